@@ -1,0 +1,114 @@
+#include "console.h"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+
+#include "console_encoding.h"
+
+namespace console {
+
+namespace {
+
+bool isWhitespace(int c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// Skips whitespace; false when the input has ended.
+bool skipWhitespace(Console& console) {
+    console.out.flush();
+    std::streambuf* input = console.in.rdbuf();
+    for (;;) {
+        const int c = input->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            console.in.setstate(std::ios::eofbit | std::ios::failbit);
+            return false;
+        }
+        if (!isWhitespace(c)) {
+            return true;
+        }
+        input->sbumpc();
+    }
+}
+
+// Reads the word at the input, handing each byte to `take`; returns its length.
+template <typename Take>
+std::size_t readWordBytes(Console& console, Take take) {
+    std::streambuf* input = console.in.rdbuf();
+    std::size_t length = 0;
+    for (;;) {
+        const int c = input->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            console.in.setstate(std::ios::eofbit);
+            return length;
+        }
+        if (isWhitespace(c) || c == 0) {
+            return length;
+        }
+        take(length++, static_cast<char>(c));
+        input->sbumpc();
+    }
+}
+
+}  // namespace
+
+std::string toConsole(std::string_view windows1251) {
+    return platform::toConsoleEncoding(windows1251);
+}
+
+void writeMessage(Console& console, std::string_view windows1251) {
+    writeRaw(console, toConsole(windows1251));
+}
+
+void writeRaw(Console& console, std::string_view bytes) {
+    console.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeNumber(Console& console, unsigned value) {
+    console.out << value;
+}
+
+void switchToHex(Console& console) {
+    console.out << std::hex;
+}
+
+void writeSubkey(Console& console, std::uint16_t subkey) {
+    char text[8];
+    const int length = std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(subkey));
+    console.out.write(text, length);
+}
+
+bool readChoice(Console& console, char& choice) {
+    if (!console.in.good() || !skipWhitespace(console)) {
+        return false;
+    }
+    choice = static_cast<char>(console.in.rdbuf()->sbumpc());
+    return true;
+}
+
+bool readWord(Console& console, std::string& word) {
+    if (!console.in.good() || !skipWhitespace(console)) {
+        return false;
+    }
+    std::string read;
+    readWordBytes(console, [&read](std::size_t, char c) { read += c; });
+    word = std::move(read);
+    return true;
+}
+
+std::optional<std::size_t> readWord(Console& console, std::span<char> buffer) {
+    if (!console.in.good() || !skipWhitespace(console)) {
+        return std::nullopt;
+    }
+    const std::size_t length = readWordBytes(console, [buffer](std::size_t at, char c) {
+        if (at < buffer.size()) {
+            buffer[at] = c;
+        }
+    });
+    if (length < buffer.size()) {
+        buffer[length] = '\0';
+    }
+    return length;
+}
+
+}  // namespace console

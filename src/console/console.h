@@ -1,0 +1,55 @@
+// Console traffic: every message goes through writeMessage (which converts it from
+// Windows-1251 for the console), every other item is written raw, and every read is a
+// readChoice or a readWord. The streams are passed in, so the whole dialogue can run on
+// string streams in tests and in process under a fuzzer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+struct Console {
+    std::istream& in;
+    std::ostream& out;
+};
+
+// Windows-1251 text in the console's encoding (see platform/console_encoding.h).
+std::string toConsole(std::string_view windows1251);
+
+// A fixed message, or a fixed message with a file name appended, converted as one text.
+void writeMessage(Console& console, std::string_view windows1251);
+
+// Raw items: key text, "hex: ", separators, numbers. Never converted.
+void writeRaw(Console& console, std::string_view bytes);
+void writeNumber(Console& console, unsigned value);
+
+// From the first key display on, numbers are written in lowercase hexadecimal, with no
+// prefix and no zero fill, for the rest of the run.
+void switchToHex(Console& console);
+
+// One subkey as "0x%04x".
+void writeSubkey(Console& console, std::uint16_t subkey);
+
+// The reads below flush the output first, so a prompt is visible while they wait.
+// Whitespace is the space and the bytes 9 to 13. Each returns false (or nullopt) at the
+// end of input, leaving its destination unchanged.
+
+// Skips whitespace and takes one character; what follows it stays in the input.
+bool readChoice(Console& console, char& choice);
+
+// Skips whitespace and reads up to the next whitespace or zero byte, which stays in the
+// input.
+bool readWord(Console& console, std::string& word);
+
+// The same into a fixed buffer: the word's first bytes are stored, followed by a zero
+// byte when the word is shorter than the buffer; bytes past that zero are left as they
+// were. A longer word is read whole and its excess dropped. Returns the whole word's length.
+std::optional<std::size_t> readWord(Console& console, std::span<char> buffer);
+
+}  // namespace console

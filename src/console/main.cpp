@@ -1,0 +1,9 @@
+#include <iostream>
+
+#include "main_loop.h"
+
+int main() {
+    console::Console console{std::cin, std::cout};
+    console::runMainLoop(console);
+    return 0;
+}

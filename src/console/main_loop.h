@@ -1,0 +1,11 @@
+#pragma once
+
+#include "console.h"
+
+namespace console {
+
+// The whole dialogue: the main menu, the key menu and the file jobs, until the user
+// chooses "4" or the input ends.
+void runMainLoop(Console& console);
+
+}  // namespace console

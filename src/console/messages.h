@@ -1,0 +1,64 @@
+// Every fixed text the program shows, in one place, held in Windows-1251.
+// Each one goes to the console through writeMessage, which converts it.
+#pragma once
+
+#include "windows1251.h"
+
+namespace console::msg {
+
+// Banner and main menu, one writeMessage each.
+inline constexpr Windows1251Text kBanner[] = {
+    "    _   ____    ____    ___        \n",
+    "   | | |  _ \\  |  __|  / _ \\    Предупреждение!_____________________________\n",
+    "   |/| |/| |/| |/|__  |/| |/|     | ограничение на ввод:                    | \n",
+    "   |/| |/| |/| |/ __| |/|_|/|     |  - имя файла английскими буквами        | \n",
+    "   |/| |/|_|/| |/|__  |/ _ /|     |  - не должно содержать пробелов         | \n",
+    "   |_| |____/  |____| |_| |_|      ----------------------------------------- \n",
+    "\n",
+    " 1. Ключ\n",
+    " 2. Зашифровать\n",
+    " 3. Расшифровать\n",
+    " 4. Выйти\n\n",
+};
+inline constexpr Windows1251Text kEnterItem = "Введите номер пункта: ";
+
+// Job dialogue.
+inline constexpr Windows1251Text kEnterInputName = "\nВведите имя входного файла: ";
+inline constexpr Windows1251Text kEnterOutputName = "\nВведите имя выходного файла: ";
+inline constexpr Windows1251Text kKeyLabel = "Ключ: ";
+inline constexpr Windows1251Text kContinue = "\nПродолжить? y/n: ";
+
+// Key menu.
+inline constexpr Windows1251Text kKeyMenu[] = {
+    "   1. Ввести самостоятельно ключ\n",
+    "   2. Случайная генерация ключа\n",
+    "   3. Загрузить ключ из файла\n",
+    "   4. Выйти\nВведите номер пункта: ",
+};
+inline constexpr Windows1251Text kTypeKey = "--Введите ключ 16 символов\nКлюч: ";
+inline constexpr Windows1251Text kTypedKey = "--Введеный вами ключ: \n";
+inline constexpr Windows1251Text kSaveKeyName =
+    "Введите имя файла(запись ключа в файл)\nИмя файла: ";
+inline constexpr Windows1251Text kGeneratedKey = "--Сгенерированный ключ: \n";
+inline constexpr Windows1251Text kGeneratedKeyLabel = "\nКлюч: ";
+inline constexpr Windows1251Text kLoadKeyName =
+    "Введите имя файла(загрузка ключа из файл)\nИмя файла: ";
+inline constexpr Windows1251Text kLoadedKeyLabel = "\nКлюч: ";
+
+// Key-file failures; the file name follows, then a line break.
+inline constexpr Windows1251Text kKeyNotSaved = "Не удалось сохранить ключ в файл: ";
+inline constexpr Windows1251Text kKeyNotLoaded = "Не удалось загрузить ключ из файла: ";
+
+// File jobs.
+inline constexpr Windows1251Text kRoundKeys = "\nРаундовые ключи\n";
+inline constexpr Windows1251Text kRound = "Раунд ";
+inline constexpr Windows1251Text kOutputExists = "Извините но такой выходной файл уже существует: ";
+inline constexpr Windows1251Text kOverwrite = "Хотите его перезаписать? y/n: ";
+inline constexpr Windows1251Text kDone = "Завершено\n";
+
+// File-job failures; the file name follows, then a line break.
+inline constexpr Windows1251Text kInputNotFound = "Входной файл не найден: ";
+inline constexpr Windows1251Text kInputNotRead = "Не удалось прочитать входной файл: ";
+inline constexpr Windows1251Text kOutputNotWritten = "Не удалось записать выходной файл: ";
+
+}  // namespace console::msg

@@ -1,0 +1,36 @@
+#include "console_encoding.h"
+
+#include <clocale>
+
+#include <langinfo.h>
+
+#include "windows1251_converter.h"
+
+namespace platform {
+
+namespace {
+
+// The locale's character set, or UTF-8 when the locale is plain ASCII (the C/POSIX
+// locale) or its character set is unknown to iconv: a terminal without a locale set is
+// far more often UTF-8 than ASCII.
+const Windows1251Converter& converterForLocale() {
+    static const Windows1251Converter converter = [] {
+        std::setlocale(LC_CTYPE, "");
+        const std::string codeset = nl_langinfo(CODESET);
+        if (codeset != "ANSI_X3.4-1968" && codeset != "ASCII" && codeset != "US-ASCII") {
+            if (auto forLocale = Windows1251Converter::to(codeset)) {
+                return *forLocale;
+            }
+        }
+        return *Windows1251Converter::to("UTF-8");
+    }();
+    return converter;
+}
+
+}  // namespace
+
+std::string toConsoleEncoding(std::string_view windows1251) {
+    return converterForLocale().convert(windows1251);
+}
+
+}  // namespace platform
