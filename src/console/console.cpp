@@ -50,6 +50,16 @@ std::size_t readWordBytes(Console& console, Take take) {
     }
 }
 
+// Ready for a read: the input has not ended, and any whitespace before the next item has
+// been skipped. Marks the stream failed otherwise, which is what inputEnded reports.
+bool readyToRead(Console& console) {
+    if (!console.in.good()) {
+        console.in.setstate(std::ios::failbit);
+        return false;
+    }
+    return skipWhitespace(console);
+}
+
 }  // namespace
 
 std::string toConsole(std::string_view windows1251) {
@@ -79,7 +89,7 @@ void writeSubkey(Console& console, std::uint16_t subkey) {
 }
 
 bool readChoice(Console& console, char& choice) {
-    if (!console.in.good() || !skipWhitespace(console)) {
+    if (!readyToRead(console)) {
         return false;
     }
     choice = static_cast<char>(console.in.rdbuf()->sbumpc());
@@ -87,7 +97,7 @@ bool readChoice(Console& console, char& choice) {
 }
 
 bool readWord(Console& console, std::string& word) {
-    if (!console.in.good() || !skipWhitespace(console)) {
+    if (!readyToRead(console)) {
         return false;
     }
     std::string read;
@@ -97,7 +107,7 @@ bool readWord(Console& console, std::string& word) {
 }
 
 std::optional<std::size_t> readWord(Console& console, std::span<char> buffer) {
-    if (!console.in.good() || !skipWhitespace(console)) {
+    if (!readyToRead(console)) {
         return std::nullopt;
     }
     const std::size_t length = readWordBytes(console, [buffer](std::size_t at, char c) {
@@ -109,6 +119,10 @@ std::optional<std::size_t> readWord(Console& console, std::span<char> buffer) {
         buffer[length] = '\0';
     }
     return length;
+}
+
+bool inputEnded(const Console& console) {
+    return console.in.fail();
 }
 
 }  // namespace console

@@ -52,4 +52,8 @@ bool readWord(Console& console, std::string& word);
 // were. A longer word is read whole and its excess dropped. Returns the whole word's length.
 std::optional<std::size_t> readWord(Console& console, std::span<char> buffer);
 
+// True once a read has failed because the input ended (or could not be read); every
+// later read fails the same way, and the dialogue ends without another word.
+bool inputEnded(const Console& console);
+
 }  // namespace console

@@ -1,6 +1,12 @@
 #include "main_loop.h"
 
+#include <string>
+
+#include "file_job.h"
+#include "idea.h"
+#include "key_menu.h"
 #include "messages.h"
+#include "show_key.h"
 
 namespace console {
 
@@ -12,19 +18,56 @@ void showMainMenu(Console& console) {
     }
 }
 
+using Job = void (*)(Console&, const jobs::FileJob&);
+
+// Asks for the two names, shows the key and runs the job only on a lowercase "y".
+void runJobDialogue(Console& console, const idea::Key& key, Job job) {
+    std::string inputName;
+    std::string outputName;
+    writeMessage(console, msg::kEnterInputName);
+    if (!readWord(console, inputName)) {
+        return;
+    }
+    writeMessage(console, msg::kEnterOutputName);
+    if (!readWord(console, outputName)) {
+        return;
+    }
+    showKey(console, msg::kKeyLabel, key);
+    writeMessage(console, msg::kContinue);
+    char answer = 0;
+    if (!readChoice(console, answer) || answer != 'y') {
+        return;
+    }
+    job(console, jobs::FileJob{inputName, outputName, key});
+}
+
 }  // namespace
 
 void runMainLoop(Console& console) {
-    char choice = 0;
-    showMainMenu(console);
-    writeMessage(console, msg::kEnterItem);
-    if (!readChoice(console, choice)) {
-        return;
-    }
-    while (choice != '4') {
+    // Until the user sets a key, the jobs use 16 zero bytes.
+    idea::Key key{};
+    for (;;) {
         showMainMenu(console);
         writeMessage(console, msg::kEnterItem);
-        if (!readChoice(console, choice)) {
+        char choice = 0;
+        if (!readChoice(console, choice) || choice == '4') {
+            return;
+        }
+        switch (choice) {
+            case '1':
+                runKeyMenu(console, key);
+                break;
+            case '2':
+                runJobDialogue(console, key, jobs::encryptFile);
+                break;
+            case '3':
+                runJobDialogue(console, key, jobs::decryptFile);
+                break;
+            default:
+                break;
+        }
+        // Whichever read met the end of the input, the program ends there, silently.
+        if (inputEnded(console)) {
             return;
         }
     }

@@ -1,0 +1,25 @@
+// Key files: exactly the 16 key bytes, raw, nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "idea.h"
+
+namespace console {
+
+// Writes the key to `name` as a file only its owner can read. False when the file could
+// not be created, written or closed.
+bool saveKeyFile(const std::string& name, const idea::Key& key);
+
+// The first 16 bytes of `name` into `key`. A longer file is fine (only its first 16
+// bytes are read); a missing, unreadable or shorter file leaves `key` as it was and
+// gives false.
+bool loadKeyFile(const std::string& name, idea::Key& key);
+
+// A key from the pseudo-random generator seeded with `seconds`: each byte is the next
+// value modulo 255, so 0 to 254. The same seconds always give the same key, on every
+// system.
+idea::Key generateKey(std::uint32_t seconds);
+
+}  // namespace console

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "console.h"
+#include "idea.h"
+
+namespace console {
+
+// The key menu: type a key, generate one and save it to a key file, or load one from a
+// key file. Changes the key only for those three choices.
+void runKeyMenu(Console& console, idea::Key& key);
+
+}  // namespace console
