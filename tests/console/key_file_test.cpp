@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "idea.h"
+#include "key_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed afterwards.
+class KeyFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / (std::string("ideacrypt-key-file-") + info->name() +
+                                            "-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    void writeFile(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string readFile(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    unsigned mode(const std::string& name) const {
+        struct stat status {};
+        EXPECT_EQ(::stat(path(name).c_str(), &status), 0);
+        return status.st_mode & 07777;
+    }
+
+  private:
+    fs::path dir_;
+};
+
+const idea::Key kKey = {'k', 0, 255, '\n', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 254};
+const std::string kKeyBytes(reinterpret_cast<const char*>(kKey.data()), kKey.size());
+
+TEST_F(KeyFileTest, SavesExactlySixteenRawBytesForTheOwnerOnly) {
+    const mode_t old = ::umask(0);  // even the most permissive umask gives 0600
+    ASSERT_TRUE(console::saveKeyFile(path("new.key"), kKey));
+    ::umask(old);
+    EXPECT_EQ(readFile("new.key"), kKeyBytes);
+    EXPECT_EQ(mode("new.key"), 0600u);
+}
+
+TEST_F(KeyFileTest, ReplacesAnExistingFileAndMakesItOwnerOnly) {
+    writeFile("old.key", std::string(100, 'x'));
+    ASSERT_EQ(::chmod(path("old.key").c_str(), 0666), 0);
+    ASSERT_TRUE(console::saveKeyFile(path("old.key"), kKey));
+    EXPECT_EQ(readFile("old.key"), kKeyBytes);
+    EXPECT_EQ(mode("old.key"), 0600u);
+}
+
+TEST_F(KeyFileTest, SaveFailsWhereNoFileCanBeMade) {
+    fs::create_directory(path("folder"));
+    EXPECT_FALSE(console::saveKeyFile(path("folder"), kKey));
+    EXPECT_FALSE(console::saveKeyFile(path("missing/dir/k.key"), kKey));
+    EXPECT_FALSE(console::saveKeyFile("", kKey));
+}
+
+TEST_F(KeyFileTest, SaveRefusesDevicesAndLeavesTheirModeAlone) {
+    // Not a regular file: nothing is saved, and the device keeps its permissions.
+    struct stat before {};
+    ASSERT_EQ(::stat("/dev/null", &before), 0);
+    EXPECT_FALSE(console::saveKeyFile("/dev/null", kKey));
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/null", &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+TEST_F(KeyFileTest, LoadTakesTheFirstSixteenBytes) {
+    writeFile("long.key", kKeyBytes + "TAIL");
+    idea::Key key{};
+    ASSERT_TRUE(console::loadKeyFile(path("long.key"), key));
+    EXPECT_EQ(key, kKey);
+
+    writeFile("exact.key", kKeyBytes);
+    key = {};
+    ASSERT_TRUE(console::loadKeyFile(path("exact.key"), key));
+    EXPECT_EQ(key, kKey);
+}
+
+TEST_F(KeyFileTest, FailedLoadLeavesTheKeyAsItWas) {
+    writeFile("short.key", kKeyBytes.substr(0, 15));
+    writeFile("empty.key", "");
+    fs::create_directory(path("folder"));
+    const idea::Key before = {'b', 'e', 'f', 'o', 'r', 'e'};
+    for (const std::string name : {"short.key", "empty.key", "folder", "missing.key"}) {
+        idea::Key key = before;
+        EXPECT_FALSE(console::loadKeyFile(path(name), key)) << name;
+        EXPECT_EQ(key, before) << name;
+    }
+}
+
+TEST_F(KeyFileTest, SavedKeyLoadsBack) {
+    ASSERT_TRUE(console::saveKeyFile(path("round.key"), kKey));
+    idea::Key key{};
+    ASSERT_TRUE(console::loadKeyFile(path("round.key"), key));
+    EXPECT_EQ(key, kKey);
+}
+
+TEST(GenerateKey, IsTheMersenneTwisterSequenceModulo255) {
+    // The first 16 outputs of the 32-bit Mersenne Twister, each modulo 255, for three
+    // seeds; computed with an independent implementation of the generator.
+    struct Case {
+        std::uint32_t seconds;
+        idea::Key key;
+    };
+    const Case cases[] = {
+        {5489, {122, 102, 179, 50, 4, 151, 194, 95, 138, 103, 220, 110, 0, 81, 89, 180}},
+        {0, {194, 54, 233, 135, 223, 204, 67, 163, 142, 243, 101, 146, 81, 9, 178, 41}},
+        {1765771200, {36, 109, 178, 241, 227, 166, 11, 71, 37, 178, 212, 33, 175, 190, 82, 234}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console::generateKey(c.seconds), c.key) << c.seconds;
+    }
+}
+
+TEST(GenerateKey, SameSecondSameKeyAndNever255) {
+    for (std::uint32_t seconds = 1765771200; seconds < 1765771200 + 2000; ++seconds) {
+        const idea::Key key = console::generateKey(seconds);
+        ASSERT_EQ(key, console::generateKey(seconds));
+        for (const auto byte : key) {
+            ASSERT_LE(byte, 254);
+        }
+    }
+    EXPECT_NE(console::generateKey(1), console::generateKey(2));
+}
+
+}  // namespace

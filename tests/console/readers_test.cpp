@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "console.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Everything the input still holds.
+std::string rest(std::istream& in) {
+    in.clear();
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Session {
+    explicit Session(std::string input) : in(std::move(input)) {}
+    std::istringstream in;
+    std::ostringstream out;
+    console::Console console{in, out};
+};
+
+struct ChoiceCase {
+    std::string input;
+    char choice;
+    std::string left;
+};
+
+TEST(ReadChoice, SkipsExactlyTheWhitespaceSetAndTakesOneCharacter) {
+    const ChoiceCase cases[] = {
+        {"x", 'x', ""},
+        {" \t\n\v\f\rx", 'x', ""},  // space and bytes 9 to 13 are skipped
+        {"12", '1', "2"},           // only one character is consumed
+        {"  yes\n", 'y', "es\n"},
+        {"\b", '\b', ""},        // byte 8 is not whitespace
+        {"\x0e", '\x0e', ""},    // nor is byte 14
+        {"\x1f!", '\x1f', "!"},  // nor 31
+        {"\xa0", '\xa0', ""},    // nor a no-break space of any code page
+        {"\0"
+         "4"s,
+         '\0', "4"},  // a zero byte is a character like any other
+    };
+    for (const auto& c : cases) {
+        Session s(c.input);
+        char choice = '?';
+        ASSERT_TRUE(console::readChoice(s.console, choice)) << c.input;
+        EXPECT_EQ(choice, c.choice) << c.input;
+        EXPECT_FALSE(console::inputEnded(s.console));
+        EXPECT_EQ(rest(s.in), c.left) << c.input;
+    }
+}
+
+TEST(ReadChoice, EndOfInputLeavesTheChoiceAndEveryLaterReadFails) {
+    for (const std::string input : {"", " ", "\n\r\n\t"}) {
+        Session s(input);
+        char choice = 'k';
+        EXPECT_FALSE(console::readChoice(s.console, choice));
+        EXPECT_EQ(choice, 'k');
+        EXPECT_TRUE(console::inputEnded(s.console));
+        EXPECT_FALSE(console::readChoice(s.console, choice));
+        std::string word = "kept";
+        EXPECT_FALSE(console::readWord(s.console, word));
+        EXPECT_EQ(word, "kept");
+    }
+}
+
+TEST(ReadWordText, StopsAtWhitespaceOrZeroByteWhichStaysInTheInput) {
+    struct Case {
+        std::string input, word, left;
+    };
+    const Case cases[] = {
+        {"name.txt", "name.txt", ""},
+        {"\n\t a.b c", "a.b", " c"},
+        {"in\tout", "in", "\tout"},
+        {"in\vout", "in", "\vout"},
+        {"in\fout", "in", "\fout"},
+        {"in\rout", "in", "\rout"},
+        {"in\nout", "in", "\nout"},
+        {"a\x0e\x1f\xff\b", "a\x0e\x1f\xff\b", ""},  // other control and high bytes belong to it
+        {"ab\0cd"s, "ab", "\0cd"s},
+        {"\0cd"s, "", "\0cd"s},  // a zero byte right away gives an empty word
+        {"\xd0\xba\xd0\xbb.txt next", "\xd0\xba\xd0\xbb.txt", " next"},  // bytes as typed
+    };
+    for (const auto& c : cases) {
+        Session s(c.input);
+        std::string word = "old";
+        ASSERT_TRUE(console::readWord(s.console, word)) << c.input;
+        EXPECT_EQ(word, c.word) << c.input;
+        EXPECT_EQ(rest(s.in), c.left) << c.input;
+    }
+}
+
+TEST(ReadWordText, HasNoLengthLimit) {
+    const std::string longName(100000, 'n');
+    Session s(longName + " x");
+    std::string word;
+    ASSERT_TRUE(console::readWord(s.console, word));
+    EXPECT_EQ(word, longName);
+}
+
+TEST(ReadWordText, WordEndingTheInputIsReadAndTheNextReadFails) {
+    Session s("  last");
+    std::string word;
+    ASSERT_TRUE(console::readWord(s.console, word));
+    EXPECT_EQ(word, "last");
+    EXPECT_FALSE(console::inputEnded(s.console));  // that read worked
+    char choice = 'k';
+    EXPECT_FALSE(console::readChoice(s.console, choice));
+    EXPECT_EQ(choice, 'k');
+    EXPECT_TRUE(console::inputEnded(s.console));
+}
+
+TEST(ReadWordText, EndOfInputLeavesTheTextUnchanged) {
+    Session s(" \n ");
+    std::string word = "kept";
+    EXPECT_FALSE(console::readWord(s.console, word));
+    EXPECT_EQ(word, "kept");
+    EXPECT_TRUE(console::inputEnded(s.console));
+}
+
+// A buffer of `capacity` bytes, all 'Z' before the read.
+struct BufferCase {
+    std::size_t capacity;
+    std::string input;
+    std::size_t length;  // what readWord returns: the whole word's length
+    std::string buffer;  // the whole buffer afterwards
+    std::string left;    // what stays in the input
+};
+
+TEST(ReadWordBuffer, StoresTheWordAndAZeroByteOnlyWhenThereIsRoom) {
+    const std::string s16(16, 's');
+    const std::string s255(255, 'n');
+    const std::string s256(256, 'n');
+    const std::string s300(300, 'n');
+    const BufferCase cases[] = {
+        // Shorter than the buffer: a zero byte follows, the rest is left as it was.
+        {16, "abc\n", 3, "abc\0ZZZZZZZZZZZZ"s, "\n"},
+        {16, " \t\vabc def", 3, "abc\0ZZZZZZZZZZZZ"s, " def"},
+        // Exactly as long as the buffer: no zero byte.
+        {16, s16 + "\n", 16, s16, "\n"},
+        {16, s16, 16, s16, ""},
+        // Longer: the first bytes are kept and the whole word is read.
+        {16, "abcdefghijklmnopqrstu next", 21, "abcdefghijklmnop", " next"},
+        // A zero byte ends the word and stays in the input.
+        {16, "ab\0cd"s, 2, "ab\0ZZZZZZZZZZZZZ"s, "\0cd"s},
+        {16, "\0"s, 0, "\0ZZZZZZZZZZZZZZZ"s, "\0"s},
+        // Key-file names: 255 bytes still end with a zero byte, 256 do not.
+        {256, s255 + " x", 255, s255 + "\0"s, " x"},
+        {256, s256 + "\n", 256, s256, "\n"},
+        {256, s300 + "\n4", 300, s256, "\n4"},
+    };
+    for (const auto& c : cases) {
+        Session s(c.input);
+        std::string buffer(c.capacity, 'Z');
+        const auto length = console::readWord(s.console, std::span<char>(buffer));
+        ASSERT_TRUE(length.has_value()) << c.input;
+        EXPECT_EQ(*length, c.length) << c.input;
+        EXPECT_EQ(buffer, c.buffer) << c.input;
+        EXPECT_EQ(rest(s.in), c.left) << c.input;
+    }
+}
+
+TEST(ReadWordBuffer, EndOfInputLeavesTheBufferUnchanged) {
+    Session s("\r\n");
+    std::array<char, 16> buffer;
+    buffer.fill('Z');
+    EXPECT_FALSE(console::readWord(s.console, std::span<char>(buffer)).has_value());
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string(16, 'Z'));
+    EXPECT_TRUE(console::inputEnded(s.console));
+}
+
+// Output held back until the stream is flushed, like a terminal's buffered stdout.
+class HeldOutput : public std::streambuf {
+  public:
+    std::string shown;
+    std::string held;
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            held += traits_type::to_char_type(c);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        held.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int sync() override {
+        shown += held;
+        held.clear();
+        return 0;
+    }
+};
+
+TEST(Reads, ShowWhatWasWrittenBeforeWaiting) {
+    std::istringstream in("1 name abc");
+    HeldOutput buffer;
+    std::ostream out(&buffer);
+    console::Console c{in, out};
+
+    console::writeRaw(c, "prompt: ");
+    char choice;
+    ASSERT_TRUE(console::readChoice(c, choice));
+    EXPECT_EQ(buffer.shown, "prompt: ");
+
+    console::writeRaw(c, "name: ");
+    std::string name;
+    ASSERT_TRUE(console::readWord(c, name));
+    EXPECT_EQ(buffer.shown, "prompt: name: ");
+
+    console::writeRaw(c, "key: ");
+    std::array<char, 16> key{};
+    ASSERT_TRUE(console::readWord(c, std::span<char>(key)));
+    EXPECT_EQ(buffer.shown, "prompt: name: key: ");
+    EXPECT_EQ(buffer.held, "");
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "console.h"
+#include "idea.h"
+#include "show_key.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// The labels here are ASCII, which every console encoding keeps as it is, so these tests
+// hold whatever the locale.
+struct KeyCase {
+    idea::Key key;
+    std::string shown;
+};
+
+TEST(ShowKey, TextUpToTheFirstZeroByteThenEveryByteInHexWithoutZeroFill) {
+    const KeyCase cases[] = {
+        {{}, "K: \nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "},
+        {{'a', 'b', 'c', 0, 5, 10, 15, 16, 255, 'x', 0, 0, 0, 0, 0, 7},
+         "K: abc\nhex: 61 62 63 0 5 a f 10 ff 78 0 0 0 0 0 7 "},
+        // Sixteen printable characters: all shown, as two-digit numbers.
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'},
+         "K: abcdefghijklmnop\nhex: 61 62 63 64 65 66 67 68 69 6a 6b 6c 6d 6e 6f 70 "},
+        // Control bytes reach the console raw; a leading zero byte hides the whole text.
+        {{'\n', 7, 254, 0, 'q'}, "K: \n\x07\xfe\nhex: a 7 fe 0 71 0 0 0 0 0 0 0 0 0 0 0 "},
+        {{0, 'q', 'r'}, "K: \nhex: 0 71 72 0 0 0 0 0 0 0 0 0 0 0 0 0 "},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        std::istringstream in;
+        console::Console console{in, out};
+        console::showKey(console, "K: ", c.key);
+        EXPECT_EQ(out.str(), c.shown);
+    }
+}
+
+TEST(ShowKey, NumbersStayHexadecimalAfterwards) {
+    std::ostringstream out;
+    std::istringstream in;
+    console::Console console{in, out};
+    console::writeNumber(console, 10);
+    console::writeRaw(console, "|");
+    console::showKey(console, "", idea::Key{});
+    console::writeRaw(console, "|");
+    console::writeNumber(console, 10);
+    console::writeRaw(console, "|");
+    console::writeNumber(console, 255);
+    console::writeRaw(console, "|");
+    console::writeSubkey(console, 0xab);
+    EXPECT_EQ(out.str(), "10|\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 |a|ff|0x00ab");
+}
+
+TEST(KeyText, IsAtMostSixteenBytes) {
+    idea::Key key;
+    key.fill('k');
+    EXPECT_EQ(console::keyText(key), std::string(16, 'k'));
+    key[15] = 0;
+    EXPECT_EQ(console::keyText(key), std::string(15, 'k'));
+    key[0] = 0;
+    EXPECT_EQ(console::keyText(key), "");
+}
+
+}  // namespace
