@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "main_loop.h"
+#include "messages.h"
+
+namespace {
+
+// The whole dialogue in process, as a fuzzer or another front end drives it.
+std::string run(const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    console::Console console{in, out};
+    console::runMainLoop(console);
+    return out.str();
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(Dialogue, EachRunStartsWithTheZeroKey) {
+    const std::string first = run("1 1 abc 2 in out n 4");
+    EXPECT_EQ(count(first, "abc\nhex: 61 62 63 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 2u);
+    // Nothing carries over from one run to the next.
+    const std::string second = run("2 in out n 4");
+    EXPECT_EQ(count(second, "\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 1u);
+    EXPECT_EQ(count(second, "abc"), 0u);
+}
+
+TEST(Dialogue, EndsAtTheEndOfInputWhateverThePrompt) {
+    // The output ends with the prompt at which the input ran out: nothing follows it.
+    struct Case {
+        std::string input;
+        std::string_view lastPrompt;
+    };
+    const Case cases[] = {
+        {"", console::msg::kEnterItem},       {"1", console::msg::kKeyMenu[3]},
+        {"1 1", console::msg::kTypeKey},      {"1 1 abc", console::msg::kEnterItem},
+        {"1 2", console::msg::kSaveKeyName},  {"1 3", console::msg::kLoadKeyName},
+        {"2", console::msg::kEnterInputName}, {"3 a", console::msg::kEnterOutputName},
+        {"2 a b", console::msg::kContinue},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& tail : {std::string(), std::string(" \n\t")}) {
+            const std::string output = run(c.input + tail);
+            const std::string prompt = console::toConsole(c.lastPrompt);
+            ASSERT_GE(output.size(), prompt.size());
+            EXPECT_EQ(output.substr(output.size() - prompt.size()), prompt) << c.input;
+        }
+    }
+}
+
+TEST(Dialogue, ChoiceFourEndsTheRun) {
+    const std::string once = run("4");
+    EXPECT_EQ(run("4 1 1 abc"), once);
+    EXPECT_EQ(run("x4"), once + once);
+}
+
+}  // namespace
