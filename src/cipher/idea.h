@@ -2,7 +2,8 @@
 // transform. Three layers, each usable on its own:
 //   - arithmetic on 16-bit words (mul, mulInverse),
 //   - the key schedule (expandKey, rotateKey25, invertKey),
-//   - the block transform (ideaStep for one row, transformBlocks for many blocks).
+//   - the block transform (ideaStep for one row, transformBlocks for many blocks, which
+//     runs many blocks side by side in vector registers where the CPU allows).
 // Everything here is a pure function over plain data: no allocation on the block path,
 // no hidden state.
 #pragma once
@@ -78,8 +79,29 @@ void ideaStep(Block& block, const SubkeyTable& table, int row);
 // All nine rows on one block.
 void transformBlock(Block& block, const SubkeyTable& table);
 
-// Transforms every 8-byte block of `bytes` in place, each block on its own (no chaining).
+// --- Many blocks at once ----------------------------------------------------------
+
+// The ways of running the block transform over many blocks: one block at a time, or 8, 16
+// or 32 blocks side by side in the 16-bit lanes of SSE2, AVX2 or AVX-512BW registers. All
+// give the same bytes; the vector ones exist only on x86-64 and need the CPU to have them.
+enum class Kernel { scalar, sse2, avx2, avx512bw };
+
+// Whether this build and this CPU can run `kernel`. The scalar kernel is always available.
+bool kernelAvailable(Kernel kernel);
+
+// The fastest available kernel, chosen once per run from the CPU's features.
+Kernel fastestKernel();
+
+// A short lower-case name ("scalar", "sse2", "avx2", "avx512bw").
+const char* kernelName(Kernel kernel);
+
+// Transforms every 8-byte block of `bytes` in place, each block on its own (no chaining),
+// with `kernel` for whole groups of its width and one block at a time for the rest. A
+// kernel that is not available is replaced by the scalar one.
 // `bytes.size()` must be a multiple of 8.
+void transformBlocksWith(Kernel kernel, std::span<std::uint8_t> bytes, const SubkeyTable& table);
+
+// transformBlocksWith(fastestKernel(), ...): what the file jobs call for every chunk.
 void transformBlocks(std::span<std::uint8_t> bytes, const SubkeyTable& table);
 
 }  // namespace idea

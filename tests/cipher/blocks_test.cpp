@@ -1,0 +1,285 @@
+// The bulk transform: every kernel the CPU has, forced in turn, and the automatic choice,
+// must give exactly what transformBlock gives one block at a time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "idea.h"
+#include "kernels.h"
+#include "nessie_vectors.h"
+
+namespace {
+
+using idea::Kernel;
+using idea::SubkeyTable;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr Kernel kAllKernels[] = {Kernel::scalar, Kernel::sse2, Kernel::avx2, Kernel::avx512bw};
+
+// A kernel forced by name, or none for the automatic choice of transformBlocks.
+struct Way {
+    std::optional<Kernel> kernel;
+};
+
+std::string wayName(const testing::TestParamInfo<Way>& info) {
+    return info.param.kernel ? idea::kernelName(*info.param.kernel) : "automatic";
+}
+
+class BulkTransform : public testing::TestWithParam<Way> {
+  protected:
+    void SetUp() override {
+        const std::optional<Kernel> kernel = GetParam().kernel;
+        if (kernel && !idea::kernelAvailable(*kernel)) {
+            GTEST_SKIP() << idea::kernelName(*kernel) << " is not available on this CPU";
+        }
+    }
+
+    void transform(Bytes& bytes, const SubkeyTable& table) const {
+        const std::optional<Kernel> kernel = GetParam().kernel;
+        if (kernel) {
+            idea::transformBlocksWith(*kernel, bytes, table);
+        } else {
+            idea::transformBlocks(bytes, table);
+        }
+    }
+};
+
+Bytes oneBlockAtATime(Bytes bytes, const SubkeyTable& table) {
+    for (std::size_t at = 0; at + idea::kBlockBytes <= bytes.size(); at += idea::kBlockBytes) {
+        idea::Block block = idea::blockFromBytes(&bytes[at]);
+        idea::transformBlock(block, table);
+        idea::blockToBytes(block, &bytes[at]);
+    }
+    return bytes;
+}
+
+// Words that are mostly random, with the special words 0, 1 and 0xFFFF (and 0x8000, where
+// signed and unsigned comparisons part) frequent enough to meet every lane.
+std::uint16_t edgyWord(std::mt19937_64& random) {
+    constexpr std::uint16_t kSpecial[] = {0, 1, 0xFFFF, 0x8000};
+    const std::uint64_t pick = random();
+    return pick % 3 == 0 ? kSpecial[(pick >> 8) % 4] : static_cast<std::uint16_t>(pick >> 16);
+}
+
+Bytes edgyBytes(std::size_t blocks, std::mt19937_64& random) {
+    Bytes bytes(blocks * idea::kBlockBytes);
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        const std::uint16_t word = edgyWord(random);
+        bytes[at] = static_cast<std::uint8_t>(word >> 8);
+        bytes[at + 1] = static_cast<std::uint8_t>(word);
+    }
+    return bytes;
+}
+
+SubkeyTable tableOf(const idea::Key& key, bool decryption) {
+    idea::KeyWords words = idea::keyWordsOf(key);
+    SubkeyTable encryption;
+    idea::expandKey(words, encryption);
+    if (!decryption) {
+        return encryption;
+    }
+    SubkeyTable inverse;
+    idea::invertKey(encryption, inverse);
+    return inverse;
+}
+
+// The subkey tables every comparison runs with.
+enum class TableKind { allZero, allOne, allFFFF, edgy, randomKey, randomKeyInverse };
+
+SubkeyTable makeTable(TableKind kind, std::mt19937_64& random) {
+    SubkeyTable table;
+    idea::Key key{};
+    for (auto& byte : key) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    for (int row = 1; row <= idea::kOutputRow; ++row) {
+        for (int position = 1; position <= idea::kRoundSubkeys; ++position) {
+            std::uint16_t& z = table.subkey[row][position];
+            switch (kind) {
+                case TableKind::allZero:
+                    z = 0;
+                    break;
+                case TableKind::allOne:
+                    z = 1;
+                    break;
+                case TableKind::allFFFF:
+                    z = 0xFFFF;
+                    break;
+                default:
+                    z = edgyWord(random);
+            }
+        }
+    }
+    if (kind == TableKind::randomKey || kind == TableKind::randomKeyInverse) {
+        return tableOf(key, kind == TableKind::randomKeyInverse);
+    }
+    return table;
+}
+
+constexpr TableKind kAllTables[] = {TableKind::allZero,   TableKind::allOne,
+                                    TableKind::allFFFF,   TableKind::edgy,
+                                    TableKind::randomKey, TableKind::randomKeyInverse};
+
+TEST_P(BulkTransform, NessieVectors) {
+    const std::vector<NessieVector> vectors = readNessieVectors();
+    ASSERT_EQ(vectors.size(), 900u);
+    // Enough copies of each block for three groups of the widest kernel and some left over.
+    constexpr std::size_t kCopies = 100;
+    const auto filled = [](std::uint64_t value) {
+        Bytes bytes(kCopies * idea::kBlockBytes);
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            bytes[at] = static_cast<std::uint8_t>(value >> (56 - 8 * (at % 8)));
+        }
+        return bytes;
+    };
+    for (const NessieVector& v : vectors) {
+        SCOPED_TRACE("COUNT = " + std::to_string(v.count));
+        Bytes bytes = filled(v.plaintext);
+        transform(bytes, tableOf(v.key, false));
+        ASSERT_EQ(bytes, filled(v.ciphertext));
+        transform(bytes, tableOf(v.key, true));
+        ASSERT_EQ(bytes, filled(v.plaintext));
+    }
+}
+
+TEST_P(BulkTransform, SameAsOneBlockAtATimeForEveryTable) {
+    std::mt19937_64 random(2024);
+    constexpr std::size_t kBlocks = 128 + 64 + 32 + 16 + 8 + 4 + 2 + 1;
+    for (const TableKind kind : kAllTables) {
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE("table kind " + std::to_string(static_cast<int>(kind)) + ", round " +
+                         std::to_string(round));
+            const SubkeyTable table = makeTable(kind, random);
+            Bytes bytes = edgyBytes(kBlocks, random);
+            const Bytes expected = oneBlockAtATime(bytes, table);
+            transform(bytes, table);
+            ASSERT_EQ(bytes, expected);
+        }
+    }
+}
+
+TEST_P(BulkTransform, EveryBlockCountAndNothingBeyond) {
+    std::mt19937_64 random(7);
+    constexpr std::size_t kGuardBlocks = 40;
+    for (std::size_t blocks = 0; blocks <= 200; blocks = blocks < 70 ? blocks + 1 : blocks + 13) {
+        SCOPED_TRACE("blocks = " + std::to_string(blocks));
+        const SubkeyTable table = makeTable(TableKind::edgy, random);
+        Bytes bytes = edgyBytes(blocks + kGuardBlocks, random);
+        Bytes expected = bytes;
+        const Bytes done = oneBlockAtATime(Bytes(bytes.begin(), bytes.begin() + blocks * 8), table);
+        std::copy(done.begin(), done.end(), expected.begin());
+        const std::optional<Kernel> kernel = GetParam().kernel;
+        const std::span<std::uint8_t> part(bytes.data(), blocks * idea::kBlockBytes);
+        if (kernel) {
+            idea::transformBlocksWith(*kernel, part, table);
+        } else {
+            idea::transformBlocks(part, table);
+        }
+        ASSERT_EQ(bytes, expected);
+    }
+}
+
+TEST_P(BulkTransform, DecryptionUndoesEncryption) {
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 20; ++round) {
+        idea::Key key{};
+        for (auto& byte : key) {
+            byte = static_cast<std::uint8_t>(round < 2 ? (round == 0 ? 0 : 0xFF) : random());
+        }
+        const Bytes plain = edgyBytes(517, random);
+        Bytes bytes = plain;
+        transform(bytes, tableOf(key, false));
+        EXPECT_NE(bytes, plain);
+        transform(bytes, tableOf(key, true));
+        ASSERT_EQ(bytes, plain);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BulkTransform,
+                         testing::Values(Way{Kernel::scalar}, Way{Kernel::sse2}, Way{Kernel::avx2},
+                                         Way{Kernel::avx512bw}, Way{std::nullopt}),
+                         wayName);
+
+TEST(KernelChoice, FastestIsTheWidestAvailable) {
+    ASSERT_TRUE(idea::kernelAvailable(Kernel::scalar));
+    Kernel widest = Kernel::scalar;
+    for (const Kernel kernel : kAllKernels) {
+        if (idea::kernelAvailable(kernel)) {
+            widest = kernel;
+        }
+    }
+    EXPECT_EQ(idea::fastestKernel(), widest);
+}
+
+#if IDEACRYPT_X86_KERNELS
+
+// The lane multiplication of each vector kernel against mul: every word a with a set of
+// subkeys that includes the special ones, and every subkey with a sample of words a.
+using MulFunction = void (*)(const idea::Word*, idea::Word, idea::Word*, std::size_t);
+
+struct LaneMul {
+    Kernel kernel;
+    MulFunction mul;
+};
+
+std::string laneMulName(const testing::TestParamInfo<LaneMul>& info) {
+    return idea::kernelName(info.param.kernel);
+}
+
+class LaneMultiplication : public testing::TestWithParam<LaneMul> {
+  protected:
+    void SetUp() override {
+        if (!idea::kernelAvailable(GetParam().kernel)) {
+            GTEST_SKIP() << idea::kernelName(GetParam().kernel) << " is not available on this CPU";
+        }
+    }
+};
+
+TEST_P(LaneMultiplication, EveryWordTimesChosenSubkeys) {
+    std::vector<idea::Word> a(65536);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<idea::Word>(i);
+    }
+    std::vector<idea::Word> subkeys = {0, 1, 2, 3, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF};
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 23; ++i) {
+        subkeys.push_back(static_cast<idea::Word>(random()));
+    }
+    std::vector<idea::Word> product(a.size());
+    for (const idea::Word z : subkeys) {
+        GetParam().mul(a.data(), z, product.data(), a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(product[i], idea::mul(a[i], z)) << "a = " << a[i] << ", z = " << z;
+        }
+    }
+}
+
+TEST_P(LaneMultiplication, EverySubkeyTimesSampledWords) {
+    std::vector<idea::Word> a = {0, 1, 2, 3, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF};
+    std::mt19937_64 random(6);
+    while (a.size() < 67) {  // not a multiple of any width: the last part is short
+        a.push_back(static_cast<idea::Word>(random()));
+    }
+    std::vector<idea::Word> product(a.size());
+    for (std::uint32_t z = 0; z <= 0xFFFF; ++z) {
+        GetParam().mul(a.data(), static_cast<idea::Word>(z), product.data(), a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(product[i], idea::mul(a[i], static_cast<idea::Word>(z)))
+                << "a = " << a[i] << ", z = " << z;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, LaneMultiplication,
+                         testing::Values(LaneMul{Kernel::sse2, idea::kernels::mulSse2},
+                                         LaneMul{Kernel::avx2, idea::kernels::mulAvx2},
+                                         LaneMul{Kernel::avx512bw, idea::kernels::mulAvx512bw}),
+                         laneMulName);
+
+#endif
+
+}  // namespace
