@@ -28,9 +28,11 @@ using Vec = __m512i;
 constexpr std::size_t kLanes = 32;
 
 // A subkey spread over every lane, with what the multiplication needs besides: 1 - z (the
-// product when the other word is 0) and a mask of all ones when z is 0 (standing for 65536).
+// product when the other word is 0) and a lane mask that is clear when z is 0 (standing for
+// 65536).
 struct Lanes {
-    Vec z, oneMinusZ, zIsZero;
+    Vec z, oneMinusZ;
+    __mmask32 zNonzero;
 };
 
 // The subkey table with every subkey spread; built once per call, not per group of blocks.
@@ -50,7 +52,7 @@ IDEACRYPT_TARGET void spread(const SubkeyTable& table, LaneTable& lanes) {
             Lanes& spread = lanes.subkey[row][position];
             spread.z = _mm512_set1_epi16(static_cast<short>(z));
             spread.oneMinusZ = _mm512_set1_epi16(static_cast<short>(Word(1 - z)));
-            spread.zIsZero = _mm512_set1_epi16(z == 0 ? -1 : 0);
+            spread.zNonzero = z == 0 ? 0 : ~__mmask32{0};
         }
     }
 }
@@ -61,8 +63,7 @@ IDEACRYPT_TARGET void spread(const SubkeyTable& table, LaneTable& lanes) {
 // zero a stands for 65536 too: the product is then 1 - z (1 when z is 0 as well).
 IDEACRYPT_INLINE Vec mul(Vec a, const Lanes& z) {
     const Vec lo = _mm512_mullo_epi16(a, z.z);
-    // hi | (a & zIsZero)
-    const Vec hi = _mm512_ternarylogic_epi32(_mm512_mulhi_epu16(a, z.z), a, z.zIsZero, 0xF8);
+    const Vec hi = _mm512_mask_mulhi_epu16(a, z.zNonzero, a, z.z);
     const __mmask32 aNonzero = _mm512_test_epi16_mask(a, a);
     const __mmask32 borrow = _mm512_cmpgt_epu16_mask(hi, lo);
     const Vec product = _mm512_mask_sub_epi16(z.oneMinusZ, aNonzero, lo, hi);
