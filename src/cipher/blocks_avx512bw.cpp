@@ -65,9 +65,11 @@ IDEACRYPT_INLINE Vec mul(Vec a, const Lanes& z) {
     const Vec lo = _mm512_mullo_epi16(a, z.z);
     const Vec hi = _mm512_mask_mulhi_epu16(a, z.zNonzero, a, z.z);
     const __mmask32 aNonzero = _mm512_test_epi16_mask(a, a);
-    const __mmask32 borrow = _mm512_cmpgt_epu16_mask(hi, lo);
     const Vec product = _mm512_mask_sub_epi16(z.oneMinusZ, aNonzero, lo, hi);
-    return _mm512_mask_sub_epi16(product, borrow, product, _mm512_set1_epi16(-1));
+    // The +1 when hi > lo, without a comparison into a mask register (the processor has
+    // fewer of those to spare than plain vector operations): min(hi -sat lo, 1).
+    const Vec borrow = _mm512_min_epu16(_mm512_subs_epu16(hi, lo), _mm512_set1_epi16(1));
+    return _mm512_add_epi16(product, borrow);
 }
 
 IDEACRYPT_INLINE Vec add(Vec a, Vec b) {
@@ -138,15 +140,19 @@ IDEACRYPT_INLINE void wordsToBytes(const Words& block, std::uint8_t* bytes) {
 template <int Groups>
 IDEACRYPT_INLINE void transformGroups(std::uint8_t* bytes, const LaneTable& table) {
     constexpr std::size_t kGroupBytes = kLanes * kBlockBytes;
+    // The groups' words must live in registers, not in memory: unroll over the groups.
     Words blocks[Groups];
+#pragma GCC unroll 4
     for (int g = 0; g < Groups; ++g) {
         blocks[g] = bytesToWords(bytes + g * kGroupBytes);
     }
     for (int row = 1; row <= kOutputRow; ++row) {
+#pragma GCC unroll 4
         for (int g = 0; g < Groups; ++g) {
             ideaStep(blocks[g], table, row);
         }
     }
+#pragma GCC unroll 4
     for (int g = 0; g < Groups; ++g) {
         wordsToBytes(blocks[g], bytes + g * kGroupBytes);
     }

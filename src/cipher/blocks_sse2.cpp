@@ -139,15 +139,19 @@ IDEACRYPT_INLINE void wordsToBytes(const Words& block, std::uint8_t* bytes) {
 template <int Groups>
 IDEACRYPT_INLINE void transformGroups(std::uint8_t* bytes, const LaneTable& table) {
     constexpr std::size_t kGroupBytes = kLanes * kBlockBytes;
+    // The groups' words must live in registers, not in memory: unroll over the groups.
     Words blocks[Groups];
+#pragma GCC unroll 4
     for (int g = 0; g < Groups; ++g) {
         blocks[g] = bytesToWords(bytes + g * kGroupBytes);
     }
     for (int row = 1; row <= kOutputRow; ++row) {
+#pragma GCC unroll 4
         for (int g = 0; g < Groups; ++g) {
             ideaStep(blocks[g], table, row);
         }
     }
+#pragma GCC unroll 4
     for (int g = 0; g < Groups; ++g) {
         wordsToBytes(blocks[g], bytes + g * kGroupBytes);
     }
@@ -159,7 +163,7 @@ IDEACRYPT_TARGET std::size_t transformSse2(std::uint8_t* bytes, std::size_t bloc
                                            const SubkeyTable& table) {
     LaneTable lanes;
     spread(table, lanes);
-    constexpr int kGroups = 2;
+    constexpr int kGroups = 3;
     std::size_t done = 0;
     for (; blocks - done >= kGroups * kLanes; done += kGroups * kLanes) {
         transformGroups<kGroups>(bytes + done * kBlockBytes, lanes);
