@@ -1,0 +1,34 @@
+// Run by interrupt_test in a console of its own: makes a temporary file beside the name it
+// is given, puts it under removeOnInterrupt (then, when told "unprotected", ends that
+// protection), says the file's name, and presses Ctrl-C on its console once told to go on.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "files.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return 2;
+    }
+    auto temporary = platform::createTemporaryBeside(argv[1]);
+    if (!temporary) {
+        return 3;
+    }
+    std::fputs("partial output", temporary->stream);
+    std::fflush(temporary->stream);
+    platform::removeOnInterrupt(temporary->name);
+    if (argc > 2 && std::string(argv[2]) == "unprotected") {
+        platform::removeOnInterrupt("");
+    }
+    std::printf("%s\n", temporary->name.c_str());
+    std::fflush(stdout);
+    std::getchar();
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+        return 5;
+    }
+    // The event is handled on a thread of its own; the program must end there.
+    Sleep(60000);
+    return 4;
+}
