@@ -35,6 +35,9 @@ bool replaceFile(const std::string& temporary, const std::string& target);
 // used for key files, which hold the key in the clear.
 std::FILE* createPrivateFile(const std::string& name);
 
+// True when `stream` is connected to a terminal (used to decide whether to show progress).
+bool isTerminal(std::FILE* stream);
+
 // While a job writes `temporaryName`, an interrupt (Ctrl-C, a termination request)
 // removes that file and ends the program. An empty name ends the protection.
 void removeOnInterrupt(const std::string& temporaryName);

@@ -1,0 +1,63 @@
+#include "progress.h"
+
+#include <string>
+
+#include "console.h"
+#include "files.h"
+#include "windows1251.h"
+
+namespace jobs {
+
+namespace {
+
+constexpr auto kUpdateInterval = std::chrono::milliseconds(250);
+constexpr console::Windows1251Text kMebibytes = " МиБ";
+
+std::uint64_t mebibytes(std::uint64_t bytes) {
+    return bytes >> 20;
+}
+
+}  // namespace
+
+Progress startProgress(std::uint64_t total, std::FILE* stream) {
+    Progress progress;
+    progress.total = total;
+    if (total > kProgressThreshold && platform::isTerminal(stream)) {
+        progress.stream = stream;
+    }
+    return progress;
+}
+
+void showProgress(Progress& progress, std::uint64_t done) {
+    if (progress.stream == nullptr) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (progress.shownWidth != 0 && now - progress.lastShown < kUpdateInterval) {
+        return;
+    }
+    progress.lastShown = now;
+    const unsigned percent =
+        done >= progress.total ? 100u : static_cast<unsigned>(done * 100 / progress.total);
+    char numbers[64];
+    const int length = std::snprintf(numbers, sizeof numbers, "\r%3u%%  %llu / %llu", percent,
+                                     static_cast<unsigned long long>(mebibytes(done)),
+                                     static_cast<unsigned long long>(mebibytes(progress.total)));
+    const std::string line =
+        std::string(numbers, static_cast<std::size_t>(length)) + console::toConsole(kMebibytes);
+    std::fwrite(line.data(), 1, line.size(), progress.stream);
+    std::fflush(progress.stream);
+    // The numbers only grow, so a later line always covers an earlier one.
+    progress.shownWidth = static_cast<int>(line.size());
+}
+
+void endProgress(Progress& progress) {
+    if (progress.stream == nullptr || progress.shownWidth == 0) {
+        return;
+    }
+    std::fprintf(progress.stream, "\r%*s\r", progress.shownWidth, "");
+    std::fflush(progress.stream);
+    progress.shownWidth = 0;
+}
+
+}  // namespace jobs

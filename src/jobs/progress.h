@@ -1,0 +1,31 @@
+// One line of progress for long jobs, on standard error and only when that is a terminal,
+// so that standard output (and anything reading it) stays exactly the dialogue.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+namespace jobs {
+
+// Inputs up to this size finish before progress would be worth showing.
+inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{64} << 20;
+
+struct Progress {
+    std::FILE* stream = nullptr;  // null: nothing is shown
+    std::uint64_t total = 0;
+    std::chrono::steady_clock::time_point lastShown{};
+    int shownWidth = 0;  // characters of the line now on screen, 0 when none
+};
+
+// Progress for an input of `total` bytes, shown on `stream` when it is a terminal and the
+// input is larger than the threshold.
+Progress startProgress(std::uint64_t total, std::FILE* stream = stderr);
+
+// Shows how much of the input is done, at most a few times a second.
+void showProgress(Progress& progress, std::uint64_t done);
+
+// Erases the line, so whatever the job writes next starts on a clean line.
+void endProgress(Progress& progress);
+
+}  // namespace jobs
