@@ -21,7 +21,9 @@ bool transformAndWrite(Chunk& chunk, const idea::SubkeyTable& table, std::FILE* 
     std::fill(chunk.bytes.begin() + static_cast<std::ptrdiff_t>(chunk.length),
               chunk.bytes.begin() + static_cast<std::ptrdiff_t>(size), std::uint8_t{0});
     idea::transformBlocks(std::span(chunk.bytes.data(), size), table);
-    return std::fwrite(chunk.bytes.data(), 1, size, output) == size;
+    // The error flag too: for some streams glibc reports a failed unbuffered write as a
+    // full count.
+    return std::fwrite(chunk.bytes.data(), 1, size, output) == size && std::ferror(output) == 0;
 }
 
 }  // namespace jobs

@@ -1,0 +1,88 @@
+#include "scratch.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace jobs_test {
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "ideacrypt-jobs.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a scratch folder");
+    }
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove(path_.string() + ".stdin", ignored);
+    std::filesystem::remove(path_.string() + ".stdout", ignored);
+}
+
+std::vector<std::string> ScratchFolder::temporaryFiles() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".ideacrypt-") != std::string::npos) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+Bytes readFile(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(stream), {});
+}
+
+void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes patternBytes(std::size_t length, std::uint32_t seed) {
+    Bytes bytes(length);
+    std::uint32_t value = seed;
+    for (auto& byte : bytes) {
+        value = value * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(value >> 24);
+    }
+    return bytes;
+}
+
+idea::SubkeyTable encryptionTableOf(const idea::Key& key) {
+    idea::KeyWords words = idea::keyWordsOf(key);
+    idea::SubkeyTable table;
+    idea::expandKey(words, table);
+    return table;
+}
+
+idea::SubkeyTable decryptionTableOf(const idea::Key& key) {
+    idea::SubkeyTable table;
+    idea::invertKey(encryptionTableOf(key), table);
+    return table;
+}
+
+Bytes withZeroFill(Bytes bytes) {
+    bytes.resize((bytes.size() + 7) / 8 * 8, 0);
+    return bytes;
+}
+
+Bytes transformByBlocks(Bytes bytes, const idea::SubkeyTable& table) {
+    bytes = withZeroFill(std::move(bytes));
+    for (std::size_t at = 0; at < bytes.size(); at += idea::kBlockBytes) {
+        idea::Block block = idea::blockFromBytes(bytes.data() + at);
+        for (int row = 1; row <= idea::kOutputRow; ++row) {
+            idea::ideaStep(block, table, row);
+        }
+        idea::blockToBytes(block, bytes.data() + at);
+    }
+    return bytes;
+}
+
+}  // namespace jobs_test

@@ -1,0 +1,48 @@
+// Helpers shared by the file-job tests: a fresh folder per test, whole-file reads and
+// writes, and the expected bytes of a job computed block by block with the cipher.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "idea.h"
+
+namespace jobs_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A new empty folder under the system's temporary folder, removed with what it holds.
+class ScratchFolder {
+  public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    // Names in the folder that look like a job's temporary file.
+    std::vector<std::string> temporaryFiles() const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+Bytes readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const Bytes& bytes);
+Bytes patternBytes(std::size_t length, std::uint32_t seed);
+
+idea::SubkeyTable encryptionTableOf(const idea::Key& key);
+idea::SubkeyTable decryptionTableOf(const idea::Key& key);
+
+// The file format, one block at a time through the single-block transform: zero fill to
+// whole blocks, each block on its own.
+Bytes transformByBlocks(Bytes bytes, const idea::SubkeyTable& table);
+
+// The input followed by the zero bytes that filled its last block.
+Bytes withZeroFill(Bytes bytes);
+
+}  // namespace jobs_test
