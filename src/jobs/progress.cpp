@@ -47,8 +47,9 @@ void showProgress(Progress& progress, std::uint64_t done) {
         std::string(numbers, static_cast<std::size_t>(length)) + console::toConsole(kMebibytes);
     std::fwrite(line.data(), 1, line.size(), progress.stream);
     std::fflush(progress.stream);
-    // The numbers only grow, so a later line always covers an earlier one.
-    progress.shownWidth = static_cast<int>(line.size());
+    // The numbers only grow, so a later line always covers an earlier one. The width
+    // counts bytes, not characters: erasing with a few spaces too many does no harm.
+    progress.shownWidth = static_cast<int>(line.size() - 1);
 }
 
 void endProgress(Progress& progress) {

@@ -15,7 +15,7 @@ struct Progress {
     std::FILE* stream = nullptr;  // null: nothing is shown
     std::uint64_t total = 0;
     std::chrono::steady_clock::time_point lastShown{};
-    int shownWidth = 0;  // characters of the line now on screen, 0 when none
+    int shownWidth = 0;  // bytes of the line now on screen after its "\r", 0 when none
 };
 
 // Progress for an input of `total` bytes, shown on `stream` when it is a terminal and the

@@ -1,0 +1,92 @@
+// The progress line: shown only on a terminal and only for large inputs, and erased.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "progress.h"
+#include "scratch.h"
+
+namespace {
+
+// A pseudo-terminal: what the program writes to `terminal` can be read from `screen`.
+struct PseudoTerminal {
+    int screen = -1;
+    std::FILE* terminal = nullptr;
+
+    PseudoTerminal() {
+        screen = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (screen < 0 || ::grantpt(screen) != 0 || ::unlockpt(screen) != 0) {
+            return;
+        }
+        terminal = std::fopen(::ptsname(screen), "w");
+        // Non-blocking: a read shows what is there now.
+        ::fcntl(screen, F_SETFL, O_NONBLOCK);
+    }
+    ~PseudoTerminal() {
+        if (terminal != nullptr) {
+            std::fclose(terminal);
+        }
+        if (screen >= 0) {
+            ::close(screen);
+        }
+    }
+    std::string shown() const {
+        std::string text;
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::read(screen, buffer, sizeof buffer);
+            if (n <= 0) {
+                return text;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+};
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    jobs::Progress progress = jobs::startProgress(200 * kMiB, pty.terminal);
+    jobs::showProgress(progress, 50 * kMiB);
+    const std::string line = pty.shown();
+    EXPECT_EQ(line.front(), '\r');
+    EXPECT_NE(line.find(" 25%"), std::string::npos) << line;
+    EXPECT_NE(line.find("50 / 200"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+
+    // Updates come at most a few times a second.
+    jobs::showProgress(progress, 60 * kMiB);
+    EXPECT_EQ(pty.shown(), "");
+
+    jobs::endProgress(progress);
+    std::string blank(line.size() + 1, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    EXPECT_EQ(pty.shown(), blank);
+    jobs::endProgress(progress);
+    EXPECT_EQ(pty.shown(), "");
+}
+
+TEST(Progress, NothingForSmallInputsOrWhenNotATerminal) {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    jobs::Progress small = jobs::startProgress(jobs::kProgressThreshold, pty.terminal);
+    jobs::showProgress(small, jobs::kProgressThreshold / 2);
+    jobs::endProgress(small);
+    EXPECT_EQ(pty.shown(), "");
+
+    jobs_test::ScratchFolder folder;
+    std::FILE* file = std::fopen((folder / "log").c_str(), "w");
+    jobs::Progress toFile = jobs::startProgress(1000 * kMiB, file);
+    jobs::showProgress(toFile, 10 * kMiB);
+    jobs::endProgress(toFile);
+    std::fclose(file);
+    EXPECT_TRUE(jobs_test::readFile(folder / "log").empty());
+}
+
+}  // namespace
