@@ -1,10 +1,8 @@
 #include "file_job.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "chunks.h"
 #include "files.h"
@@ -36,7 +34,7 @@ idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
 // The input file, read one chunk at a time.
 struct Input {
     std::FILE* stream = nullptr;
-    std::uint64_t size = 0;  // as the file system reports it; 0 for pipes and devices
+    std::uint64_t size = 0;  // 0 for pipes and devices
 };
 
 std::optional<Input> openInput(const std::string& name) {
@@ -46,9 +44,7 @@ std::optional<Input> openInput(const std::string& name) {
     }
     // The chunk buffer is the only buffer the data needs.
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(name, error);
-    return Input{stream, error ? 0 : static_cast<std::uint64_t>(size)};
+    return Input{stream, platform::fileSize(stream)};
 }
 
 // Where the transformed bytes go until they are complete. A regular file (or a name not
@@ -62,12 +58,11 @@ struct Output {
 
 std::optional<Output> createOutput(const std::string& name) {
     const std::string target = platform::replacementTarget(name);
-    std::error_code error;
-    const auto status = std::filesystem::status(target, error);
-    if (std::filesystem::is_directory(status)) {
+    const platform::FileKind kind = platform::fileKind(target);
+    if (kind == platform::FileKind::kDirectory) {
         return std::nullopt;
     }
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (kind == platform::FileKind::kDevice) {
         std::FILE* stream = std::fopen(target.c_str(), "wb");
         if (stream == nullptr) {
             return std::nullopt;

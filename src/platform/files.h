@@ -2,6 +2,7 @@
 // with files uses the standard library (std::FILE streams in binary mode, std::filesystem).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,6 +11,18 @@ namespace platform {
 
 // True when `name` exists and is not a directory (symbolic links are followed).
 bool isExistingFile(const std::string& name);
+
+// What `name` refers to, symbolic links followed.
+enum class FileKind {
+    kNone,  // nothing of that name
+    kFile,  // a regular file
+    kDirectory,
+    kDevice,  // a device or a pipe: it can be written to, but not replaced
+};
+FileKind fileKind(const std::string& name);
+
+// The size in bytes of the file open as `stream`; 0 for a pipe or a device.
+std::uint64_t fileSize(std::FILE* stream);
 
 // Where a replacement of `name` must be written: for a symbolic link the file it finally
 // points to, so that the link survives; otherwise `name` itself.

@@ -41,6 +41,25 @@ bool isExistingFile(const std::string& name) {
     return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+FileKind fileKind(const std::string& name) {
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) {
+        return FileKind::kNone;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return FileKind::kDirectory;
+    }
+    return S_ISREG(status.st_mode) ? FileKind::kFile : FileKind::kDevice;
+}
+
+std::uint64_t fileSize(std::FILE* stream) {
+    struct stat status {};
+    if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::string replacementTarget(const std::string& name) {
     // Follow the chain of links one step at a time (a link may point to another link, and
     // the last one may point to a file that does not exist yet, which realpath refuses).

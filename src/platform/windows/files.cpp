@@ -95,6 +95,33 @@ bool isExistingFile(const std::string& name) {
     return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+FileKind fileKind(const std::string& name) {
+    const auto attributes = attributesOf(name);
+    if (!attributes) {
+        return FileKind::kNone;
+    }
+    if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FileKind::kDirectory;
+    }
+    // NUL, CON, COM1 and named pipes have attributes too; their handles tell them apart.
+    const HANDLE file = openForAttributes(name);
+    if (file == INVALID_HANDLE_VALUE) {
+        return FileKind::kFile;
+    }
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE ? FileKind::kDevice : FileKind::kFile;
+}
+
+std::uint64_t fileSize(std::FILE* stream) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    LARGE_INTEGER size;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 std::string replacementTarget(const std::string& name) {
     const DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
@@ -185,6 +212,10 @@ std::FILE* createPrivateFile(const std::string& name) {
         return nullptr;
     }
     return streamFor(file);
+}
+
+bool isTerminal(std::FILE* stream) {
+    return _isatty(_fileno(stream)) != 0;
 }
 
 void removeOnInterrupt(const std::string& temporaryName) {
