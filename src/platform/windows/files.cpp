@@ -215,7 +215,10 @@ std::FILE* createPrivateFile(const std::string& name) {
 }
 
 bool isTerminal(std::FILE* stream) {
-    return _isatty(_fileno(stream)) != 0;
+    // A console, not merely a character device: _isatty is true for NUL as well.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
 void removeOnInterrupt(const std::string& temporaryName) {
