@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -188,11 +190,39 @@ TEST_F(WindowsFilesTest, ReplaceFileFailsAndKeepsBothWhenTheTargetIsADirectory) 
     EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
-TEST_F(WindowsFilesTest, ReplacementTargetOfAPlainFileOrMissingNameIsTheNameItself) {
-    writeFile(path("plain.txt"), "x");
-    EXPECT_EQ(platform::replacementTarget(path("plain.txt")), path("plain.txt"));
+// The identity of the file a name opens (volume and file index), or nothing.
+std::optional<std::pair<DWORD, ULONGLONG>> identity(const std::string& name) {
+    const HANDLE file = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    return std::pair{information.dwVolumeSerialNumber,
+                     (ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+TEST_F(WindowsFilesTest, ReplacementTargetOfAFileIsItsFullPath) {
+    const std::string plain = path("plain.txt");
+    writeFile(plain, "x");
+    const std::string target = platform::replacementTarget(plain);
+    EXPECT_EQ(target.substr(1, 2), ":\\") << target;
+    EXPECT_EQ(target.substr(target.size() - 10), "\\plain.txt") << target;
+    ASSERT_TRUE(identity(plain));
+    EXPECT_EQ(identity(target), identity(plain)) << target;
+}
+
+TEST_F(WindowsFilesTest, ReplacementTargetOfAMissingNameOrADirectoryIsTheNameItself) {
+    ASSERT_TRUE(CreateDirectoryA(path("folder").c_str(), nullptr));
     EXPECT_EQ(platform::replacementTarget(path("missing.txt")), path("missing.txt"));
     EXPECT_EQ(platform::replacementTarget("relative.txt"), "relative.txt");
+    EXPECT_EQ(platform::replacementTarget(path("folder")), path("folder"));
+    EXPECT_EQ(platform::replacementTarget("NUL"), "NUL");
 }
 
 TEST_F(WindowsFilesTest, ReplacementTargetOfASymbolicLinkIsTheFileItReaches) {

@@ -123,27 +123,25 @@ std::uint64_t fileSize(std::FILE* stream) {
 }
 
 std::string replacementTarget(const std::string& name) {
-    const DWORD attributes = GetFileAttributesA(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return name;
-    }
-    // A symbolic link to a file: the path of the file it finally reaches. Other reparse
-    // points (cloud placeholders, deduplicated files) give back their own path.
+    // The path of the file the name finally reaches: a symbolic link survives the
+    // replacement, and the temporary file lies on the same volume as the file it replaces
+    // even when a junction leads there. A name that reaches no file on a disk (nothing yet,
+    // a directory, a device) is its own target.
     const HANDLE file = openForAttributes(name);
     if (file == INVALID_HANDLE_VALUE) {
         return name;
     }
+    BY_HANDLE_FILE_INFORMATION information;
     std::string path(MAX_PATH, '\0');
-    DWORD length = GetFinalPathNameByHandleA(file, path.data(), static_cast<DWORD>(path.size()),
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length >= path.size()) {
-        path.resize(length);
-        length = GetFinalPathNameByHandleA(file, path.data(), static_cast<DWORD>(path.size()),
+    DWORD length = 0;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        length = GetFinalPathNameByHandleA(file, path.data(), MAX_PATH,
                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     }
     CloseHandle(file);
-    if (length == 0 || length >= path.size()) {
+    // Beyond MAX_PATH only the long form works, which the ANSI functions do not all take.
+    if (length == 0 || length >= MAX_PATH) {
         return name;
     }
     path.resize(length);
