@@ -1,0 +1,483 @@
+// Fuzz target: the whole dialogue, in process. The fuzzer's bytes are the console input;
+// the dialogue runs in a scratch folder on tmpfs that holds the fixture of scratch_tree.cpp,
+// so that the seed sessions reach key loading, key saving and the file jobs.
+//
+// What every session must show:
+//   - runMainLoop returns (a crash, a hang or an exit is reported by libFuzzer itself);
+//   - every file job runs with the key that the dialogue showed just before it;
+//   - a job changes nothing but the file its output name reaches, and what it writes there
+//     is a multiple of 8 bytes long and turns back into the input file as it was when the
+//     job started, followed by zero fill, under the job's key;
+//   - a job that reports "done" really left that file in place;
+//   - a key file written by the key menu is 16 bytes, none of them 255, and holds the key
+//     the menu showed;
+//   - nothing else in the scratch folder, nor the sentinel file beside it, changes.
+//
+// The jobs and the key-file creation are observed through the linker's --wrap (see
+// CMakeLists.txt): the wrappers take a snapshot of the folder, call the real function and
+// compare. The target checks at start-up that the wrappers really run.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "file_job.h"
+#include "idea.h"
+#include "main_loop.h"
+#include "messages.h"
+#include "scratch_tree.h"
+
+#define ENCRYPT_FILE _ZN4jobs11encryptFileERN7console7ConsoleERKNS_7FileJobE
+#define DECRYPT_FILE _ZN4jobs11decryptFileERN7console7ConsoleERKNS_7FileJobE
+#define CREATE_PRIVATE_FILE \
+    _ZN8platform17createPrivateFileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
+#define JOIN(a, b) a##b
+#define REAL(name) JOIN(__real_, name)
+#define WRAP(name) JOIN(__wrap_, name)
+
+extern "C" {
+void REAL(ENCRYPT_FILE)(console::Console& console, const jobs::FileJob& job);
+void REAL(DECRYPT_FILE)(console::Console& console, const jobs::FileJob& job);
+std::FILE* REAL(CREATE_PRIVATE_FILE)(const std::string& name);
+}
+
+namespace {
+
+// The console input: the fuzzer's bytes, read in place.
+class MemoryInput : public std::streambuf {
+  public:
+    explicit MemoryInput(std::string& bytes) {
+        setg(bytes.data(), bytes.data(), bytes.data() + bytes.size());
+    }
+};
+
+// The console output: only its end is kept (the checks read the last key shown and the
+// last message), plus everything from a pinned position on.
+class TailOutput : public std::streambuf {
+  public:
+    std::uint64_t written() const { return dropped_ + text_.size(); }
+
+    // The output from `position` on (or from the oldest byte still kept).
+    std::string_view since(std::uint64_t position) const {
+        const std::uint64_t from = position > dropped_ ? position - dropped_ : 0;
+        return std::string_view(text_).substr(std::min<std::uint64_t>(from, text_.size()));
+    }
+
+    // Keeps everything from `position` on until unpinned.
+    void pin(std::uint64_t position) { pin_ = position; }
+    void unpin() { pin_.reset(); }
+
+    // Where the last occurrence of `text` starts, or nullopt.
+    std::optional<std::uint64_t> lastOccurrence(std::string_view text) const {
+        const std::size_t at = text_.rfind(text);
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        return dropped_ + at;
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char byte = traits_type::to_char_type(c);
+            append(&byte, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        append(bytes, static_cast<std::size_t>(count));
+        return count;
+    }
+
+  private:
+    static constexpr std::size_t kKeep = 16 * 1024;
+
+    void append(const char* bytes, std::size_t count) {
+        text_.append(bytes, count);
+        if (text_.size() < 4 * kKeep) {
+            return;
+        }
+        std::uint64_t drop = text_.size() - kKeep;
+        if (pin_ && *pin_ < dropped_ + drop) {
+            drop = *pin_ > dropped_ ? *pin_ - dropped_ : 0;
+        }
+        text_.erase(0, drop);
+        dropped_ += drop;
+    }
+
+    std::string text_;
+    std::uint64_t dropped_ = 0;
+    std::optional<std::uint64_t> pin_;
+};
+
+struct Counters {
+    unsigned jobs = 0;         // jobs the dialogue started
+    unsigned jobsWritten = 0;  // of those, jobs whose output was checked
+    unsigned keyFiles = 0;     // key files the key menu asked to create
+};
+
+struct Session {
+    TailOutput* output = nullptr;
+    fuzz::Tree known;                    // the folder as the last check left it
+    std::optional<std::string> keyFile;  // box path of a key file created since that check
+    std::uint64_t keyFileShownFrom = 0;  // output position where its key display may begin
+    std::string job;                     // what the wrapper is checking, for the report
+};
+
+std::string box;          // the scratch folder: box/sentinel, box/work/...
+std::string startFolder;  // the folder the fuzzer was started in
+Session* session = nullptr;
+Counters counters;
+std::string sessionInput;  // the current input, for the report
+TailOutput strayOutput;    // std::cout: the dialogue must write only to its console
+
+[[noreturn]] void finding(const std::string& what) {
+    std::fprintf(stderr, "\n== dialogue property broken: %s\n", what.c_str());
+    if (session != nullptr && !session->job.empty()) {
+        std::fprintf(stderr, "== while checking %s\n", session->job.c_str());
+    }
+    std::abort();
+}
+
+void require(bool holds, const std::string& what) {
+    if (!holds) {
+        finding(what);
+    }
+}
+
+std::string printable(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            text += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+// Every key shown as "hex: " and 16 lowercase hexadecimal numbers, each followed by a space.
+std::vector<idea::Key> shownKeys(std::string_view text) {
+    std::vector<idea::Key> keys;
+    constexpr std::string_view kHex = "hex: ";
+    for (std::size_t at = text.find(kHex); at != std::string_view::npos;
+         at = text.find(kHex, at + 1)) {
+        std::size_t p = at + kHex.size();
+        idea::Key key{};
+        std::size_t count = 0;
+        for (; count < key.size(); ++count) {
+            unsigned value = 0;
+            std::size_t digits = 0;
+            for (; digits < 3 && p < text.size(); ++digits, ++p) {
+                const char c = text[p];
+                if (c >= '0' && c <= '9') {
+                    value = value * 16 + static_cast<unsigned>(c - '0');
+                } else if (c >= 'a' && c <= 'f') {
+                    value = value * 16 + static_cast<unsigned>(c - 'a' + 10);
+                } else {
+                    break;
+                }
+            }
+            if (digits == 0 || digits > 2 || p >= text.size() || text[p] != ' ') {
+                break;
+            }
+            ++p;
+            key[count] = static_cast<std::uint8_t>(value);
+        }
+        if (count == key.size()) {
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+std::string hexOf(const idea::Key& key) {
+    std::string text;
+    for (const auto byte : key) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+// The file's blocks put through the table one by one with ideaStep, the reference path.
+std::string transformed(std::string_view bytes, const idea::SubkeyTable& table) {
+    std::string out(bytes);
+    for (std::size_t at = 0; at + idea::kBlockBytes <= out.size(); at += idea::kBlockBytes) {
+        auto* block = reinterpret_cast<std::uint8_t*>(out.data() + at);
+        idea::Block words = idea::blockFromBytes(block);
+        for (int row = 1; row <= idea::kOutputRow; ++row) {
+            idea::ideaStep(words, table, row);
+        }
+        idea::blockToBytes(words, block);
+    }
+    return out;
+}
+
+// Compares the folder with the state the last check left and accepts only the change of
+// a key file created since; then takes the folder as the new known state.
+void checkpoint() {
+    fuzz::Tree now = fuzz::readTree(box);
+    for (const auto& path : fuzz::changedPaths(session->known, now)) {
+        require(session->keyFile == path,
+                "a file no job and no key file was given changed: " + printable(path));
+        const auto entry = now.find(path);
+        require(entry != now.end() && entry->second.kind == fuzz::Entry::Kind::File,
+                "key file " + printable(path) + " is not a regular file after saving");
+        const std::string& bytes = entry->second.data;
+        require(bytes.size() == idea::kKeyBytes, "key file " + printable(path) + " holds " +
+                                                     std::to_string(bytes.size()) +
+                                                     " bytes, not 16");
+        require(bytes.find('\xff') == std::string::npos,
+                "generated key " + printable(bytes) + " has a byte 255");
+        const auto keys = shownKeys(session->output->since(session->keyFileShownFrom));
+        require(
+            !keys.empty() &&
+                std::string_view(reinterpret_cast<const char*>(keys.front().data()), 16) == bytes,
+            "key file " + printable(path) + " holds " + printable(bytes) +
+                ", not the key the menu showed");
+    }
+    session->known = std::move(now);
+    session->keyFile.reset();
+    session->output->unpin();
+}
+
+void checkedJob(bool encrypt, console::Console& console, const jobs::FileJob& job) {
+    ++counters.jobs;
+    if (session == nullptr) {
+        finding("a job ran outside a fuzzed session");
+    }
+    checkpoint();
+    session->job = std::string(encrypt ? "encryption" : "decryption") + " of \"" +
+                   printable(job.inputName) + "\" to \"" + printable(job.outputName) +
+                   "\" with key " + hexOf(job.key);
+
+    const auto keys = shownKeys(session->output->since(0));
+    require(!keys.empty() && keys.back() == job.key,
+            "the job's key is not the key the dialogue showed last (" +
+                (keys.empty() ? std::string("none") : hexOf(keys.back())) + ")");
+
+    // The program runs in box/work, so the names mean what they mean to it.
+    const std::optional<std::string> input = fuzz::readRegularFile(job.inputName);
+    const std::optional<std::string> target = fuzz::resolveInBox(box, job.outputName);
+    require(target.has_value(), "the output name leads out of the scratch folder");
+    const auto before = session->known.find(*target);
+    const bool targetWasFolder =
+        before != session->known.end() && before->second.kind == fuzz::Entry::Kind::Directory;
+    const std::size_t slash = target->rfind('/');
+    const auto parent =
+        session->known.find(target->substr(0, slash == std::string::npos ? 0 : slash));
+    const bool targetCanExist = !targetWasFolder && parent != session->known.end() &&
+                                parent->second.kind == fuzz::Entry::Kind::Directory;
+    const std::uint64_t jobOutputStart = session->output->written();
+
+    if (encrypt) {
+        REAL(ENCRYPT_FILE)(console, job);
+    } else {
+        REAL(DECRYPT_FILE)(console, job);
+    }
+
+    fuzz::Tree now = fuzz::readTree(box);
+    const auto changed = fuzz::changedPaths(session->known, now);
+    for (const auto& path : changed) {
+        require(path == *target, "the job changed " + printable(path) + ", which it was not given");
+    }
+    require(input.has_value() || changed.empty(), "the job wrote without an input file");
+    const std::string done = console::toConsole(console::msg::kDone);
+    const bool saidDone = session->output->since(jobOutputStart).ends_with(done);
+    if (!changed.empty() || (saidDone && targetCanExist)) {
+        const auto after = now.find(*target);
+        require(after != now.end() && after->second.kind == fuzz::Entry::Kind::File,
+                "the job reported success but left no output file at " + printable(*target));
+        const std::string& written = after->second.data;
+        std::string expected = *input;
+        expected.resize((expected.size() + 7) / 8 * 8, '\0');
+        require(written.size() == expected.size(), "output of " + std::to_string(written.size()) +
+                                                       " bytes for an input of " +
+                                                       std::to_string(input->size()));
+        idea::KeyWords words = idea::keyWordsOf(job.key);
+        idea::SubkeyTable encryption;
+        idea::expandKey(words, encryption);
+        idea::SubkeyTable decryption;
+        idea::invertKey(encryption, decryption);
+        require(transformed(written, encrypt ? decryption : encryption) == expected,
+                "the output does not turn back into the input and zero fill");
+        if (before != session->known.end() && before->second.kind == fuzz::Entry::Kind::File) {
+            require(after->second.permissions == before->second.permissions,
+                    "the replaced file lost its permissions");
+        }
+        ++counters.jobsWritten;
+    }
+    session->known = std::move(now);
+    session->job.clear();
+}
+
+void removeBox() {
+    if (!box.empty()) {
+        fuzz::restoreTree(box, {});
+        ::rmdir(box.c_str());
+    }
+}
+
+// Boxes left behind by fuzzers that crashed (their process is gone).
+void removeStaleBoxes(const std::string& parent) {
+    const std::string prefix = "ideacrypt-fuzz.";
+    for (const auto& [name, entry] : fuzz::readTree(parent)) {
+        if (name.find('/') != std::string::npos || !name.starts_with(prefix) ||
+            entry.kind != fuzz::Entry::Kind::Directory) {
+            continue;
+        }
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            fuzz::restoreTree(parent + "/" + name, {});
+            ::rmdir((parent + "/" + name).c_str());
+        }
+    }
+}
+
+// '/' only right after "dir" (the fixture's folder): no name can then reach outside the
+// scratch folder, neither as an absolute path nor through "..".
+std::string confined(const std::uint8_t* data, std::size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '/' && !(i >= 3 && text.compare(i - 3, 3, "dir") == 0)) {
+            text[i] = '_';
+        }
+    }
+    return text;
+}
+
+void runSession(const std::uint8_t* data, std::size_t size) {
+    sessionInput = confined(data, size);
+    MemoryInput inputBuffer(sessionInput);
+    TailOutput outputBuffer;
+    std::istream in(&inputBuffer);
+    std::ostream out(&outputBuffer);
+    console::Console console{in, out};
+
+    Session current;
+    current.output = &outputBuffer;
+    current.known = fuzz::fixture();
+    session = &current;
+    if (::chdir((box + "/work").c_str()) != 0) {
+        finding("cannot enter the scratch folder");
+    }
+    console::runMainLoop(console);
+    checkpoint();
+    session = nullptr;
+    if (::chdir(startFolder.c_str()) != 0) {
+        finding("cannot leave the scratch folder");
+    }
+    require(strayOutput.written() == 0, "the dialogue wrote to the standard output directly");
+    fuzz::restoreTree(box, fuzz::fixture());
+}
+
+// The wrappers must see the sessions' jobs and key files, or the target checks nothing.
+void checkTheChecks() {
+    const auto run = [](std::string_view text) {
+        runSession(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    const Counters start = counters;
+    run("2 a.txt checked.out y 4");
+    run("3 b.bin checked.out y 4");
+    require(counters.jobs == start.jobs + 2 && counters.jobsWritten == start.jobsWritten + 2,
+            "the jobs were not observed: the --wrap link options do not match the program");
+    run("1 2 checked.key 4");
+    require(counters.keyFiles == start.keyFiles + 1,
+            "key saving was not observed: the --wrap link options do not match the program");
+}
+
+}  // namespace
+
+extern "C" {
+
+void WRAP(ENCRYPT_FILE)(console::Console& console, const jobs::FileJob& job) {
+    checkedJob(true, console, job);
+}
+
+void WRAP(DECRYPT_FILE)(console::Console& console, const jobs::FileJob& job) {
+    checkedJob(false, console, job);
+}
+
+std::FILE* WRAP(CREATE_PRIVATE_FILE)(const std::string& name) {
+    ++counters.keyFiles;
+    if (session == nullptr) {
+        finding("a key file was created outside a fuzzed session");
+    }
+    checkpoint();
+    const auto target = fuzz::resolveInBox(box, name);
+    require(target.has_value(), "the key file name leads out of the scratch folder");
+    session->keyFile = target;
+    // The generated key is shown from its "hex: " on, which may come just before this.
+    const std::uint64_t now = session->output->written();
+    const auto hex = session->output->lastOccurrence("hex: ");
+    session->keyFileShownFrom = hex && now - *hex < 64 ? *hex : now;
+    session->output->pin(session->keyFileShownFrom);
+    return REAL(CREATE_PRIVATE_FILE)(name);
+}
+
+int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) {
+        finding("cannot tell the current folder");
+    }
+    startFolder = here;
+
+    // The dialogue runs in the scratch folder; crash reports belong where we started.
+    bool hasPrefix = false;
+    for (int i = 1; i < *argc; ++i) {
+        hasPrefix = hasPrefix || std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0;
+    }
+    if (!hasPrefix) {
+        static std::vector<char*> arguments;
+        static std::string prefix = "-artifact_prefix=" + startFolder + "/";
+        arguments.assign(*argv, *argv + *argc);
+        arguments.push_back(prefix.data());
+        arguments.push_back(nullptr);
+        *argv = arguments.data();
+        *argc += 1;
+    }
+
+    struct stat status {};
+    const std::string parent =
+        ::stat("/dev/shm", &status) == 0 && ::access("/dev/shm", W_OK) == 0
+            ? std::string("/dev/shm")
+            : std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
+    removeStaleBoxes(parent);
+    box = parent + "/ideacrypt-fuzz." + std::to_string(::getpid());
+    removeBox();
+    if (::mkdir(box.c_str(), 0700) != 0) {
+        finding("cannot make the scratch folder " + box);
+    }
+    std::atexit(removeBox);
+    fuzz::restoreTree(box, fuzz::fixture());
+
+    std::cout.rdbuf(&strayOutput);
+    std::cin.rdbuf(nullptr);
+    checkTheChecks();
+    return 0;
+}
+
+int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    runSession(data, size);
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,325 @@
+#include "scratch_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace fuzz {
+
+namespace {
+
+[[noreturn]] void harnessFailure(const std::string& what) {
+    std::fprintf(stderr, "fuzz harness: %s: %s\n", what.c_str(), std::strerror(errno));
+    std::abort();
+}
+
+std::string readAll(int fd) {
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return bytes;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+void readInto(const std::string& root, const std::string& relative, Tree& tree) {
+    const std::string full = root + "/" + relative;
+    struct stat status {};
+    if (::lstat(full.c_str(), &status) != 0) {
+        return;  // removed while we looked; the caller sees it as missing
+    }
+    Entry entry;
+    entry.permissions = status.st_mode & 07777;
+    if (S_ISREG(status.st_mode)) {
+        entry.kind = Entry::Kind::File;
+        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            harnessFailure("cannot read " + full);
+        }
+        entry.data = readAll(fd);
+        ::close(fd);
+    } else if (S_ISLNK(status.st_mode)) {
+        entry.kind = Entry::Kind::Link;
+        entry.permissions = 0;
+        char target[4096];
+        const ssize_t length = ::readlink(full.c_str(), target, sizeof target);
+        if (length < 0) {
+            harnessFailure("cannot read link " + full);
+        }
+        entry.data.assign(target, static_cast<std::size_t>(length));
+    } else if (S_ISDIR(status.st_mode)) {
+        entry.kind = Entry::Kind::Directory;
+    }
+    tree[relative] = entry;
+    if (entry.kind != Entry::Kind::Directory) {
+        return;
+    }
+    DIR* directory = ::opendir(full.c_str());
+    if (directory == nullptr) {
+        harnessFailure("cannot list " + full);
+    }
+    std::vector<std::string> names;
+    while (const dirent* item = ::readdir(directory)) {
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+            names.emplace_back(item->d_name);
+        }
+    }
+    ::closedir(directory);
+    for (const auto& name : names) {
+        readInto(root, relative + "/" + name, tree);
+    }
+}
+
+void removeEntry(const std::string& full) {
+    struct stat status {};
+    if (::lstat(full.c_str(), &status) != 0) {
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        ::chmod(full.c_str(), 0700);
+        if (DIR* directory = ::opendir(full.c_str())) {
+            std::vector<std::string> names;
+            while (const dirent* item = ::readdir(directory)) {
+                if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+                    names.emplace_back(item->d_name);
+                }
+            }
+            ::closedir(directory);
+            for (const auto& name : names) {
+                removeEntry(full + "/" + name);
+            }
+        }
+        if (::rmdir(full.c_str()) != 0) {
+            harnessFailure("cannot remove " + full);
+        }
+    } else if (::unlink(full.c_str()) != 0) {
+        harnessFailure("cannot remove " + full);
+    }
+}
+
+void createEntry(const std::string& full, const Entry& entry) {
+    switch (entry.kind) {
+        case Entry::Kind::Directory:
+            if (::mkdir(full.c_str(), entry.permissions) != 0) {
+                harnessFailure("cannot make " + full);
+            }
+            ::chmod(full.c_str(), entry.permissions);
+            break;
+        case Entry::Kind::Link:
+            if (::symlink(entry.data.c_str(), full.c_str()) != 0) {
+                harnessFailure("cannot link " + full);
+            }
+            break;
+        case Entry::Kind::File: {
+            const int fd =
+                ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, entry.permissions);
+            if (fd < 0 || ::write(fd, entry.data.data(), entry.data.size()) !=
+                              static_cast<ssize_t>(entry.data.size())) {
+                harnessFailure("cannot write " + full);
+            }
+            ::fchmod(fd, entry.permissions);
+            ::close(fd);
+            break;
+        }
+        case Entry::Kind::Other:
+            harnessFailure("the fixture holds only files, folders and links: " + full);
+    }
+}
+
+Entry file(std::string bytes) {
+    return Entry{Entry::Kind::File, 0644, std::move(bytes)};
+}
+
+Entry directory() {
+    return Entry{Entry::Kind::Directory, 0755, {}};
+}
+
+Entry link(std::string target) {
+    return Entry{Entry::Kind::Link, 0, std::move(target)};
+}
+
+Tree makeFixture() {
+    std::string binary(16, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) {
+        binary[i] = static_cast<char>(i * 17);  // 0x00, 0x11, ... 0xff: a zero word first
+    }
+    std::string big(1003, '\0');
+    std::uint32_t state =
+        2463534242u;  // xorshift: fixed bytes, no pattern a cipher bug could hide in
+    for (auto& byte : big) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state >> 24);
+    }
+    return Tree{
+        {"sentinel", file("outside the working folder: never to be written\n")},
+        {"work", directory()},
+        {"work/a.txt", file("hello, world\n")},
+        {"work/b.bin", file(binary)},
+        {"work/big.bin", file(big)},
+        {"work/empty", file("")},
+        {"work/key16", file("sixteen-byte-key")},
+        {"work/key20", file("twenty-byte-key-file")},
+        {"work/short.key", file("abc")},
+        {"work/dir", directory()},
+        {"work/dir/c.txt", file("in a dir\n")},
+        {"work/link", link("a.txt")},
+        {"work/dangling", link("made-by-link")},
+    };
+}
+
+std::vector<std::string> split(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+// Lexical normal form of a box-relative path; nullopt when ".." climbs out of the box.
+std::optional<std::string> normalise(const std::string& path) {
+    std::vector<std::string> kept;
+    for (const auto& part : split(path)) {
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (kept.empty()) {
+                return std::nullopt;
+            }
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(part);
+    }
+    std::string joined;
+    for (const auto& part : kept) {
+        joined += (joined.empty() ? "" : "/") + part;
+    }
+    return joined;
+}
+
+}  // namespace
+
+Tree readTree(const std::string& root) {
+    Tree tree;
+    DIR* directory = ::opendir(root.c_str());
+    if (directory == nullptr) {
+        harnessFailure("cannot list " + root);
+    }
+    std::vector<std::string> names;
+    while (const dirent* item = ::readdir(directory)) {
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+            names.emplace_back(item->d_name);
+        }
+    }
+    ::closedir(directory);
+    for (const auto& name : names) {
+        readInto(root, name, tree);
+    }
+    return tree;
+}
+
+std::vector<std::string> changedPaths(const Tree& before, const Tree& after) {
+    std::vector<std::string> changed;
+    for (const auto& [path, entry] : before) {
+        const auto now = after.find(path);
+        if (now == after.end() || !(now->second == entry)) {
+            changed.push_back(path);
+        }
+    }
+    for (const auto& [path, entry] : after) {
+        if (!before.contains(path)) {
+            changed.push_back(path);
+        }
+    }
+    return changed;
+}
+
+const Tree& fixture() {
+    static const Tree tree = makeFixture();
+    return tree;
+}
+
+void restoreTree(const std::string& root, const Tree& want) {
+    const Tree have = readTree(root);
+    // Removals first, deepest paths last in the map order, so walk it backwards.
+    for (auto it = have.rbegin(); it != have.rend(); ++it) {
+        const auto wanted = want.find(it->first);
+        if (wanted == want.end() || wanted->second.kind != it->second.kind) {
+            removeEntry(root + "/" + it->first);
+        }
+    }
+    for (const auto& [path, entry] : want) {
+        const std::string full = root + "/" + path;
+        const auto had = have.find(path);
+        if (had != have.end() && had->second == entry) {
+            continue;
+        }
+        if (had != have.end() && had->second.kind == entry.kind) {
+            if (entry.kind == Entry::Kind::Directory) {
+                ::chmod(full.c_str(), entry.permissions);
+                continue;
+            }
+            removeEntry(full);
+        }
+        createEntry(full, entry);
+    }
+}
+
+std::optional<std::string> resolveInBox(const std::string& root, const std::string& name) {
+    std::optional<std::string> path =
+        normalise(name.starts_with("/") ? std::string("..") + name : "work/" + name);
+    for (int links = 0; path && links < 40; ++links) {
+        struct stat status {};
+        if (::lstat((root + "/" + *path).c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        char target[4096];
+        const ssize_t length = ::readlink((root + "/" + *path).c_str(), target, sizeof target);
+        if (length <= 0) {
+            return std::nullopt;
+        }
+        const std::string to(target, static_cast<std::size_t>(length));
+        if (to.starts_with("/")) {
+            return std::nullopt;
+        }
+        const std::size_t slash = path->rfind('/');
+        path = normalise((slash == std::string::npos ? std::string() : path->substr(0, slash)) +
+                         "/" + to);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readRegularFile(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string bytes = readAll(fd);
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace fuzz
