@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,7 @@ struct Session {
 };
 
 std::string box;          // the scratch folder: box/sentinel, box/work/...
+fuzz::Tree clean;         // the box as the last restore left it
 std::string startFolder;  // the folder the fuzzer was started in
 Session* session = nullptr;
 Counters counters;
@@ -241,7 +243,7 @@ void checkpoint() {
         const auto entry = now.find(path);
         require(entry != now.end() && entry->second.kind == fuzz::Entry::Kind::File,
                 "key file " + printable(path) + " is not a regular file after saving");
-        const std::string& bytes = entry->second.data;
+        const std::string bytes = fuzz::readRegularFile(box + "/" + path).value_or("");
         require(bytes.size() == idea::kKeyBytes, "key file " + printable(path) + " holds " +
                                                      std::to_string(bytes.size()) +
                                                      " bytes, not 16");
@@ -306,7 +308,7 @@ void checkedJob(bool encrypt, console::Console& console, const jobs::FileJob& jo
         const auto after = now.find(*target);
         require(after != now.end() && after->second.kind == fuzz::Entry::Kind::File,
                 "the job reported success but left no output file at " + printable(*target));
-        const std::string& written = after->second.data;
+        const std::string written = fuzz::readRegularFile(box + "/" + *target).value_or("");
         std::string expected = *input;
         expected.resize((expected.size() + 7) / 8 * 8, '\0');
         require(written.size() == expected.size(), "output of " + std::to_string(written.size()) +
@@ -330,34 +332,39 @@ void checkedJob(bool encrypt, console::Console& console, const jobs::FileJob& jo
 }
 
 void removeBox() {
-    if (!box.empty()) {
-        fuzz::restoreTree(box, {});
-        ::rmdir(box.c_str());
+    struct stat status {};
+    if (!box.empty() && ::lstat(box.c_str(), &status) == 0) {
+        fuzz::removeAll(box);
     }
 }
 
 // Boxes left behind by fuzzers that crashed (their process is gone).
 void removeStaleBoxes(const std::string& parent) {
     const std::string prefix = "ideacrypt-fuzz.";
-    for (const auto& [name, entry] : fuzz::readTree(parent)) {
-        if (name.find('/') != std::string::npos || !name.starts_with(prefix) ||
-            entry.kind != fuzz::Entry::Kind::Directory) {
+    for (const auto& name : fuzz::namesIn(parent)) {
+        if (!name.starts_with(prefix)) {
             continue;
         }
         const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
         if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-            fuzz::restoreTree(parent + "/" + name, {});
-            ::rmdir((parent + "/" + name).c_str());
+            fuzz::removeAll(parent + "/" + name);
         }
     }
 }
 
-// '/' only right after "dir" (the fixture's folder): no name can then reach outside the
-// scratch folder, neither as an absolute path nor through "..".
+// A name may hold '/' only right after "dir" (the fixture's folder) or after a single ".":
+// never after "..", and never as its first byte, since a name starts at the input's start,
+// after whitespace or after a one-character choice (a digit). So no name reaches outside
+// the scratch folder, neither as an absolute path nor through "..".
 std::string confined(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '/' && !(i >= 3 && text.compare(i - 3, 3, "dir") == 0)) {
+        if (text[i] != '/') {
+            continue;
+        }
+        const bool afterFolder = i >= 3 && text.compare(i - 3, 3, "dir") == 0;
+        const bool afterDot = i >= 1 && text[i - 1] == '.' && (i < 2 || text[i - 2] != '.');
+        if (!afterFolder && !afterDot) {
             text[i] = '_';
         }
     }
@@ -374,7 +381,7 @@ void runSession(const std::uint8_t* data, std::size_t size) {
 
     Session current;
     current.output = &outputBuffer;
-    current.known = fuzz::fixture();
+    current.known = clean;
     session = &current;
     if (::chdir((box + "/work").c_str()) != 0) {
         finding("cannot enter the scratch folder");
@@ -386,7 +393,7 @@ void runSession(const std::uint8_t* data, std::size_t size) {
         finding("cannot leave the scratch folder");
     }
     require(strayOutput.written() == 0, "the dialogue wrote to the standard output directly");
-    fuzz::restoreTree(box, fuzz::fixture());
+    clean = fuzz::restoreFixture(box, current.known, clean);
 }
 
 // The wrappers must see the sessions' jobs and key files, or the target checks nothing.
@@ -467,7 +474,7 @@ int LLVMFuzzerInitialize(int* argc, char*** argv) {
         finding("cannot make the scratch folder " + box);
     }
     std::atexit(removeBox);
-    fuzz::restoreTree(box, fuzz::fixture());
+    clean = fuzz::restoreFixture(box, {}, {});
 
     std::cout.rdbuf(&strayOutput);
     std::cin.rdbuf(nullptr);

@@ -35,41 +35,12 @@ std::string readAll(int fd) {
     }
 }
 
-void readInto(const std::string& root, const std::string& relative, Tree& tree) {
-    const std::string full = root + "/" + relative;
-    struct stat status {};
-    if (::lstat(full.c_str(), &status) != 0) {
-        return;  // removed while we looked; the caller sees it as missing
-    }
-    Entry entry;
-    entry.permissions = status.st_mode & 07777;
-    if (S_ISREG(status.st_mode)) {
-        entry.kind = Entry::Kind::File;
-        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            harnessFailure("cannot read " + full);
-        }
-        entry.data = readAll(fd);
-        ::close(fd);
-    } else if (S_ISLNK(status.st_mode)) {
-        entry.kind = Entry::Kind::Link;
-        entry.permissions = 0;
-        char target[4096];
-        const ssize_t length = ::readlink(full.c_str(), target, sizeof target);
-        if (length < 0) {
-            harnessFailure("cannot read link " + full);
-        }
-        entry.data.assign(target, static_cast<std::size_t>(length));
-    } else if (S_ISDIR(status.st_mode)) {
-        entry.kind = Entry::Kind::Directory;
-    }
-    tree[relative] = entry;
-    if (entry.kind != Entry::Kind::Directory) {
-        return;
-    }
-    DIR* directory = ::opendir(full.c_str());
+}  // namespace
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    DIR* directory = ::opendir(folder.c_str());
     if (directory == nullptr) {
-        harnessFailure("cannot list " + full);
+        harnessFailure("cannot list " + folder);
     }
     std::vector<std::string> names;
     while (const dirent* item = ::readdir(directory)) {
@@ -78,8 +49,48 @@ void readInto(const std::string& root, const std::string& relative, Tree& tree) 
         }
     }
     ::closedir(directory);
-    for (const auto& name : names) {
-        readInto(root, relative + "/" + name, tree);
+    return names;
+}
+
+namespace {
+
+std::int64_t nanoseconds(const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+}
+
+void readInto(const std::string& root, const std::string& relative, Tree& tree) {
+    const std::string full = root + "/" + relative;
+    struct stat status {};
+    if (::lstat(full.c_str(), &status) != 0) {
+        return;  // removed while we looked; the caller sees it as missing
+    }
+    Entry entry;
+    entry.permissions = status.st_mode & 07777;
+    entry.inode = status.st_ino;
+    if (S_ISDIR(status.st_mode)) {
+        entry.kind = Entry::Kind::Directory;
+    } else {
+        entry.kind = S_ISREG(status.st_mode)   ? Entry::Kind::File
+                     : S_ISLNK(status.st_mode) ? Entry::Kind::Link
+                                               : Entry::Kind::Other;
+        entry.size = static_cast<std::uint64_t>(status.st_size);
+        entry.modified = nanoseconds(status.st_mtim);
+        entry.changed = nanoseconds(status.st_ctim);
+    }
+    if (entry.kind == Entry::Kind::Link) {
+        char target[4096];
+        const ssize_t length = ::readlink(full.c_str(), target, sizeof target);
+        if (length < 0) {
+            harnessFailure("cannot read link " + full);
+        }
+        entry.linkTarget.assign(target, static_cast<std::size_t>(length));
+    }
+    const bool folder = entry.kind == Entry::Kind::Directory;
+    tree[relative] = std::move(entry);
+    if (folder) {
+        for (const auto& name : namesIn(full)) {
+            readInto(root, relative + "/" + name, tree);
+        }
     }
 }
 
@@ -90,17 +101,8 @@ void removeEntry(const std::string& full) {
     }
     if (S_ISDIR(status.st_mode)) {
         ::chmod(full.c_str(), 0700);
-        if (DIR* directory = ::opendir(full.c_str())) {
-            std::vector<std::string> names;
-            while (const dirent* item = ::readdir(directory)) {
-                if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
-                    names.emplace_back(item->d_name);
-                }
-            }
-            ::closedir(directory);
-            for (const auto& name : names) {
-                removeEntry(full + "/" + name);
-            }
+        for (const auto& name : namesIn(full)) {
+            removeEntry(full + "/" + name);
         }
         if (::rmdir(full.c_str()) != 0) {
             harnessFailure("cannot remove " + full);
@@ -110,7 +112,7 @@ void removeEntry(const std::string& full) {
     }
 }
 
-void createEntry(const std::string& full, const Entry& entry) {
+void createEntry(const std::string& full, const FixtureEntry& entry) {
     switch (entry.kind) {
         case Entry::Kind::Directory:
             if (::mkdir(full.c_str(), entry.permissions) != 0) {
@@ -139,19 +141,19 @@ void createEntry(const std::string& full, const Entry& entry) {
     }
 }
 
-Entry file(std::string bytes) {
-    return Entry{Entry::Kind::File, 0644, std::move(bytes)};
+FixtureEntry file(std::string bytes) {
+    return FixtureEntry{Entry::Kind::File, 0644, std::move(bytes)};
 }
 
-Entry directory() {
-    return Entry{Entry::Kind::Directory, 0755, {}};
+FixtureEntry directory() {
+    return FixtureEntry{Entry::Kind::Directory, 0755, {}};
 }
 
-Entry link(std::string target) {
-    return Entry{Entry::Kind::Link, 0, std::move(target)};
+FixtureEntry link(std::string target) {
+    return FixtureEntry{Entry::Kind::Link, 0, std::move(target)};
 }
 
-Tree makeFixture() {
+Fixture makeFixture() {
     std::string binary(16, '\0');
     for (std::size_t i = 0; i < binary.size(); ++i) {
         binary[i] = static_cast<char>(i * 17);  // 0x00, 0x11, ... 0xff: a zero word first
@@ -165,12 +167,14 @@ Tree makeFixture() {
         state ^= state << 5;
         byte = static_cast<char>(state >> 24);
     }
-    return Tree{
+    return Fixture{
         {"sentinel", file("outside the working folder: never to be written\n")},
         {"work", directory()},
         {"work/a.txt", file("hello, world\n")},
         {"work/b.bin", file(binary)},
         {"work/big.bin", file(big)},
+        // Exactly two of the fuzz build's 48-byte chunks: the last read finds nothing.
+        {"work/chunks.bin", file(big.substr(0, 96))},
         {"work/empty", file("")},
         {"work/key16", file("sixteen-byte-key")},
         {"work/key20", file("twenty-byte-key-file")},
@@ -220,18 +224,7 @@ std::optional<std::string> normalise(const std::string& path) {
 
 Tree readTree(const std::string& root) {
     Tree tree;
-    DIR* directory = ::opendir(root.c_str());
-    if (directory == nullptr) {
-        harnessFailure("cannot list " + root);
-    }
-    std::vector<std::string> names;
-    while (const dirent* item = ::readdir(directory)) {
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
-            names.emplace_back(item->d_name);
-        }
-    }
-    ::closedir(directory);
-    for (const auto& name : names) {
+    for (const auto& name : namesIn(root)) {
         readInto(root, name, tree);
     }
     return tree;
@@ -253,35 +246,40 @@ std::vector<std::string> changedPaths(const Tree& before, const Tree& after) {
     return changed;
 }
 
-const Tree& fixture() {
-    static const Tree tree = makeFixture();
+const Fixture& fixture() {
+    static const Fixture tree = makeFixture();
     return tree;
 }
 
-void restoreTree(const std::string& root, const Tree& want) {
-    const Tree have = readTree(root);
-    // Removals first, deepest paths last in the map order, so walk it backwards.
-    for (auto it = have.rbegin(); it != have.rend(); ++it) {
-        const auto wanted = want.find(it->first);
-        if (wanted == want.end() || wanted->second.kind != it->second.kind) {
+Tree restoreFixture(const std::string& root, const Tree& now, const Tree& clean) {
+    bool touched = false;
+    // Children sort after their folder, so walking backwards removes them first.
+    for (auto it = now.rbegin(); it != now.rend(); ++it) {
+        const auto wasClean = clean.find(it->first);
+        if (!fixture().contains(it->first) || wasClean == clean.end() ||
+            !(wasClean->second == it->second)) {
             removeEntry(root + "/" + it->first);
+            touched = true;
         }
     }
-    for (const auto& [path, entry] : want) {
-        const std::string full = root + "/" + path;
-        const auto had = have.find(path);
-        if (had != have.end() && had->second == entry) {
-            continue;
+    for (const auto& [path, entry] : fixture()) {
+        const auto have = now.find(path);
+        const auto wasClean = clean.find(path);
+        struct stat status {};
+        const bool removedWithFolder =
+            touched && ::lstat((root + "/" + path).c_str(), &status) != 0;
+        if (have == now.end() || wasClean == clean.end() || !(wasClean->second == have->second) ||
+            removedWithFolder) {
+            removeEntry(root + "/" + path);  // already removed in most cases
+            createEntry(root + "/" + path, entry);
+            touched = true;
         }
-        if (had != have.end() && had->second.kind == entry.kind) {
-            if (entry.kind == Entry::Kind::Directory) {
-                ::chmod(full.c_str(), entry.permissions);
-                continue;
-            }
-            removeEntry(full);
-        }
-        createEntry(full, entry);
     }
+    return touched ? readTree(root) : clean;
+}
+
+void removeAll(const std::string& path) {
+    removeEntry(path);
 }
 
 std::optional<std::string> resolveInBox(const std::string& root, const std::string& name) {

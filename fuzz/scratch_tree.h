@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,11 +14,19 @@
 
 namespace fuzz {
 
+// What a snapshot keeps of one entry: enough to see any change without reading the file.
+// A write, a truncation, a chmod or a replacement changes the change time or the inode,
+// and no program can set the change time back. A folder's own times and size are left
+// out: they change with its entries, which are compared one by one.
 struct Entry {
     enum class Kind { File, Directory, Link, Other };
     Kind kind = Kind::Other;
     mode_t permissions = 0;
-    std::string data;  // a file's bytes or a link's target
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;   // nanoseconds
+    std::string linkTarget;
 
     bool operator==(const Entry&) const = default;
 };
@@ -30,11 +39,25 @@ Tree readTree(const std::string& root);
 // The paths whose entries differ between two trees (added, removed or changed).
 std::vector<std::string> changedPaths(const Tree& before, const Tree& after);
 
-// The fixture: what the box holds before every session.
-const Tree& fixture();
+// The fixture: what the box holds before every session, with the files' bytes.
+struct FixtureEntry {
+    Entry::Kind kind = Entry::Kind::Other;
+    mode_t permissions = 0;
+    std::string data;  // a file's bytes or a link's target
+};
+using Fixture = std::map<std::string, FixtureEntry>;
+const Fixture& fixture();
 
-// Makes the tree under `root` equal to `want`, touching only what differs.
-void restoreTree(const std::string& root, const Tree& want);
+// Puts the fixture back under `root`, touching only what differs between `now` (the tree
+// as it is) and `clean` (the tree right after the last restore; empty the first time).
+// Returns the new clean tree.
+Tree restoreFixture(const std::string& root, const Tree& now, const Tree& clean);
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> namesIn(const std::string& folder);
+
+// Removes `path` and everything under it.
+void removeAll(const std::string& path);
 
 // The box-relative path of the file that writing `name` (relative to the box's "work"
 // folder) reaches, following symbolic links at the end of the path; nullopt when the
