@@ -2,7 +2,8 @@
 // run of blocks: byte 0 sets where the blocks start in their buffer (0 to 15 bytes past an
 // allocation, so no alignment is ever promised), the next 104 bytes are the 52 subkeys
 // (high byte first, rows 1 to 9), and the rest are the blocks (a last partial block is
-// dropped). transformBlocks must give, block for block, what ideaStep gives for rows 1 to 9.
+// dropped). transformBlocks, and transformBlocksWith each kernel this CPU can run, must give,
+// block for block, what ideaStep gives for rows 1 to 9.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include "idea.h"
 
 namespace {
+
+constexpr idea::Kernel kKernels[] = {idea::Kernel::scalar, idea::Kernel::sse2, idea::Kernel::avx2,
+                                     idea::Kernel::avx512bw};
 
 constexpr std::size_t kTableBytes =
     2 * (idea::kRounds * idea::kRoundSubkeys + idea::kOutputSubkeys);
@@ -55,6 +59,17 @@ void compare(const std::uint8_t* got, const std::uint8_t* want, std::size_t coun
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::fprintf(stderr, "bulk target: kernels on this CPU:");
+    for (const auto kernel : kKernels) {
+        if (idea::kernelAvailable(kernel)) {
+            std::fprintf(stderr, " %s", idea::kernelName(kernel));
+        }
+    }
+    std::fprintf(stderr, " (transformBlocks uses %s)\n", idea::kernelName(idea::fastestKernel()));
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1 + kTableBytes) {
         return 0;
@@ -69,9 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reference(want.get(), count, table);
 
     // Exactly as long as the blocks, so that a read or write past the end is caught.
-    auto buffer = std::make_unique<std::uint8_t[]>(offset + count);
-    std::memcpy(buffer.get() + offset, blocks, count);
-    idea::transformBlocks(std::span(buffer.get() + offset, count), table);
-    compare(buffer.get() + offset, want.get(), count, "transformBlocks");
+    const auto run = [&](auto transform, const char* path) {
+        auto buffer = std::make_unique<std::uint8_t[]>(offset + count);
+        std::memcpy(buffer.get() + offset, blocks, count);
+        transform(std::span(buffer.get() + offset, count));
+        compare(buffer.get() + offset, want.get(), count, path);
+    };
+    run([&](std::span<std::uint8_t> bytes) { idea::transformBlocks(bytes, table); },
+        "transformBlocks");
+    for (const auto kernel : kKernels) {
+        if (idea::kernelAvailable(kernel)) {
+            run(
+                [&](std::span<std::uint8_t> bytes) {
+                    idea::transformBlocksWith(kernel, bytes, table);
+                },
+                idea::kernelName(kernel));
+        }
+    }
     return 0;
 }
