@@ -103,7 +103,7 @@ class TailOutput : public std::streambuf {
     }
 
   private:
-    static constexpr std::size_t kKeep = 16 * 1024;
+    static constexpr std::size_t kKeep = 4 * 1024;
 
     void append(const char* bytes, std::size_t count) {
         text_.append(bytes, count);
