@@ -75,6 +75,13 @@ class TailOutput : public std::streambuf {
         return std::string_view(text_).substr(std::min<std::uint64_t>(from, text_.size()));
     }
 
+    // Starts again empty, keeping the memory.
+    void clear() {
+        text_.clear();
+        dropped_ = 0;
+        pin_.reset();
+    }
+
     // Keeps everything from `position` on until unpinned.
     void pin(std::uint64_t position) { pin_ = position; }
     void unpin() { pin_.reset(); }
@@ -374,7 +381,8 @@ std::string confined(const std::uint8_t* data, std::size_t size) {
 void runSession(const std::uint8_t* data, std::size_t size) {
     sessionInput = confined(data, size);
     MemoryInput inputBuffer(sessionInput);
-    TailOutput outputBuffer;
+    static TailOutput outputBuffer;  // reused: its memory is allocated once
+    outputBuffer.clear();
     std::istream in(&inputBuffer);
     std::ostream out(&outputBuffer);
     console::Console console{in, out};
