@@ -313,6 +313,7 @@ void checkedJob(bool encrypt, console::Console& console, const jobs::FileJob& jo
     const bool saidDone = session->output->since(jobOutputStart).ends_with(done);
     if (!changed.empty() || (saidDone && targetCanExist)) {
         const auto after = now.find(*target);
+        require(input.has_value(), "the job reported success without an input file");
         require(after != now.end() && after->second.kind == fuzz::Entry::Kind::File,
                 "the job reported success but left no output file at " + printable(*target));
         const std::string written = fuzz::readRegularFile(box + "/" + *target).value_or("");
