@@ -72,15 +72,7 @@ void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer
     // second are equal.
     key = generateKey(static_cast<std::uint32_t>(std::time(nullptr)));
     writeMessage(console, msg::kGeneratedKey);
-    writeMessage(console, msg::kGeneratedKeyLabel);
-    writeRaw(console, keyText(key));
-    writeRaw(console, "\n");
-    writeRaw(console, "hex: ");
-    switchToHex(console);
-    for (const std::uint8_t byte : key) {
-        writeNumber(console, byte);
-        writeRaw(console, " ");
-    }
+    showKey(console, msg::kGeneratedKeyLabel, key);
     // The key is in use from now on, saved or not, so a failure must be said: the user
     // would otherwise encrypt with a key that exists nowhere else.
     const bool saved = !file->tooLong && saveKeyFile(file->name, key);
