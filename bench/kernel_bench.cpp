@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace {
 

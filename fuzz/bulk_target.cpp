@@ -11,7 +11,7 @@
 #include <memory>
 #include <span>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace {
 

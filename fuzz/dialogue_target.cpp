@@ -32,11 +32,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "file_job.h"
-#include "idea.h"
-#include "main_loop.h"
-#include "messages.h"
+#include "console/console.h"
+#include "jobs/file_job.h"
+#include "cipher/idea.h"
+#include "console/main_loop.h"
+#include "console/messages.h"
 #include "scratch_tree.h"
 
 #define ENCRYPT_FILE _ZN4jobs11encryptFileERN7console7ConsoleERKNS_7FileJobE

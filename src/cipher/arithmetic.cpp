@@ -1,7 +1,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace idea {
 

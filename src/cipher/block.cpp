@@ -1,4 +1,4 @@
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace idea {
 

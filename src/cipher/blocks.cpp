@@ -1,5 +1,5 @@
-#include "idea.h"
-#include "kernels.h"
+#include "cipher/idea.h"
+#include "cipher/kernels.h"
 
 namespace idea {
 

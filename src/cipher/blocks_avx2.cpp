@@ -2,7 +2,7 @@
 // word of 16 blocks, one block per 16-bit lane, and the cipher runs in those lanes exactly
 // as transformBlock runs on one block. Only the functions marked with the target attribute
 // use AVX2, so this file is safe to link into a program for any x86-64 processor.
-#include "kernels.h"
+#include "cipher/kernels.h"
 
 #if IDEACRYPT_X86_KERNELS
 

@@ -2,7 +2,7 @@
 // word of 8 blocks, one block per 16-bit lane, and the cipher runs in those lanes exactly as
 // transformBlock runs on one block. SSE2 is part of every x86-64 processor; the target
 // attribute only states it.
-#include "kernels.h"
+#include "cipher/kernels.h"
 
 #if IDEACRYPT_X86_KERNELS
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define IDEACRYPT_X86_KERNELS 1

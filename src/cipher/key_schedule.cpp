@@ -1,6 +1,6 @@
 #include <string>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace idea {
 

@@ -1,10 +1,10 @@
-#include "console.h"
+#include "console/console.h"
 
 #include <cstdio>
 #include <istream>
 #include <ostream>
 
-#include "console_encoding.h"
+#include "platform/console_encoding.h"
 
 namespace console {
 

@@ -1,9 +1,9 @@
-#include "key_file.h"
+#include "console/key_file.h"
 
 #include <cstdio>
 #include <random>
 
-#include "files.h"
+#include "platform/files.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "key_menu.h"
+#include "console/key_menu.h"
 
 #include <array>
 #include <ctime>
@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "key_file.h"
-#include "messages.h"
-#include "show_key.h"
+#include "console/key_file.h"
+#include "console/messages.h"
+#include "console/show_key.h"
 
 namespace console {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console.h"
-#include "idea.h"
+#include "console/console.h"
+#include "cipher/idea.h"
 
 namespace console {
 

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "main_loop.h"
+#include "console/main_loop.h"
 
 int main() {
     console::Console console{std::cin, std::cout};

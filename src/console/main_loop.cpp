@@ -1,12 +1,12 @@
-#include "main_loop.h"
+#include "console/main_loop.h"
 
 #include <string>
 
-#include "file_job.h"
-#include "idea.h"
-#include "key_menu.h"
-#include "messages.h"
-#include "show_key.h"
+#include "jobs/file_job.h"
+#include "cipher/idea.h"
+#include "console/key_menu.h"
+#include "console/messages.h"
+#include "console/show_key.h"
 
 namespace console {
 

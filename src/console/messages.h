@@ -2,7 +2,7 @@
 // Each one goes to the console through writeMessage, which converts it.
 #pragma once
 
-#include "windows1251.h"
+#include "console/windows1251.h"
 
 namespace console::msg {
 

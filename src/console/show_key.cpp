@@ -1,4 +1,4 @@
-#include "show_key.h"
+#include "console/show_key.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "chunks.h"
+#include "jobs/chunks.h"
 
 #include <algorithm>
 #include <span>

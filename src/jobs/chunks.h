@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace jobs {
 

@@ -1,13 +1,13 @@
-#include "file_job.h"
+#include "jobs/file_job.h"
 
 #include <cstdio>
 #include <optional>
 #include <string_view>
 
-#include "chunks.h"
-#include "files.h"
-#include "messages.h"
-#include "progress.h"
+#include "jobs/chunks.h"
+#include "platform/files.h"
+#include "console/messages.h"
+#include "jobs/progress.h"
 
 namespace jobs {
 

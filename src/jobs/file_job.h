@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console.h"
-#include "idea.h"
+#include "console/console.h"
+#include "cipher/idea.h"
 
 namespace jobs {
 

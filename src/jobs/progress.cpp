@@ -1,10 +1,10 @@
-#include "progress.h"
+#include "jobs/progress.h"
 
 #include <string>
 
-#include "console.h"
-#include "files.h"
-#include "windows1251.h"
+#include "console/console.h"
+#include "platform/files.h"
+#include "console/windows1251.h"
 
 namespace jobs {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "idea.h"
-#include "kernels.h"
+#include "cipher/idea.h"
+#include "cipher/kernels.h"
 #include "nessie_vectors.h"
 
 namespace {

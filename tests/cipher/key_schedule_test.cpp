@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace {
 

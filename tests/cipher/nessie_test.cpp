@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "idea.h"
+#include "cipher/idea.h"
 #include "nessie_vectors.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 struct NessieVector {
     int count = -1;

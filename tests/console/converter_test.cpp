@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "messages.h"
-#include "windows1251_converter.h"
+#include "console/messages.h"
+#include "platform/posix/windows1251_converter.h"
 
 namespace {
 

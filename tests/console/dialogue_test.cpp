@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "main_loop.h"
-#include "messages.h"
+#include "console/main_loop.h"
+#include "console/messages.h"
 
 namespace {
 

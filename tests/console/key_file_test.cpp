@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "idea.h"
-#include "key_file.h"
+#include "cipher/idea.h"
+#include "console/key_file.h"
 
 namespace {
 

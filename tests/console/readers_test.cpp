@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "console.h"
+#include "console/console.h"
 
 namespace {
 

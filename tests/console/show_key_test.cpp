@@ -3,9 +3,9 @@
 #include <sstream>
 #include <string>
 
-#include "console.h"
-#include "idea.h"
-#include "show_key.h"
+#include "console/console.h"
+#include "cipher/idea.h"
+#include "console/show_key.h"
 
 namespace {
 

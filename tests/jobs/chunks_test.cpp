@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chunks.h"
+#include "jobs/chunks.h"
 #include "scratch.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "file_job.h"
-#include "messages.h"
+#include "jobs/file_job.h"
+#include "console/messages.h"
 #include "scratch.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "progress.h"
+#include "jobs/progress.h"
 #include "scratch.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "idea.h"
+#include "cipher/idea.h"
 
 namespace jobs_test {
 

@@ -1,4 +1,4 @@
-#include "console_encoding.h"
+#include "platform/console_encoding.h"
 
 #include <windows.h>
 

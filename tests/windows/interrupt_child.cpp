@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -1,10 +1,10 @@
-#include "console_encoding.h"
+#include "platform/console_encoding.h"
 
 #include <clocale>
 
 #include <langinfo.h>
 
-#include "windows1251_converter.h"
+#include "platform/posix/windows1251_converter.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // File services on POSIX systems.
-#include "files.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "windows1251_converter.h"
+#include "platform/posix/windows1251_converter.h"
 
 #include <iconv.h>
 

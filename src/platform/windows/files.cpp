@@ -1,6 +1,6 @@
 // The file services on Windows. Names are byte strings handed to the ANSI ("A") functions,
 // as the C runtime's own fopen does, so every call here sees the same file for a name.
-#include "files.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <io.h>
