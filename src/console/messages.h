@@ -64,3 +64,60 @@ inline constexpr Windows1251Text kInputNotRead = "Не удалось прочи
 inline constexpr Windows1251Text kOutputNotWritten = "Не удалось записать выходной файл: ";
 
 }  // namespace console::msg
+
+namespace console::msg {
+
+// The command line (ideacrypt COMMAND ...). Its usage, shown by --help, one writeMessage
+// each.
+inline constexpr Windows1251Text kUsage[] = {
+    "Использование:\n",
+    "  ideacrypt                                  диалог с меню\n",
+    "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n",
+    "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n",
+    "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n",
+    "  ideacrypt -h | --help | --version\n",
+    "\n",
+    "  -k, --key КЛЮЧ  файл ключа (его первые 16 байт)\n",
+    "  -f, --force     заменить существующий файл, в том числе входной\n",
+    "  -               вместо ВХОД: стандартный ввод, вместо ВЫХОД: стандартный вывод\n",
+    "  --              дальше только имена файлов\n",
+    "\n",
+    "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n",
+};
+// --version: after the version line, the cipher kernel this processor runs ("avx2").
+inline constexpr Windows1251Text kKernel = "Ядро шифра: ";
+
+// What a command line's "-" stands for, where a report names a file.
+inline constexpr Windows1251Text kStandardInput = "стандартный ввод";
+inline constexpr Windows1251Text kStandardOutput = "стандартный вывод";
+
+// Command-line failures, one line each; the file's name follows (and, where the system
+// gave one, its reason). The jobs' and key files' own failures use the texts above.
+inline constexpr Windows1251Text kOutputExistsNoForce =
+    "Выходной файл уже существует (заменить: -f): ";
+inline constexpr Windows1251Text kSameFile = "Входной и выходной файл совпадают (заменить: -f): ";
+// Standard output leads to the input file: with no temporary file between them, the
+// job would read what it writes.
+inline constexpr Windows1251Text kOutputIsInput = "Стандартный вывод ведет во входной файл: ";
+inline constexpr Windows1251Text kOutputIsTerminal = "Данные не выводятся на терминал: ";
+inline constexpr Windows1251Text kInterrupted = "Задание прервано: ";
+inline constexpr Windows1251Text kKeyFileExists = "Файл ключа уже существует (заменить: -f): ";
+inline constexpr Windows1251Text kNoRandomKey = "Нет источника случайных чисел для ключа: ";
+// The reason a key file was not loaded when the system gave none.
+inline constexpr Windows1251Text kKeyFileShort = "в файле меньше 16 байт";
+
+// Command-line usage errors; the argument in question follows, then the hint.
+inline constexpr Windows1251Text kUnknownCommand = "Неизвестная команда: ";
+inline constexpr Windows1251Text kUnknownOption = "Неизвестный параметр: ";
+inline constexpr Windows1251Text kUnexpectedArgument = "Лишний аргумент: ";
+inline constexpr Windows1251Text kMissingValue = "Не задано значение параметра: ";
+inline constexpr Windows1251Text kRepeatedOption = "Параметр задан дважды: ";
+inline constexpr Windows1251Text kOptionNotForCommand = "Параметр не для этой команды: ";
+inline constexpr Windows1251Text kMissingKeyFile = "Не задан файл ключа: -k КЛЮЧ";
+inline constexpr Windows1251Text kKeyIsStream = "Ключ хранится только в файле, не в потоке: ";
+// "Имен файлов: 3, нужно: 2".
+inline constexpr Windows1251Text kNamesGiven = "Имен файлов: ";
+inline constexpr Windows1251Text kNamesNeeded = ", нужно: ";
+inline constexpr Windows1251Text kHelpHint = " (справка: ideacrypt --help)";
+
+}  // namespace console::msg

@@ -6,6 +6,7 @@
 
 #include "jobs/chunks.h"
 #include "platform/files.h"
+#include "platform/standard_streams.h"
 
 namespace jobs {
 
@@ -35,6 +36,16 @@ std::optional<Input> openInput(const std::string& name) {
         return std::nullopt;
     }
     // The chunk buffer is the only buffer the data needs.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    return Input{stream, platform::fileSize(stream)};
+}
+
+// The command line's "-" as input.
+std::optional<Input> standardInput() {
+    std::FILE* stream = platform::openStandardInput();
+    if (stream == nullptr) {
+        return std::nullopt;
+    }
     std::setvbuf(stream, nullptr, _IONBF, 0);
     return Input{stream, platform::fileSize(stream)};
 }
@@ -71,6 +82,16 @@ std::optional<Output> createOutput(const std::string& name) {
     // Unbuffered: each chunk reaches the file with one write call.
     std::setvbuf(temporary->stream, nullptr, _IONBF, 0);
     return Output{temporary->stream, temporary->name, target};
+}
+
+// The command line's "-" as output: written directly, like a pipe.
+std::optional<Output> standardOutput(const std::string& name) {
+    std::FILE* stream = platform::openStandardOutput();
+    if (stream == nullptr) {
+        return std::nullopt;
+    }
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    return Output{stream, {}, name};
 }
 
 // Drops a failed output: the temporary file goes, the target stays as it was.
@@ -110,7 +131,11 @@ bool commitOutput(Output& output) {
 // in another way ("./x", a link) counts as another name: replacing it is still safe,
 // since the input stays whole until the output is complete.
 bool mayWriteOutput(const FileJob& job, JobEvents& events) {
-    if (job.outputName == job.inputName || !platform::isExistingFile(job.outputName)) {
+    if (job.outputIsStandardOutput) {
+        return true;
+    }
+    const bool sameName = !job.inputIsStandardInput && job.outputName == job.inputName;
+    if (sameName || !platform::isExistingFile(job.outputName)) {
         return true;
     }
     return events.mayReplaceOutput(job.outputName);
@@ -121,13 +146,13 @@ JobResult failed(Outcome outcome, int error, OutputFailure failure = OutputFailu
 }
 
 JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
-    if (!platform::isExistingFile(job.inputName)) {
+    if (!job.inputIsStandardInput && !platform::isExistingFile(job.inputName)) {
         return failed(Outcome::inputMissing, ENOENT);
     }
     // Reading the first chunk before anything is shown finds an input that cannot be read
     // while nothing has been promised yet.
     errno = 0;
-    auto input = openInput(job.inputName);
+    auto input = job.inputIsStandardInput ? standardInput() : openInput(job.inputName);
     Chunk chunk;
     if (!input || !readChunk(input->stream, chunk)) {
         const int error = errno;
@@ -145,7 +170,8 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return failed(Outcome::declined, 0);
     }
     errno = 0;
-    auto output = createOutput(job.outputName);
+    auto output =
+        job.outputIsStandardOutput ? standardOutput(job.outputName) : createOutput(job.outputName);
     if (!output) {
         const int error = errno;
         std::fclose(input->stream);

@@ -18,6 +18,11 @@ struct FileJob {
     std::string inputName;
     std::string outputName;
     idea::Key key{};
+    // Standard input instead of the input file, standard output instead of the output
+    // file; the name is then only what a report shows. Only ever set explicitly: a file
+    // named "-" is a file like any other.
+    bool inputIsStandardInput = false;
+    bool outputIsStandardOutput = false;
 };
 
 enum class Direction { encrypt, decrypt };

@@ -1,0 +1,51 @@
+// The command line's words, taken apart: which command, its key file, --force and the
+// file names. Nothing here touches a file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Command { help, version, encrypt, decrypt, genkey };
+
+struct Arguments {
+    Command command = Command::help;
+    std::optional<std::string> keyFile{};  // -k / --key
+    bool force = false;                    // -f / --force
+    std::vector<std::string> names{};      // as given; "-" is a standard stream
+};
+
+enum class UsageProblem {
+    unknownCommand,       // detail: the word
+    unknownOption,        // detail: the option
+    unexpectedArgument,   // detail: the first word too many after --help or --version
+    missingValue,         // detail: the option
+    repeatedOption,       // detail: the option
+    optionNotForCommand,  // detail: the option
+    missingKeyFile,
+    keyIsStream,     // "-" where a key file is named
+    wrongNameCount,  // namesGiven, namesNeeded
+};
+
+struct UsageError {
+    UsageProblem problem = UsageProblem::unknownCommand;
+    std::string detail{};
+    std::size_t namesGiven = 0;
+    std::size_t namesNeeded = 0;
+};
+
+struct ParsedArguments {
+    Arguments arguments;
+    std::optional<UsageError> error;  // when set, `arguments` is not to be used
+};
+
+// The words after the program's name (at least one: with none, the program is the dialogue).
+// Options may come before, between or after the names; "--" ends them, and "-" alone is a
+// name.
+ParsedArguments parseArguments(std::span<const std::string> words);
+
+}  // namespace cli

@@ -1,0 +1,160 @@
+#include "cli/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+
+#include "cipher/idea.h"
+#include "cli/arguments.h"
+#include "cli/command_line_events.h"
+#include "cli/key_command.h"
+#include "cli/report.h"
+#include "console/console.h"
+#include "console/messages.h"
+#include "jobs/file_job.h"
+#include "keys/key_file.h"
+#include "platform/file_identity.h"
+#include "platform/files.h"
+#include "platform/standard_streams.h"
+
+namespace cli {
+
+namespace {
+
+// The usage and the version must really reach standard output (not a full disk, say).
+int finishOutput(std::ostream& out, std::ostream& errors) {
+    if (out.flush()) {
+        return kSucceeded;
+    }
+    errors << failureLine(console::msg::kOutputNotWritten,
+                          console::toConsole(console::msg::kStandardOutput));
+    return kFailed;
+}
+
+int showUsage(std::ostream& out, std::ostream& errors) {
+    for (const auto& line : console::msg::kUsage) {
+        out << console::toConsole(line);
+    }
+    return finishOutput(out, errors);
+}
+
+int showVersion(std::ostream& out, std::ostream& errors) {
+    out << "ideacrypt " << IDEACRYPT_VERSION << "\n"
+        << console::toConsole(console::msg::kKernel) << idea::kernelName(idea::fastestKernel())
+        << "\n";
+    return finishOutput(out, errors);
+}
+
+jobs::FileJob jobOf(const Arguments& arguments) {
+    jobs::FileJob job;
+    job.inputName = arguments.names[0];
+    job.outputName = arguments.names[1];
+    job.inputIsStandardInput = job.inputName == "-";
+    job.outputIsStandardOutput = job.outputName == "-";
+    return job;
+}
+
+// The key file as the key menu reads it: its first 16 bytes.
+std::optional<idea::Key> loadKey(const std::string& name, std::ostream& errors) {
+    idea::Key key{};
+    errno = 0;
+    if (keys::loadKeyFile(name, key)) {
+        return key;
+    }
+    // A file that opened and read without error was too short.
+    const int error = errno;
+    errors << failureLine(
+        console::msg::kKeyNotLoaded, shownName(name),
+        error != 0 ? systemReason(error) : console::toConsole(console::msg::kKeyFileShort));
+    return std::nullopt;
+}
+
+bool isOneFile(const jobs::FileJob& job) {
+    const bool sameName =
+        !job.inputIsStandardInput && !job.outputIsStandardOutput && job.inputName == job.outputName;
+    if (sameName) {
+        return platform::isExistingFile(job.inputName);
+    }
+    const auto input = job.inputIsStandardInput ? platform::identityOf(stdin)
+                                                : platform::identityOf(job.inputName);
+    const auto output = job.outputIsStandardOutput ? platform::identityOf(stdout)
+                                                   : platform::identityOf(job.outputName);
+    return input && input == output;
+}
+
+// Why the job must not start (input and output are one file), as the line that says so;
+// empty when it may.
+std::string refusalToStart(const jobs::FileJob& job, bool force) {
+    if (!isOneFile(job)) {
+        return {};
+    }
+    // A named output is written to a temporary file and renamed, so the input stays whole
+    // until the end; standard output is written as the input is read, so never allowed.
+    if (job.outputIsStandardOutput) {
+        return failureLine(console::msg::kOutputIsInput,
+                           job.inputIsStandardInput
+                               ? console::toConsole(console::msg::kStandardInput)
+                               : shownName(job.inputName));
+    }
+    if (!force) {
+        return failureLine(console::msg::kSameFile, shownName(job.outputName));
+    }
+    return {};
+}
+
+int runFileJob(const Arguments& arguments, jobs::Direction direction, std::ostream& errors) {
+    jobs::FileJob job = jobOf(arguments);
+    // Encrypted data would only garble the terminal.
+    if (job.outputIsStandardOutput && platform::isTerminal(stdout)) {
+        errors << failureLine(console::msg::kOutputIsTerminal,
+                              console::toConsole(console::msg::kStandardOutput));
+        return kFailed;
+    }
+    const auto key = loadKey(*arguments.keyFile, errors);
+    if (!key) {
+        return kFailed;
+    }
+    job.key = *key;
+    if (const std::string refusal = refusalToStart(job, arguments.force); !refusal.empty()) {
+        errors << refusal;
+        return kFailed;
+    }
+    platform::reportBrokenPipesAsErrors();
+    CommandLineEvents events(arguments.force);
+    const jobs::JobFunction run =
+        direction == jobs::Direction::encrypt ? &jobs::encryptFile : &jobs::decryptFile;
+    const jobs::JobResult result = run(job, events);
+    events.finish();
+    if (result.outcome == jobs::Outcome::done) {
+        return kSucceeded;
+    }
+    errors << jobFailureLine(job, result);
+    return kFailed;
+}
+
+}  // namespace
+
+int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors) {
+    const ParsedArguments parsed = parseArguments(words);
+    if (parsed.error) {
+        errors << usageLine(*parsed.error);
+        return kUsageError;
+    }
+    const Arguments& arguments = parsed.arguments;
+    switch (arguments.command) {
+        case Command::help:
+            return showUsage(out, errors);
+        case Command::version:
+            return showVersion(out, errors);
+        case Command::encrypt:
+            return runFileJob(arguments, jobs::Direction::encrypt, errors);
+        case Command::decrypt:
+            return runFileJob(arguments, jobs::Direction::decrypt, errors);
+        case Command::genkey:
+            return writeNewKeyFile(arguments, errors);
+    }
+    return kUsageError;
+}
+
+}  // namespace cli

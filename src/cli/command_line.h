@@ -1,0 +1,22 @@
+// The program driven by its arguments: one job, or one key file, or the usage or version,
+// and an exit status that says how it went.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace cli {
+
+enum ExitStatus : int {
+    kSucceeded = 0,
+    kFailed = 1,      // the job or the key file could not be done; the reason is on `errors`
+    kUsageError = 2,  // the words themselves were wrong
+};
+
+// Runs the command the words name (the words after the program's name, at least one).
+// `out` gets only the usage and the version; a job's data reaches standard output only
+// when its output is "-". Every failure is one line on `errors`.
+int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors);
+
+}  // namespace cli

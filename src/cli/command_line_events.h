@@ -1,0 +1,31 @@
+// What a job shows and asks when it runs from the command line: no round-key listing,
+// no question (--force is the answer given in advance; a device or a pipe is written to,
+// not replaced, so it needs none), the dialogue's progress line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/progress_line.h"
+#include "jobs/file_job.h"
+
+namespace cli {
+
+class CommandLineEvents final : public jobs::JobEvents {
+  public:
+    explicit CommandLineEvents(bool force) : force_(force) {}
+
+    void tableReady(const idea::SubkeyTable&) override {}
+    bool mayReplaceOutput(const std::string& outputName) override;
+    bool progress(std::uint64_t done, std::uint64_t total) override;
+
+    // Erases the progress line, so that a report starts on a clean line.
+    void finish();
+
+  private:
+    bool force_;
+    console::Progress progress_;
+    bool progressStarted_ = false;
+};
+
+}  // namespace cli

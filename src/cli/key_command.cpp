@@ -1,0 +1,34 @@
+#include "cli/key_command.h"
+
+#include <cerrno>
+#include <ostream>
+
+#include "cli/command_line.h"
+#include "cli/report.h"
+#include "console/messages.h"
+#include "keys/key_file.h"
+#include "keys/random_key.h"
+#include "platform/files.h"
+
+namespace cli {
+
+int writeNewKeyFile(const Arguments& arguments, std::ostream& errors) {
+    const std::string& name = arguments.names.front();
+    if (!arguments.force && platform::isExistingFile(name)) {
+        errors << failureLine(console::msg::kKeyFileExists, shownName(name));
+        return kFailed;
+    }
+    const auto key = keys::randomKey();
+    if (!key) {
+        errors << failureLine(console::msg::kNoRandomKey, shownName(name));
+        return kFailed;
+    }
+    errno = 0;
+    if (!keys::saveKeyFile(name, *key)) {
+        errors << failureLine(console::msg::kKeyNotSaved, shownName(name), systemReason(errno));
+        return kFailed;
+    }
+    return kSucceeded;
+}
+
+}  // namespace cli

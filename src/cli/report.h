@@ -1,0 +1,30 @@
+// Every line the command line writes on standard error: one per failure, in the console's
+// encoding, naming the file (or the argument) and the reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/arguments.h"
+#include "jobs/file_job.h"
+
+namespace cli {
+
+// "ideacrypt: <message><name>[ (<reason>)]\n". The message is one of the program's texts;
+// `name` and `reason` are already in the console's encoding.
+std::string failureLine(std::string_view message, std::string_view name,
+                        std::string_view reason = {});
+
+// A file name from the command line as the console shows it.
+std::string shownName(const std::string& name);
+
+// The system's text for an error number; empty for 0.
+std::string systemReason(int error);
+
+// How a job that did not finish is reported: the file at fault and why.
+std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& result);
+
+// A usage error, with the hint where to read the usage.
+std::string usageLine(const UsageError& error);
+
+}  // namespace cli

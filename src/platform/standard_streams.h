@@ -1,0 +1,18 @@
+// Standard input and output as streams of raw bytes, for the command line's "-".
+#pragma once
+
+#include <cstdio>
+
+namespace platform {
+
+// A stream of its own over standard input (or output), in binary mode: closing it leaves
+// the process's standard stream open, and no line ends are translated. Null on failure,
+// with errno set.
+std::FILE* openStandardInput();
+std::FILE* openStandardOutput();
+
+// A write to a pipe whose reader has gone fails with an error instead of ending the
+// program, so that the failure is reported like any other.
+void reportBrokenPipesAsErrors();
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+// The command line's words taken apart: what is accepted, and each usage error with the
+// word it names.
+#include <gtest/gtest.h>
+
+#include "cli/arguments.h"
+
+namespace {
+
+using cli::Command;
+using cli::UsageProblem;
+using Words = std::vector<std::string>;
+
+struct Accepted {
+    Words words;
+    Command command;
+    std::optional<std::string> keyFile;
+    bool force;
+    Words names;
+};
+
+TEST(Arguments, AcceptsEachCommandWithOptionsAnywhere) {
+    const std::vector<Accepted> cases = {
+        {{"encrypt", "-k", "k", "a", "b"}, Command::encrypt, "k", false, {"a", "b"}},
+        {{"decrypt", "a", "--key", "k", "b", "-f"}, Command::decrypt, "k", true, {"a", "b"}},
+        {{"encrypt", "--key=k", "--force", "-", "-"}, Command::encrypt, "k", true, {"-", "-"}},
+        {{"encrypt", "-k", "k", "--", "-f", "-k"}, Command::encrypt, "k", false, {"-f", "-k"}},
+        {{"encrypt", "-k", "", "a", "b"}, Command::encrypt, "", false, {"a", "b"}},
+        {{"decrypt", "-k", "--", "a", "b"}, Command::decrypt, "--", false, {"a", "b"}},
+        {{"genkey", "new.key"}, Command::genkey, std::nullopt, false, {"new.key"}},
+        {{"genkey", "--force", "new.key"}, Command::genkey, std::nullopt, true, {"new.key"}},
+        {{"--help"}, Command::help, std::nullopt, false, {}},
+        {{"-h"}, Command::help, std::nullopt, false, {}},
+        {{"--version"}, Command::version, std::nullopt, false, {}},
+        {{"encrypt", "a", "--help"}, Command::help, std::nullopt, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        const auto parsed = cli::parseArguments(c.words);
+        ASSERT_FALSE(parsed.error) << static_cast<int>(parsed.error->problem);
+        EXPECT_EQ(parsed.arguments.command, c.command);
+        EXPECT_EQ(parsed.arguments.keyFile, c.keyFile);
+        EXPECT_EQ(parsed.arguments.force, c.force);
+        EXPECT_EQ(parsed.arguments.names, c.names);
+    }
+}
+
+struct Rejected {
+    Words words;
+    UsageProblem problem;
+    std::string detail;
+    std::size_t namesGiven = 0;
+    std::size_t namesNeeded = 0;
+};
+
+TEST(Arguments, RejectsEachUsageErrorNamingTheWordAtFault) {
+    const std::vector<Rejected> cases = {
+        {{"encrypt"}, UsageProblem::missingKeyFile, ""},
+        {{"encrypt", "a", "b"}, UsageProblem::missingKeyFile, ""},
+        {{"encrypt", "-k", "k"}, UsageProblem::wrongNameCount, "", 0, 2},
+        {{"decrypt", "-k", "k", "a"}, UsageProblem::wrongNameCount, "", 1, 2},
+        {{"encrypt", "-k", "k", "a", "b", "c"}, UsageProblem::wrongNameCount, "", 3, 2},
+        {{"encrypt", "-x", "-k", "k", "a", "b"}, UsageProblem::unknownOption, "-x"},
+        {{"encrypt", "-k", "k", "a", "b", "--forc"}, UsageProblem::unknownOption, "--forc"},
+        {{"encrypt", "-kk", "a", "b"}, UsageProblem::unknownOption, "-kk"},
+        {{"encrypt", "-k"}, UsageProblem::missingValue, "-k"},
+        {{"encrypt", "a", "b", "--key"}, UsageProblem::missingValue, "--key"},
+        {{"encrypt", "-k", "k", "--key=j", "a", "b"}, UsageProblem::repeatedOption, "--key"},
+        {{"genkey", "-k", "k", "a"}, UsageProblem::optionNotForCommand, "-k"},
+        {{"genkey"}, UsageProblem::wrongNameCount, "", 0, 1},
+        {{"genkey", "a", "b"}, UsageProblem::wrongNameCount, "", 2, 1},
+        {{"genkey", "-"}, UsageProblem::keyIsStream, "-"},
+        {{"encrypt", "-k", "-", "a", "b"}, UsageProblem::keyIsStream, "-"},
+        {{"frobnicate"}, UsageProblem::unknownCommand, "frobnicate"},
+        {{"ENCRYPT"}, UsageProblem::unknownCommand, "ENCRYPT"},
+        {{""}, UsageProblem::unknownCommand, ""},
+        {{"--frobnicate"}, UsageProblem::unknownOption, "--frobnicate"},
+        {{"-k", "k", "encrypt", "a", "b"}, UsageProblem::unknownOption, "-k"},
+        {{"--version", "x"}, UsageProblem::unexpectedArgument, "x"},
+        {{"--help", "encrypt"}, UsageProblem::unexpectedArgument, "encrypt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        const auto parsed = cli::parseArguments(c.words);
+        ASSERT_TRUE(parsed.error);
+        EXPECT_EQ(parsed.error->problem, c.problem);
+        EXPECT_EQ(parsed.error->detail, c.detail);
+        EXPECT_EQ(parsed.error->namesGiven, c.namesGiven);
+        EXPECT_EQ(parsed.error->namesNeeded, c.namesNeeded);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,458 @@
+// The whole program run with arguments, as a script runs it: a table of jobs that must
+// work and of jobs and usage errors that must fail, each with its exit status and its line
+// on standard error; on every failure the folder is exactly as it was.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cipher/idea.h"
+#include "run_program.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli_test::RunOptions;
+using cli_test::runProgram;
+using cli_test::RunResult;
+using cli_test::Stream;
+using jobs_test::Bytes;
+using jobs_test::readFile;
+using jobs_test::writeFile;
+using Words = std::vector<std::string>;
+
+const idea::Key kKey = {0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
+                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+std::string textOf(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes encrypted(const Bytes& plain) {
+    return jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey));
+}
+
+Bytes decrypted(const Bytes& cipher) {
+    return jobs_test::transformByBlocks(cipher, jobs_test::decryptionTableOf(kKey));
+}
+
+// What every case starts from: a key file (the key and four bytes more, which must be
+// ignored), a key file one byte short, an input, an existing file, a second name of the
+// input (a hard link) and a folder.
+struct Fixture {
+    jobs_test::ScratchFolder folder;
+    Bytes plain = jobs_test::patternBytes(20005, 7);
+    Bytes existing = bytesOf("old contents\n");
+
+    Fixture() {
+        Bytes key(kKey.size() + 4, 0xee);
+        std::copy(kKey.begin(), kKey.end(), key.begin());
+        writeFile(folder / "good.key", key);
+        writeFile(folder / "short.key", Bytes(kKey.begin(), kKey.end() - 1));
+        writeFile(folder / "plain", plain);
+        writeFile(folder / "existing", existing);
+        fs::create_hard_link(folder / "plain", folder / "plain.link");
+        fs::create_directory(folder / "sub");
+    }
+};
+
+// Every name under the folder with its kind, permission bits and content.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto status = entry.symlink_status();
+        std::string description = std::to_string(static_cast<int>(status.type())) + " " +
+                                  std::to_string(static_cast<unsigned>(status.permissions())) + " ";
+        if (status.type() == fs::file_type::regular) {
+            description += textOf(readFile(entry.path()));
+        }
+        found[fs::relative(entry.path(), folder).string()] = description;
+    }
+    return found;
+}
+
+struct Failure {
+    Words words;
+    int status;
+    std::string errors;  // the whole of standard error, in UTF-8
+};
+
+TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
+    const std::string hint = " (справка: ideacrypt --help)\n";
+    const std::vector<Failure> cases = {
+        {{"encrypt", "-k", "missing.key", "plain", "out"},
+         1,
+         "ideacrypt: Не удалось загрузить ключ из файла: missing.key (No such file or "
+         "directory)\n"},
+        {{"decrypt", "-k", "short.key", "plain", "out"},
+         1,
+         "ideacrypt: Не удалось загрузить ключ из файла: short.key (в файле меньше 16 байт)\n"},
+        {{"encrypt", "-k", "sub", "plain", "out"},
+         1,
+         "ideacrypt: Не удалось загрузить ключ из файла: sub (Is a directory)\n"},
+        {{"encrypt", "-k", "good.key", "nothing", "out"},
+         1,
+         "ideacrypt: Входной файл не найден: nothing (No such file or directory)\n"},
+        {{"encrypt", "-k", "good.key", "sub", "out"},
+         1,
+         "ideacrypt: Входной файл не найден: sub (No such file or directory)\n"},
+        {{"encrypt", "-k", "good.key", "plain", "existing"},
+         1,
+         "ideacrypt: Выходной файл уже существует (заменить: -f): existing\n"},
+        {{"decrypt", "-k", "good.key", "plain", "existing"},
+         1,
+         "ideacrypt: Выходной файл уже существует (заменить: -f): existing\n"},
+        {{"encrypt", "-k", "good.key", "plain", "plain"},
+         1,
+         "ideacrypt: Входной и выходной файл совпадают (заменить: -f): plain\n"},
+        {{"decrypt", "-k", "good.key", "plain", "plain.link"},
+         1,
+         "ideacrypt: Входной и выходной файл совпадают (заменить: -f): plain.link\n"},
+        {{"encrypt", "-k", "good.key", "./plain", "plain"},
+         1,
+         "ideacrypt: Входной и выходной файл совпадают (заменить: -f): plain\n"},
+        {{"encrypt", "-k", "good.key", "plain", "sub"},
+         1,
+         "ideacrypt: Не удалось записать выходной файл: sub (Is a directory)\n"},
+        {{"encrypt", "-f", "-k", "good.key", "plain", "sub"},
+         1,
+         "ideacrypt: Не удалось записать выходной файл: sub (Is a directory)\n"},
+        {{"encrypt", "-k", "good.key", "plain", "nowhere/out"},
+         1,
+         "ideacrypt: Не удалось записать выходной файл: nowhere/out (No such file or "
+         "directory)\n"},
+        {{"encrypt", "-k", "good.key", "plain", "/dev/full"},
+         1,
+         "ideacrypt: Не удалось записать выходной файл: /dev/full (No space left on device)\n"},
+        {{"genkey", "existing"},
+         1,
+         "ideacrypt: Файл ключа уже существует (заменить: -f): existing\n"},
+        {{"genkey", "plain.link"},
+         1,
+         "ideacrypt: Файл ключа уже существует (заменить: -f): plain.link\n"},
+        {{"genkey", "-f", "sub"},
+         1,
+         "ideacrypt: Не удалось сохранить ключ в файл: sub (Is a directory)\n"},
+        {{"encrypt"}, 2, "ideacrypt: Не задан файл ключа: -k КЛЮЧ" + hint},
+        {{"decrypt", "-k", "good.key"}, 2, "ideacrypt: Имен файлов: 0, нужно: 2" + hint},
+        {{"encrypt", "plain", "out"}, 2, "ideacrypt: Не задан файл ключа: -k КЛЮЧ" + hint},
+        {{"encrypt", "-q", "-k", "good.key", "plain", "out"},
+         2,
+         "ideacrypt: Неизвестный параметр: -q" + hint},
+        {{"encrypt", "-k", "good.key", "plain", "out", "more"},
+         2,
+         "ideacrypt: Имен файлов: 3, нужно: 2" + hint},
+        {{"decrypt", "plain", "out", "-k"},
+         2,
+         "ideacrypt: Не задано значение параметра: -k" + hint},
+        {{"encrypt", "-k", "good.key", "-k", "good.key", "plain", "out"},
+         2,
+         "ideacrypt: Параметр задан дважды: -k" + hint},
+        {{"genkey", "-k", "good.key", "new.key"},
+         2,
+         "ideacrypt: Параметр не для этой команды: -k" + hint},
+        {{"genkey"}, 2, "ideacrypt: Имен файлов: 0, нужно: 1" + hint},
+        {{"genkey", "-"}, 2, "ideacrypt: Ключ хранится только в файле, не в потоке: -" + hint},
+        {{"shred", "plain"}, 2, "ideacrypt: Неизвестная команда: shred" + hint},
+        {{"--version", "plain"}, 2, "ideacrypt: Лишний аргумент: plain" + hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        Fixture fixture;
+        const auto before = snapshot(fixture.folder.path());
+        const RunResult run = runProgram(fixture.folder.path(), c.words);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(snapshot(fixture.folder.path()), before);
+    }
+}
+
+// A job that must work: the file it writes, and what that file must hold.
+struct Success {
+    Words words;
+    std::string target;
+    Bytes (*expected)(const Fixture&);
+};
+
+TEST(CommandLine, EachJobWritesItsTargetAndNothingElse) {
+    const auto encryptedPlain = [](const Fixture& f) { return encrypted(f.plain); };
+    const auto decryptedPlain = [](const Fixture& f) { return decrypted(f.plain); };
+    const std::vector<Success> cases = {
+        {{"encrypt", "-k", "good.key", "plain", "out"}, "out", encryptedPlain},
+        {{"decrypt", "-k", "good.key", "plain", "out"}, "out", decryptedPlain},
+        {{"encrypt", "plain", "out", "--key", "good.key"}, "out", encryptedPlain},
+        {{"encrypt", "--key=good.key", "plain", "sub/out"}, "sub/out", encryptedPlain},
+        {{"encrypt", "-f", "-k", "good.key", "plain", "existing"}, "existing", encryptedPlain},
+        {{"decrypt", "-k", "good.key", "plain", "existing", "--force"}, "existing", decryptedPlain},
+        {{"encrypt", "--force", "-k", "good.key", "plain", "plain"}, "plain", encryptedPlain},
+        // A named output is replaced through a temporary file, so the hard link gets the
+        // new content as a file of its own and the input keeps its own.
+        {{"encrypt", "-f", "-k", "good.key", "plain", "plain.link"}, "plain.link", encryptedPlain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        Fixture fixture;
+        auto expected = snapshot(fixture.folder.path());
+        const RunResult run = runProgram(fixture.folder.path(), c.words);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.output, "");
+        const Bytes written = readFile(fixture.folder / c.target);
+        EXPECT_EQ(written, c.expected(fixture));
+        // Everything else is as it was; the target alone is new or changed.
+        auto after = snapshot(fixture.folder.path());
+        after.erase(c.target);
+        expected.erase(c.target);
+        EXPECT_EQ(after, expected);
+    }
+}
+
+TEST(CommandLine, EncryptThenDecryptGivesTheFileBackWithItsZeroFill) {
+    jobs_test::ScratchFolder folder;
+    writeFile(folder / "k", Bytes(kKey.begin(), kKey.end()));
+    for (const std::size_t length : {0u, 1u, 7u, 8u, 9u, 4096u + 5u, (3u << 20) + 5u}) {
+        SCOPED_TRACE(length);
+        const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
+        writeFile(folder / "p", plain);
+        const RunResult there = runProgram(folder.path(), {"encrypt", "-f", "-k", "k", "p", "c"});
+        const RunResult back = runProgram(folder.path(), {"decrypt", "-f", "-k", "k", "c", "d"});
+        EXPECT_EQ(there.status, 0);
+        EXPECT_EQ(back.status, 0);
+        EXPECT_EQ(readFile(folder / "c"), encrypted(plain));
+        EXPECT_EQ(readFile(folder / "d"), jobs_test::withZeroFill(plain));
+    }
+}
+
+TEST(CommandLine, DashReadsStandardInputAndWritesStandardOutputThroughPipes) {
+    Fixture fixture;
+    // Over three chunks, so that the pipe delivers them in pieces.
+    const Bytes plain = jobs_test::patternBytes((3u << 20) + 5u, 11);
+    RunOptions through;
+    through.input = textOf(plain);
+    const RunResult there =
+        runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "-", "-"}, through);
+    EXPECT_EQ(there.status, 0);
+    EXPECT_EQ(there.errors, "");
+    EXPECT_EQ(bytesOf(there.output), encrypted(plain));
+
+    through.input = there.output;
+    const RunResult back =
+        runProgram(fixture.folder.path(), {"decrypt", "-k", "good.key", "-", "-"}, through);
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.errors, "");
+    EXPECT_EQ(bytesOf(back.output), jobs_test::withZeroFill(plain));
+
+    // One side a stream, the other a file.
+    const RunResult toFile =
+        runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "-", "out"}, through);
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.output, "");
+    EXPECT_EQ(readFile(fixture.folder / "out"), encrypted(bytesOf(there.output)));
+    const RunResult fromFile =
+        runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "plain", "-"});
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_EQ(bytesOf(fromFile.output), encrypted(fixture.plain));
+}
+
+struct StreamFailure {
+    const char* what;
+    Words words;
+    RunOptions options;
+    std::string errors;
+};
+
+TEST(CommandLine, StandardStreamsThatCannotTakeTheJobFailWithTheFileUntouched) {
+    const std::vector<StreamFailure> cases = {
+        {"standard output is a terminal",
+         {"encrypt", "-k", "good.key", "plain", "-"},
+         {.output = Stream::terminal},
+         "ideacrypt: Данные не выводятся на терминал: стандартный вывод\n"},
+        {"the reader of standard output has gone",
+         {"encrypt", "-k", "good.key", "plain", "-"},
+         {.output = Stream::closedPipe},
+         "ideacrypt: Не удалось записать выходной файл: стандартный вывод (Broken pipe)\n"},
+        {"standard output is a full device",
+         {"decrypt", "-k", "good.key", "plain", "-"},
+         {.outputFile = "/dev/full"},
+         "ideacrypt: Не удалось записать выходной файл: стандартный вывод (No space left on "
+         "device)\n"},
+        {"standard output appends to the input",
+         {"encrypt", "-f", "-k", "good.key", "plain", "-"},
+         {.outputFile = "plain"},
+         "ideacrypt: Стандартный вывод ведет во входной файл: plain\n"},
+        {"standard output appends to standard input's file",
+         {"encrypt", "-f", "-k", "good.key", "-", "-"},
+         {.inputFile = "plain", .outputFile = "plain"},
+         "ideacrypt: Стандартный вывод ведет во входной файл: стандартный ввод\n"},
+        {"standard input is the output, without --force",
+         {"encrypt", "-k", "good.key", "-", "plain"},
+         {.inputFile = "plain"},
+         "ideacrypt: Входной и выходной файл совпадают (заменить: -f): plain\n"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fixture;
+        // Files the streams are opened on lie in the case's folder.
+        for (auto* file : {&c.options.inputFile, &c.options.outputFile}) {
+            if (*file && file->value().is_relative()) {
+                *file = fixture.folder.path() / file->value();
+            }
+        }
+        const auto before = snapshot(fixture.folder.path());
+        const RunResult run = runProgram(fixture.folder.path(), c.words, c.options);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(snapshot(fixture.folder.path()), before);
+    }
+}
+
+TEST(CommandLine, StandardInputOntoItsOwnFileWorksWithForce) {
+    Fixture fixture;
+    RunOptions options;
+    options.inputFile = fixture.folder / "plain";
+    const RunResult run = runProgram(fixture.folder.path(),
+                                     {"encrypt", "-f", "-k", "good.key", "-", "plain"}, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(readFile(fixture.folder / "plain"), encrypted(fixture.plain));
+}
+
+TEST(CommandLine, ADeviceIsWrittenToWithoutForceSinceNothingIsReplaced) {
+    Fixture fixture;
+    const auto before = snapshot(fixture.folder.path());
+    const RunResult run =
+        runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "plain", "/dev/null"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(snapshot(fixture.folder.path()), before);
+}
+
+TEST(CommandLine, TheDialogueTakesADashAsAFileName) {
+    Fixture fixture;
+    const Bytes dashFile = jobs_test::patternBytes(100, 3);
+    writeFile(fixture.folder / "-", dashFile);
+    RunOptions typed;
+    typed.input = "2\n-\nout\ny\n4\n";
+    const RunResult run = runProgram(fixture.folder.path(), {}, typed);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("Завершено\n"), std::string::npos);
+    // The dialogue's key until one is set: sixteen zero bytes.
+    EXPECT_EQ(readFile(fixture.folder / "out"),
+              jobs_test::transformByBlocks(dashFile, jobs_test::encryptionTableOf(idea::Key{})));
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+    jobs_test::ScratchFolder folder;
+    for (const std::string option : {"--help", "-h"}) {
+        const RunResult help = runProgram(folder.path(), {option});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.errors, "");
+        EXPECT_TRUE(help.output.starts_with("Использование:\n")) << help.output;
+        EXPECT_NE(help.output.find("ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД"), std::string::npos);
+        EXPECT_NE(help.output.find("ideacrypt genkey [-f] КЛЮЧ"), std::string::npos);
+    }
+    const RunResult version = runProgram(folder.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.errors, "");
+    EXPECT_EQ(version.output, std::string("ideacrypt ") + IDEACRYPT_VERSION + "\nЯдро шифра: " +
+                                  idea::kernelName(idea::fastestKernel()) + "\n");
+
+    RunOptions full;
+    full.outputFile = "/dev/full";
+    const RunResult unwritten = runProgram(folder.path(), {"--help"}, full);
+    EXPECT_EQ(unwritten.status, 1);
+    EXPECT_EQ(unwritten.errors,
+              "ideacrypt: Не удалось записать выходной файл: стандартный вывод\n");
+}
+
+TEST(CommandLine, ProgressShowsOnATerminalForLargeInputsOnly) {
+    jobs_test::ScratchFolder folder;
+    writeFile(folder / "k", Bytes(kKey.begin(), kKey.end()));
+    writeFile(folder / "small", Bytes(1000, 1));
+    // Sparse: a large input costs no disk space to make.
+    writeFile(folder / "large", {});
+    fs::resize_file(folder / "large", (std::uint64_t{65} << 20) + 3);
+
+    RunOptions terminal;
+    terminal.errors = Stream::terminal;
+    const RunResult large =
+        runProgram(folder.path(), {"encrypt", "-k", "k", "large", "out"}, terminal);
+    EXPECT_EQ(large.status, 0);
+    EXPECT_TRUE(large.errors.starts_with("\r")) << large.errors;
+    EXPECT_NE(large.errors.find(" / 65 МиБ"), std::string::npos) << large.errors;
+    // The line is erased at the end: spaces, and the cursor back at the start.
+    EXPECT_TRUE(large.errors.ends_with(" \r")) << large.errors;
+
+    const RunResult small =
+        runProgram(folder.path(), {"encrypt", "-f", "-k", "k", "small", "out"}, terminal);
+    EXPECT_EQ(small.status, 0);
+    EXPECT_EQ(small.errors, "");
+    const RunResult piped = runProgram(folder.path(), {"encrypt", "-f", "-k", "k", "large", "out"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.errors, "");
+}
+
+TEST(CommandLine, GenkeyWritesOwnerOnlyKeysOfBytesUpTo254AndReplacesOnlyWithForce) {
+    jobs_test::ScratchFolder folder;
+    std::set<std::string> keys;
+    std::size_t bytesSeen = 0;
+    for (int i = 0; i < 64; ++i) {
+        std::string name = "k";
+        name += std::to_string(i);
+        const RunResult run = runProgram(folder.path(), {"genkey", name});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.output, "");
+        const Bytes key = readFile(folder / name);
+        ASSERT_EQ(key.size(), 16u);
+        for (const auto byte : key) {
+            EXPECT_LE(byte, 254);
+        }
+        bytesSeen += key.size();
+        keys.insert(textOf(key));
+        struct stat status {};
+        ASSERT_EQ(::stat((folder / name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(keys.size(), 64u);
+    EXPECT_EQ(bytesSeen, 64u * 16u);
+
+    // An existing key file is replaced only with --force, by a new key, still owner-only.
+    const Bytes first = readFile(folder / "k0");
+    ::chmod((folder / "k0").c_str(), 0644);
+    EXPECT_EQ(runProgram(folder.path(), {"genkey", "k0"}).status, 1);
+    EXPECT_EQ(readFile(folder / "k0"), first);
+    const RunResult forced = runProgram(folder.path(), {"genkey", "--force", "k0"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(forced.errors, "");
+    const Bytes second = readFile(folder / "k0");
+    EXPECT_EQ(second.size(), 16u);
+    EXPECT_NE(second, first);
+    struct stat status {};
+    ASSERT_EQ(::stat((folder / "k0").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // A generated key works as the key of a job.
+    writeFile(folder / "p", jobs_test::patternBytes(64, 5));
+    EXPECT_EQ(runProgram(folder.path(), {"encrypt", "-k", "k0", "p", "c"}).status, 0);
+    idea::Key key{};
+    std::copy(second.begin(), second.end(), key.begin());
+    EXPECT_EQ(
+        readFile(folder / "c"),
+        jobs_test::transformByBlocks(readFile(folder / "p"), jobs_test::encryptionTableOf(key)));
+}
+
+}  // namespace

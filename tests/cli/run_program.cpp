@@ -1,0 +1,189 @@
+#include "run_program.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace cli_test {
+
+namespace {
+
+// The two ends of a channel to the child: the child's end becomes its descriptor, the
+// test's end is fed or read (-1 when the test has none).
+struct Channel {
+    int child = -1;
+    int test = -1;
+};
+
+void closeIfOpen(int& descriptor) {
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+}
+
+Channel pipeChannel(bool childWrites) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    return childWrites ? Channel{ends[1], ends[0]} : Channel{ends[0], ends[1]};
+}
+
+Channel terminalChannel() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        throw std::runtime_error("pseudo-terminal");
+    }
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        throw std::runtime_error("pseudo-terminal");
+    }
+    return Channel{slave, master};
+}
+
+Channel fileChannel(const std::filesystem::path& path, int flags) {
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        throw std::runtime_error("cannot open " + path.string());
+    }
+    return Channel{descriptor, -1};
+}
+
+Channel outputChannel(Stream stream) {
+    switch (stream) {
+        case Stream::pipe:
+            return pipeChannel(true);
+        case Stream::terminal:
+            return terminalChannel();
+        case Stream::closedPipe: {
+            Channel channel = pipeChannel(true);
+            closeIfOpen(channel.test);
+            return channel;
+        }
+    }
+    return pipeChannel(true);
+}
+
+std::vector<std::string> childEnvironment() {
+    // One locale for every run, so that the texts come out in UTF-8.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).substr(0, 7) != "LC_ALL=") {
+            environment.emplace_back(*entry);
+        }
+    }
+    environment.emplace_back("LC_ALL=C.UTF-8");
+    return environment;
+}
+
+// Feeds `input` to the child and collects what it writes, until both outputs end.
+void exchange(Channel& in, const std::string& input, Channel& out, std::string& output,
+              Channel& err, std::string& errors) {
+    std::size_t fed = 0;
+    if (in.test >= 0 && input.empty()) {
+        closeIfOpen(in.test);
+    }
+    if (in.test >= 0) {
+        ::fcntl(in.test, F_SETFL, O_NONBLOCK);
+    }
+    while (in.test >= 0 || out.test >= 0 || err.test >= 0) {
+        pollfd waits[3] = {{in.test, POLLOUT, 0}, {out.test, POLLIN, 0}, {err.test, POLLIN, 0}};
+        if (::poll(waits, 3, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll");
+        }
+        if (waits[0].revents != 0) {
+            const ssize_t written = ::write(in.test, input.data() + fed, input.size() - fed);
+            if (written > 0) {
+                fed += static_cast<std::size_t>(written);
+            }
+            // The child may end without reading everything; the rest is dropped.
+            if (written < 0 && errno != EAGAIN) {
+                closeIfOpen(in.test);
+            }
+            if (fed == input.size()) {
+                closeIfOpen(in.test);
+            }
+        }
+        for (int which = 1; which <= 2; ++which) {
+            Channel& channel = which == 1 ? out : err;
+            std::string& collected = which == 1 ? output : errors;
+            if (waits[which].revents == 0) {
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t read = ::read(channel.test, buffer, sizeof buffer);
+            // A terminal's master reports EIO once the child's side is closed.
+            if (read <= 0) {
+                closeIfOpen(channel.test);
+            } else {
+                collected.append(buffer, static_cast<std::size_t>(read));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                     const RunOptions& options) {
+    // A child that ends without reading all its input must not end the test with it.
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string program = IDEACRYPT_PROGRAM;
+    const std::string directory = folder.string();
+    std::vector<std::string> environment = childEnvironment();
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    Channel in = options.inputFile ? fileChannel(*options.inputFile, O_RDONLY) : pipeChannel(false);
+    Channel out = options.outputFile
+                      ? fileChannel(*options.outputFile, O_WRONLY | O_CREAT | O_APPEND)
+                      : outputChannel(options.output);
+    Channel err = outputChannel(options.errors);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // In the child: only async-signal-safe calls from here to exec.
+        if (::dup2(in.child, 0) < 0 || ::dup2(out.child, 1) < 0 || ::dup2(err.child, 2) < 0 ||
+            ::chdir(directory.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    closeIfOpen(in.child);
+    closeIfOpen(out.child);
+    closeIfOpen(err.child);
+
+    RunResult result;
+    exchange(in, options.input, out, result.output, err, result.errors);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) {
+        throw std::runtime_error("waitpid");
+    }
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    return result;
+}
+
+}  // namespace cli_test

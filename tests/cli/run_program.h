@@ -1,0 +1,38 @@
+// Runs the built program as a child with arguments, the way a script would: standard
+// input fed through a pipe, standard output and standard error collected from pipes, or
+// any of them a file, a closed pipe or a terminal.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+enum class Stream {
+    pipe,        // a pipe the test feeds or reads
+    terminal,    // a pseudo-terminal the test reads
+    closedPipe,  // a pipe whose reader is gone before the program starts (output only)
+};
+
+struct RunOptions {
+    std::string input{};                                // what the pipe on standard input delivers
+    std::optional<std::filesystem::path> inputFile{};   // standard input read from this file
+    std::optional<std::filesystem::path> outputFile{};  // standard output appended to this file
+    Stream output = Stream::pipe;
+    Stream errors = Stream::pipe;
+};
+
+struct RunResult {
+    bool exited = false;  // ended by exit (status below) rather than by a signal
+    int status = 0;       // exit status, or the signal that ended it
+    std::string output;   // standard output (empty when it went to a file)
+    std::string errors;   // standard error
+};
+
+// The program under test, run in `folder` with `arguments` after its name.
+RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                     const RunOptions& options = {});
+
+}  // namespace cli_test
