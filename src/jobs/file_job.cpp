@@ -20,15 +20,8 @@ void report(console::Console& console, std::string_view message, const std::stri
 }
 
 idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
-    idea::KeyWords words = idea::keyWordsOf(key);
-    idea::SubkeyTable encryption;
-    idea::expandKey(words, encryption);
-    if (direction == Direction::kEncrypt) {
-        return encryption;
-    }
-    idea::SubkeyTable decryption;
-    idea::invertKey(encryption, decryption);
-    return decryption;
+    return direction == Direction::kEncrypt ? idea::encryptionTable(key)
+                                            : idea::decryptionTable(key);
 }
 
 // The input file, read one chunk at a time.

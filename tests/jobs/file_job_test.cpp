@@ -60,8 +60,8 @@ std::string failure(std::string_view message, const fs::path& name) {
 class FileJob : public ::testing::Test {
   protected:
     jobs_test::ScratchFolder folder;
-    const std::string encryptListing = listing(jobs_test::encryptionTableOf(kKey));
-    const std::string decryptListing = listing(jobs_test::decryptionTableOf(kKey));
+    const std::string encryptListing = listing(idea::encryptionTable(kKey));
+    const std::string decryptListing = listing(idea::decryptionTable(kKey));
     const std::string done = text(console::msg::kDone);
 };
 
@@ -77,7 +77,7 @@ TEST_F(FileJob, EveryLengthEncryptsBlockByBlockAndDecryptsBack) {
                   encryptListing + done);
         const Bytes cipher = readFile(folder / "cipher");
         EXPECT_EQ(cipher.size(), (length + 7) / 8 * 8);
-        EXPECT_EQ(cipher, jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
+        EXPECT_EQ(cipher, jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
         fs::remove(folder / "back");
         EXPECT_EQ(run(jobs::decryptFile, folder / "cipher", folder / "back"),
                   decryptListing + done);
@@ -125,7 +125,7 @@ TEST_F(FileJob, TheSameNameReplacesTheInputWithoutAQuestion) {
     writeFile(folder / "data", plain);
     EXPECT_EQ(run(jobs::encryptFile, folder / "data", folder / "data"), encryptListing + done);
     EXPECT_EQ(readFile(folder / "data"),
-              jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
+              jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
 }
 
 TEST_F(FileJob, AHardLinkToTheInputIsAnotherNameAndYesIsSafe) {
@@ -135,13 +135,13 @@ TEST_F(FileJob, AHardLinkToTheInputIsAnotherNameAndYesIsSafe) {
     EXPECT_EQ(run(jobs::encryptFile, folder / "data", folder / "alias", "y"),
               encryptListing + question(folder / "alias", true) + done);
     EXPECT_EQ(readFile(folder / "alias"),
-              jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
+              jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
     EXPECT_EQ(readFile(folder / "data"), plain);
 }
 
 TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
     const Bytes plain = jobs_test::patternBytes(20, 7);
-    const Bytes expected = jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey));
+    const Bytes expected = jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
     writeFile(folder / "in", plain);
     fs::create_directory(folder / "sub");
     writeFile(folder / "sub" / "real", Bytes(3, 3));
@@ -213,7 +213,7 @@ TEST_F(FileJob, APipeAsOutputIsWrittenDirectly) {
     }
     reader.join();
     EXPECT_EQ(shown, encryptListing + question(folder / "pipe", true) + done);
-    EXPECT_EQ(received, jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
+    EXPECT_EQ(received, jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
 }
 
@@ -223,9 +223,8 @@ TEST_F(FileJob, ALongNameStillGetsATemporaryFileBesideIt) {
     writeFile(folder / name, Bytes(2, 2));
     EXPECT_EQ(run(jobs::encryptFile, folder / "in", folder / name, "y"),
               encryptListing + question(folder / name, true) + done);
-    EXPECT_EQ(
-        readFile(folder / name),
-        jobs_test::transformByBlocks(readFile(folder / "in"), jobs_test::encryptionTableOf(kKey)));
+    EXPECT_EQ(readFile(folder / name),
+              jobs_test::transformByBlocks(readFile(folder / "in"), idea::encryptionTable(kKey)));
 }
 
 }  // namespace
