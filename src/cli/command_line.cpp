@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cipher/idea.h"
+#include "cipher/kernels.h"
 #include "cli/arguments.h"
 #include "cli/command_line_events.h"
 #include "cli/key_command.h"
@@ -41,8 +42,7 @@ int showUsage(std::ostream& out, std::ostream& errors) {
 
 int showVersion(std::ostream& out, std::ostream& errors) {
     out << "ideacrypt " << IDEACRYPT_VERSION << "\n"
-        << console::toConsole(console::msg::kKernel) << idea::kernelName(idea::fastestKernel())
-        << "\n";
+        << console::toConsole(console::msg::kKernel) << idea::fastestKernel().name << "\n";
     return finishOutput(out, errors);
 }
 

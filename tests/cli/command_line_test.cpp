@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cipher/idea.h"
+#include "cipher/kernels.h"
 #include "run_program.h"
 #include "scratch.h"
 
@@ -37,11 +38,11 @@ std::string textOf(const Bytes& bytes) {
 }
 
 Bytes encrypted(const Bytes& plain) {
-    return jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey));
+    return jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
 }
 
 Bytes decrypted(const Bytes& cipher) {
-    return jobs_test::transformByBlocks(cipher, jobs_test::decryptionTableOf(kKey));
+    return jobs_test::transformByBlocks(cipher, idea::decryptionTable(kKey));
 }
 
 // What every case starts from: a key file (the key and four bytes more, which must be
@@ -351,7 +352,7 @@ TEST(CommandLine, TheDialogueTakesADashAsAFileName) {
     EXPECT_NE(run.output.find("Завершено\n"), std::string::npos);
     // The dialogue's key until one is set: sixteen zero bytes.
     EXPECT_EQ(readFile(fixture.folder / "out"),
-              jobs_test::transformByBlocks(dashFile, jobs_test::encryptionTableOf(idea::Key{})));
+              jobs_test::transformByBlocks(dashFile, idea::encryptionTable(idea::Key{})));
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
@@ -367,8 +368,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     const RunResult version = runProgram(folder.path(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.errors, "");
-    EXPECT_EQ(version.output, std::string("ideacrypt ") + IDEACRYPT_VERSION + "\nЯдро шифра: " +
-                                  idea::kernelName(idea::fastestKernel()) + "\n");
+    EXPECT_EQ(version.output, std::string("ideacrypt ") + IDEACRYPT_VERSION +
+                                  "\nЯдро шифра: " + idea::fastestKernel().name + "\n");
 
     RunOptions full;
     full.outputFile = "/dev/full";
@@ -450,9 +451,8 @@ TEST(CommandLine, GenkeyWritesOwnerOnlyKeysOfBytesUpTo254AndReplacesOnlyWithForc
     EXPECT_EQ(runProgram(folder.path(), {"encrypt", "-k", "k0", "p", "c"}).status, 0);
     idea::Key key{};
     std::copy(second.begin(), second.end(), key.begin());
-    EXPECT_EQ(
-        readFile(folder / "c"),
-        jobs_test::transformByBlocks(readFile(folder / "p"), jobs_test::encryptionTableOf(key)));
+    EXPECT_EQ(readFile(folder / "c"),
+              jobs_test::transformByBlocks(readFile(folder / "p"), idea::encryptionTable(key)));
 }
 
 }  // namespace
