@@ -1,7 +1,6 @@
 #include "console/key_menu.h"
 
 #include <array>
-#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +9,7 @@
 #include "console/messages.h"
 #include "console/show_key.h"
 #include "keys/key_file.h"
+#include "keys/random_key.h"
 
 namespace console {
 
@@ -69,9 +69,14 @@ void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer
     if (!file) {
         return;
     }
-    // Seeded at every use, after the name has been read: two keys made within the same
-    // second are equal.
-    key = keys::generateKey(static_cast<std::uint32_t>(std::time(nullptr)));
+    const auto generated = keys::randomKey();
+    if (!generated) {
+        // Without the system's random source there is no key worth making: the current key
+        // stays and nothing is written.
+        writeMessage(console, msg::kNoRandomSource);
+        return;
+    }
+    key = *generated;
     writeMessage(console, msg::kGeneratedKey);
     showKey(console, msg::kGeneratedKeyLabel, key);
     // The key is in use from now on, saved or not, so a failure must be said: the user

@@ -48,6 +48,9 @@ inline constexpr Windows1251Text kLoadedKeyLabel = "\nКлюч: ";
 // Key-file failures; the file name follows, then a line break.
 inline constexpr Windows1251Text kKeyNotSaved = "Не удалось сохранить ключ в файл: ";
 inline constexpr Windows1251Text kKeyNotLoaded = "Не удалось загрузить ключ из файла: ";
+// The system gave no random bytes, so no key was generated.
+inline constexpr Windows1251Text kNoRandomSource =
+    "Не удалось получить случайные данные от системы, ключ не создан\n";
 
 // File jobs.
 inline constexpr Windows1251Text kRoundKeys = "\nРаундовые ключи\n";

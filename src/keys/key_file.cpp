@@ -1,7 +1,6 @@
 #include "keys/key_file.h"
 
 #include <cstdio>
-#include <random>
 
 #include "platform/files.h"
 
@@ -32,17 +31,6 @@ bool loadKeyFile(const std::string& name, idea::Key& key) {
     }
     key = read;
     return true;
-}
-
-idea::Key generateKey(std::uint32_t seconds) {
-    // mt19937 is defined to the bit by the C++ standard, unlike rand(): the same second
-    // gives the same key whatever the system or library.
-    std::mt19937 generator(seconds);
-    idea::Key key{};
-    for (auto& byte : key) {
-        byte = static_cast<std::uint8_t>(generator() % 255);
-    }
-    return key;
 }
 
 }  // namespace keys
