@@ -65,5 +65,7 @@ inline constexpr Windows1251Text kMebibytes = " МиБ";
 inline constexpr Windows1251Text kInputNotFound = "Входной файл не найден: ";
 inline constexpr Windows1251Text kInputNotRead = "Не удалось прочитать входной файл: ";
 inline constexpr Windows1251Text kOutputNotWritten = "Не удалось записать выходной файл: ";
+// A name longer than any the system can open; its first bytes follow, then "...".
+inline constexpr Windows1251Text kNameTooLong = "Слишком длинное имя файла: ";
 
 }  // namespace console::msg

@@ -6,21 +6,27 @@
 
 #include "jobs/chunks.h"
 #include "platform/files.h"
+#include "platform/wipe.h"
 
 namespace jobs {
 
 namespace {
 
 idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
+    // One table returned by name, so that it is built where the caller keeps (and later
+    // wipes) it; what was needed on the way is wiped here.
+    idea::SubkeyTable table;
     idea::KeyWords words = idea::keyWordsOf(key);
-    idea::SubkeyTable encryption;
-    idea::expandKey(words, encryption);
     if (direction == Direction::encrypt) {
-        return encryption;
+        idea::expandKey(words, table);
+    } else {
+        idea::SubkeyTable encryption;
+        idea::expandKey(words, encryption);
+        idea::invertKey(encryption, table);
+        platform::wipe(encryption);
     }
-    idea::SubkeyTable decryption;
-    idea::invertKey(encryption, decryption);
-    return decryption;
+    platform::wipe(words);
+    return table;
 }
 
 // The input file, read one chunk at a time.
@@ -137,7 +143,8 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return failed(Outcome::inputUnreadable, error);
     }
 
-    const idea::SubkeyTable table = tableFor(job.key, direction);
+    idea::SubkeyTable table = tableFor(job.key, direction);
+    const platform::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
     if (!mayWriteOutput(job, events)) {

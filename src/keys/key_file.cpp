@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/wipe.h"
 
 namespace keys {
 
@@ -22,8 +23,11 @@ bool loadKeyFile(const std::string& name, idea::Key& key) {
     if (file == nullptr) {
         return false;
     }
+    // Unbuffered: no copy of the key is left in a stream buffer after the close.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     // Read into a scratch copy: a short file must not change the key half-way.
     idea::Key read{};
+    const platform::WipeOnExit wipeRead(read);
     const bool complete = std::fread(read.data(), 1, read.size(), file) == read.size();
     std::fclose(file);
     if (!complete) {

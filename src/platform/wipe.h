@@ -15,4 +15,17 @@ void wipe(T& object) {
     wipeMemory(&object, sizeof object);
 }
 
+// Wipes `object` when the scope it guards ends, on every way out of it.
+template <typename T>
+class WipeOnExit {
+  public:
+    explicit WipeOnExit(T& object) : object_(object) {}
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+    ~WipeOnExit() { wipe(object_); }
+
+  private:
+    T& object_;
+};
+
 }  // namespace platform
