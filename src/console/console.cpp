@@ -1,9 +1,11 @@
 #include "console/console.h"
 
 #include <cstdio>
+#include <iostream>
 #include <istream>
 #include <ostream>
 
+#include "console/messages.h"
 #include "platform/console_encoding.h"
 
 namespace console {
@@ -63,6 +65,14 @@ bool readyToRead(Console& console) {
 }  // namespace
 
 std::string toConsole(std::string_view windows1251) {
+    // Said once, on standard error, so that the dialogue itself stays as it is.
+    static const bool warned = [] {
+        if (!platform::consoleEncodingComplete()) {
+            std::cerr << msg::kNoTextConversion.view() << std::flush;
+        }
+        return true;
+    }();
+    static_cast<void>(warned);
     return platform::toConsoleEncoding(windows1251);
 }
 

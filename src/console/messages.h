@@ -6,6 +6,11 @@
 
 namespace console::msg {
 
+// Said once on standard error when the system cannot convert the texts for the console.
+// In English and ASCII, the one text that must be readable without any conversion.
+inline constexpr Windows1251Text kNoTextConversion =
+    "ideacrypt: iconv has no WINDOWS-1251; the Russian texts show \"?\" for each letter\n";
+
 // Banner and main menu, one writeMessage each.
 inline constexpr Windows1251Text kBanner[] = {
     "    _   ____    ____    ___        \n",

@@ -13,4 +13,8 @@ std::string toConsoleEncoding(std::string_view windows1251) {
     return text;
 }
 
+bool consoleEncodingComplete() {
+    return true;
+}
+
 }  // namespace platform
