@@ -1,6 +1,7 @@
 // Console traffic: every message goes through writeMessage (which converts it from
-// Windows-1251 for the console), every other item is written raw, and every read is a
-// readChoice or a readWord. The streams are passed in, so the whole dialogue can run on
+// Windows-1251 for the console), a file name or a key's text is shown as typed with its
+// control bytes as "?", every other item is written raw, and every read is a readChoice
+// or a readWord. The streams are passed in, so the whole dialogue can run on
 // string streams in tests and in process under a fuzzer.
 #pragma once
 
