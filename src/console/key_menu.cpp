@@ -9,7 +9,6 @@
 #include "console/messages.h"
 #include "console/show_key.h"
 #include "keys/key_file.h"
-#include "keys/random_key.h"
 #include "platform/files.h"
 #include "platform/wipe.h"
 
@@ -84,7 +83,7 @@ void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer
     if (!file || !mayReplaceKeyFile(console, *file)) {
         return;
     }
-    auto generated = keys::randomKey();
+    auto generated = work.randomKey();
     if (!generated) {
         // Without the system's random source there is no key worth making: the current key
         // stays and nothing is written.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "cipher/idea.h"
 #include "console/file_work.h"
 #include "console/main_loop.h"
+#include "console/messages.h"
 
 namespace {
 
@@ -46,6 +48,31 @@ TEST(KeyMenu, KeysGeneratedInTheSameSecondDiffer) {
             EXPECT_NE(byte, 255) << file.name;
         }
     }
+}
+
+std::optional<idea::Key> failingSource() {
+    return std::nullopt;
+}
+
+TEST(KeyMenu, WithoutARandomSourceNoKeyIsMadeAndTheFailureIsSaid) {
+    saved.clear();
+    std::istringstream in("1 1 keep 1 2 new.key 2 in out n 4");
+    std::ostringstream out;
+    console::Console console{in, out};
+    console::FileWork work;
+    work.saveKeyFile = &recordKeySaving;
+    work.randomKey = &failingSource;
+    console::runMainLoop(console, work);
+    const std::string shown = out.str();
+
+    EXPECT_TRUE(saved.empty()) << "no key file may be written";
+    const std::string failure = console::toConsole(console::msg::kNoRandomSource);
+    const std::string generated = console::toConsole(console::msg::kGeneratedKey);
+    EXPECT_NE(shown.find(failure), std::string::npos);
+    EXPECT_EQ(shown.find(generated), std::string::npos);
+    // The typed key is still the key: the job dialogue shows it.
+    EXPECT_NE(shown.find("keep\nhex: 6b 65 65 70 0 0 0 0 0 0 0 0 0 0 0 0 ", shown.find(failure)),
+              std::string::npos);
 }
 
 }  // namespace
