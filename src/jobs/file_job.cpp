@@ -13,20 +13,8 @@ namespace jobs {
 namespace {
 
 idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
-    // One table returned by name, so that it is built where the caller keeps (and later
-    // wipes) it; what was needed on the way is wiped here.
-    idea::SubkeyTable table;
-    idea::KeyWords words = idea::keyWordsOf(key);
-    if (direction == Direction::encrypt) {
-        idea::expandKey(words, table);
-    } else {
-        idea::SubkeyTable encryption;
-        idea::expandKey(words, encryption);
-        idea::invertKey(encryption, table);
-        platform::wipe(encryption);
-    }
-    platform::wipe(words);
-    return table;
+    return direction == Direction::encrypt ? idea::encryptionTable(key)
+                                           : idea::decryptionTable(key);
 }
 
 // The input file, read one chunk at a time.
