@@ -62,7 +62,9 @@ std::string failureLine(std::string_view message, std::string_view name, std::st
 }
 
 std::string shownName(const std::string& name) {
-    return platform::fileNameForConsole(name);
+    // Control bytes show as "?", as in the dialogue: a name cannot move the cursor or send
+    // escape sequences to the terminal.
+    return console::printable(platform::fileNameForConsole(name));
 }
 
 std::string systemReason(int error) {

@@ -15,7 +15,7 @@ namespace cli {
 std::string failureLine(std::string_view message, std::string_view name,
                         std::string_view reason = {});
 
-// A file name from the command line as the console shows it.
+// A file name from the command line as the console shows it, control bytes as "?".
 std::string shownName(const std::string& name);
 
 // The system's text for an error number; empty for 0.

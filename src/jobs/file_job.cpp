@@ -7,6 +7,7 @@
 #include "jobs/chunks.h"
 #include "platform/files.h"
 #include "platform/standard_streams.h"
+#include "platform/wipe.h"
 
 namespace jobs {
 
@@ -155,7 +156,8 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return failed(Outcome::inputUnreadable, error);
     }
 
-    const idea::SubkeyTable table = tableFor(job.key, direction);
+    idea::SubkeyTable table = tableFor(job.key, direction);
+    const platform::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
     if (!mayWriteOutput(job, events)) {

@@ -102,6 +102,13 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
         {{"encrypt", "-k", "good.key", "nothing", "out"},
          1,
          "ideacrypt: Входной файл не найден: nothing (No such file or directory)\n"},
+        // Control bytes of a name show as "?": no escape sequence reaches the terminal.
+        {{"encrypt", "-k", "good.key", "in\x1b[2Jput\r", "out"},
+         1,
+         "ideacrypt: Входной файл не найден: in?[2Jput? (No such file or directory)\n"},
+        {{"encrypt", "-\x07", "-k", "good.key", "plain", "out"},
+         2,
+         "ideacrypt: Неизвестный параметр: -?" + hint},
         {{"encrypt", "-k", "good.key", "sub", "out"},
          1,
          "ideacrypt: Входной файл не найден: sub (No such file or directory)\n"},
