@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 #include <ostream>
 
 #include "cipher/idea.h"
@@ -18,6 +17,7 @@
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/standard_streams.h"
+#include "platform/wipe.h"
 
 namespace cli {
 
@@ -55,19 +55,18 @@ jobs::FileJob jobOf(const Arguments& arguments) {
     return job;
 }
 
-// The key file as the key menu reads it: its first 16 bytes.
-std::optional<idea::Key> loadKey(const std::string& name, std::ostream& errors) {
-    idea::Key key{};
+// The key file as the key menu reads it: its first 16 bytes, into `key`.
+bool loadKey(const std::string& name, idea::Key& key, std::ostream& errors) {
     errno = 0;
     if (keys::loadKeyFile(name, key)) {
-        return key;
+        return true;
     }
     // A file that opened and read without error was too short.
     const int error = errno;
     errors << failureLine(
         console::msg::kKeyNotLoaded, shownName(name),
         error != 0 ? systemReason(error) : console::toConsole(console::msg::kKeyFileShort));
-    return std::nullopt;
+    return false;
 }
 
 bool isOneFile(const jobs::FileJob& job) {
@@ -111,11 +110,10 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, std::ostre
                               console::toConsole(console::msg::kStandardOutput));
         return kFailed;
     }
-    const auto key = loadKey(*arguments.keyFile, errors);
-    if (!key) {
+    const platform::WipeOnExit wipeKey(job.key);  // the key is gone with the job
+    if (!loadKey(*arguments.keyFile, job.key, errors)) {
         return kFailed;
     }
-    job.key = *key;
     if (const std::string refusal = refusalToStart(job, arguments.force); !refusal.empty()) {
         errors << refusal;
         return kFailed;

@@ -9,6 +9,7 @@
 #include "keys/key_file.h"
 #include "keys/random_key.h"
 #include "platform/files.h"
+#include "platform/wipe.h"
 
 namespace cli {
 
@@ -18,11 +19,12 @@ int writeNewKeyFile(const Arguments& arguments, std::ostream& errors) {
         errors << failureLine(console::msg::kKeyFileExists, shownName(name));
         return kFailed;
     }
-    const auto key = keys::randomKey();
+    auto key = keys::randomKey();
     if (!key) {
         errors << failureLine(console::msg::kNoRandomKey, shownName(name));
         return kFailed;
     }
+    const platform::WipeOnExit wipeKey(*key);  // the key lives on in the file only
     errno = 0;
     if (!keys::saveKeyFile(name, *key)) {
         errors << failureLine(console::msg::kKeyNotSaved, shownName(name), systemReason(errno));
