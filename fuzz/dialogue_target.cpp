@@ -13,9 +13,9 @@
 //     the menu showed;
 //   - nothing else in the scratch folder, nor the sentinel file beside it, changes.
 //
-// The jobs and the key-file creation are observed through the linker's --wrap (see
-// CMakeLists.txt): the wrappers take a snapshot of the folder, call the real function and
-// compare. The target checks at start-up that the wrappers really run.
+// The jobs and the saving of key files are observed through the dialogue's FileWork: the
+// observers take a snapshot of the folder, call the real function and compare. The target
+// checks at start-up that the observers really run.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,26 +32,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
-#include "jobs/file_job.h"
 #include "cipher/idea.h"
+#include "console/console.h"
+#include "console/file_work.h"
 #include "console/main_loop.h"
-#include "console/messages.h"
+#include "jobs/file_job.h"
+#include "keys/key_file.h"
 #include "scratch_tree.h"
-
-#define ENCRYPT_FILE _ZN4jobs11encryptFileERN7console7ConsoleERKNS_7FileJobE
-#define DECRYPT_FILE _ZN4jobs11decryptFileERN7console7ConsoleERKNS_7FileJobE
-#define CREATE_PRIVATE_FILE \
-    _ZN8platform17createPrivateFileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
-#define JOIN(a, b) a##b
-#define REAL(name) JOIN(__real_, name)
-#define WRAP(name) JOIN(__wrap_, name)
-
-extern "C" {
-void REAL(ENCRYPT_FILE)(console::Console& console, const jobs::FileJob& job);
-void REAL(DECRYPT_FILE)(console::Console& console, const jobs::FileJob& job);
-std::FILE* REAL(CREATE_PRIVATE_FILE)(const std::string& name);
-}
 
 namespace {
 
@@ -268,7 +255,7 @@ void checkpoint() {
     session->output->unpin();
 }
 
-void checkedJob(bool encrypt, console::Console& console, const jobs::FileJob& job) {
+jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEvents& events) {
     ++counters.jobs;
     if (session == nullptr) {
         finding("a job ran outside a fuzzed session");
@@ -295,13 +282,8 @@ void checkedJob(bool encrypt, console::Console& console, const jobs::FileJob& jo
         session->known.find(target->substr(0, slash == std::string::npos ? 0 : slash));
     const bool targetCanExist = !targetWasFolder && parent != session->known.end() &&
                                 parent->second.kind == fuzz::Entry::Kind::Directory;
-    const std::uint64_t jobOutputStart = session->output->written();
-
-    if (encrypt) {
-        REAL(ENCRYPT_FILE)(console, job);
-    } else {
-        REAL(DECRYPT_FILE)(console, job);
-    }
+    const jobs::JobResult result =
+        encrypt ? jobs::encryptFile(job, events) : jobs::decryptFile(job, events);
 
     fuzz::Tree now = fuzz::readTree(box);
     const auto changed = fuzz::changedPaths(session->known, now);
@@ -309,8 +291,7 @@ void checkedJob(bool encrypt, console::Console& console, const jobs::FileJob& jo
         require(path == *target, "the job changed " + printable(path) + ", which it was not given");
     }
     require(input.has_value() || changed.empty(), "the job wrote without an input file");
-    const std::string done = console::toConsole(console::msg::kDone);
-    const bool saidDone = session->output->since(jobOutputStart).ends_with(done);
+    const bool saidDone = result.outcome == jobs::Outcome::done;
     if (!changed.empty() || (saidDone && targetCanExist)) {
         const auto after = now.find(*target);
         require(input.has_value(), "the job reported success without an input file");
@@ -337,7 +318,35 @@ void checkedJob(bool encrypt, console::Console& console, const jobs::FileJob& jo
     }
     session->known = std::move(now);
     session->job.clear();
+    return result;
 }
+
+jobs::JobResult observedEncryption(const jobs::FileJob& job, jobs::JobEvents& events) {
+    return checkedJob(true, job, events);
+}
+
+jobs::JobResult observedDecryption(const jobs::FileJob& job, jobs::JobEvents& events) {
+    return checkedJob(false, job, events);
+}
+
+bool observedKeySaving(const std::string& name, const idea::Key& key) {
+    ++counters.keyFiles;
+    if (session == nullptr) {
+        finding("a key file was saved outside a fuzzed session");
+    }
+    checkpoint();
+    const auto target = fuzz::resolveInBox(box, name);
+    require(target.has_value(), "the key file name leads out of the scratch folder");
+    session->keyFile = target;
+    // The generated key is shown from its "hex: " on, which may come just before this.
+    const std::uint64_t now = session->output->written();
+    const auto hex = session->output->lastOccurrence("hex: ");
+    session->keyFileShownFrom = hex && now - *hex < 64 ? *hex : now;
+    session->output->pin(session->keyFileShownFrom);
+    return keys::saveKeyFile(name, key);
+}
+
+const console::FileWork kObservedWork{observedEncryption, observedDecryption, observedKeySaving};
 
 void removeBox() {
     struct stat status {};
@@ -395,7 +404,7 @@ void runSession(const std::uint8_t* data, std::size_t size) {
     if (::chdir((box + "/work").c_str()) != 0) {
         finding("cannot enter the scratch folder");
     }
-    console::runMainLoop(console);
+    console::runMainLoop(console, kObservedWork);
     checkpoint();
     session = nullptr;
     if (::chdir(startFolder.c_str()) != 0) {
@@ -414,40 +423,15 @@ void checkTheChecks() {
     run("2 a.txt checked.out y 4");
     run("3 b.bin checked.out y 4");
     require(counters.jobs == start.jobs + 2 && counters.jobsWritten == start.jobsWritten + 2,
-            "the jobs were not observed: the --wrap link options do not match the program");
+            "the jobs were not observed: the dialogue does not use the FileWork it was given");
     run("1 2 checked.key 4");
     require(counters.keyFiles == start.keyFiles + 1,
-            "key saving was not observed: the --wrap link options do not match the program");
+            "key saving was not observed: the dialogue does not use the FileWork it was given");
 }
 
 }  // namespace
 
 extern "C" {
-
-void WRAP(ENCRYPT_FILE)(console::Console& console, const jobs::FileJob& job) {
-    checkedJob(true, console, job);
-}
-
-void WRAP(DECRYPT_FILE)(console::Console& console, const jobs::FileJob& job) {
-    checkedJob(false, console, job);
-}
-
-std::FILE* WRAP(CREATE_PRIVATE_FILE)(const std::string& name) {
-    ++counters.keyFiles;
-    if (session == nullptr) {
-        finding("a key file was created outside a fuzzed session");
-    }
-    checkpoint();
-    const auto target = fuzz::resolveInBox(box, name);
-    require(target.has_value(), "the key file name leads out of the scratch folder");
-    session->keyFile = target;
-    // The generated key is shown from its "hex: " on, which may come just before this.
-    const std::uint64_t now = session->output->written();
-    const auto hex = session->output->lastOccurrence("hex: ");
-    session->keyFileShownFrom = hex && now - *hex < 64 ? *hex : now;
-    session->output->pin(session->keyFileShownFrom);
-    return REAL(CREATE_PRIVATE_FILE)(name);
-}
 
 int LLVMFuzzerInitialize(int* argc, char*** argv) {
     char here[4096];

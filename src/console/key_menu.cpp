@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_file.h"
 #include "console/messages.h"
 #include "console/show_key.h"
+#include "keys/key_file.h"
 
 namespace console {
 
@@ -62,7 +62,8 @@ void typeKey(Console& console, idea::Key& key) {
     writeRaw(console, "\n");
 }
 
-void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer) {
+void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer,
+                        const FileWork& work) {
     writeMessage(console, msg::kSaveKeyName);
     const auto file = readKeyFileName(console, nameBuffer);
     if (!file) {
@@ -70,12 +71,12 @@ void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer
     }
     // Seeded at every use, after the name has been read: two keys made within the same
     // second are equal.
-    key = generateKey(static_cast<std::uint32_t>(std::time(nullptr)));
+    key = keys::generateKey(static_cast<std::uint32_t>(std::time(nullptr)));
     writeMessage(console, msg::kGeneratedKey);
     showKey(console, msg::kGeneratedKeyLabel, key);
     // The key is in use from now on, saved or not, so a failure must be said: the user
     // would otherwise encrypt with a key that exists nowhere else.
-    const bool saved = !file->tooLong && saveKeyFile(file->name, key);
+    const bool saved = !file->tooLong && work.saveKeyFile(file->name, key);
     writeRaw(console, "\n");
     if (!saved) {
         reportKeyFile(console, msg::kKeyNotSaved, *file);
@@ -88,7 +89,7 @@ void loadKey(Console& console, idea::Key& key, NameBuffer& nameBuffer) {
     if (!file) {
         return;
     }
-    if (file->tooLong || !loadKeyFile(file->name, key)) {
+    if (file->tooLong || !keys::loadKeyFile(file->name, key)) {
         reportKeyFile(console, msg::kKeyNotLoaded, *file);
         return;
     }
@@ -98,7 +99,7 @@ void loadKey(Console& console, idea::Key& key, NameBuffer& nameBuffer) {
 
 }  // namespace
 
-void runKeyMenu(Console& console, idea::Key& key) {
+void runKeyMenu(Console& console, idea::Key& key, const FileWork& work) {
     for (const auto& line : msg::kKeyMenu) {
         writeMessage(console, line);
     }
@@ -113,7 +114,7 @@ void runKeyMenu(Console& console, idea::Key& key) {
             typeKey(console, key);
             break;
         case '2':
-            generateAndSaveKey(console, key, saveName);
+            generateAndSaveKey(console, key, saveName, work);
             break;
         case '3':
             loadKey(console, key, loadName);

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "jobs/file_job.h"
 #include "cipher/idea.h"
+#include "console/job_dialogue.h"
 #include "console/key_menu.h"
 #include "console/messages.h"
-#include "console/show_key.h"
 
 namespace console {
 
@@ -18,32 +17,9 @@ void showMainMenu(Console& console) {
     }
 }
 
-using Job = void (*)(Console&, const jobs::FileJob&);
-
-// Asks for the two names, shows the key and runs the job only on a lowercase "y".
-void runJobDialogue(Console& console, const idea::Key& key, Job job) {
-    std::string inputName;
-    std::string outputName;
-    writeMessage(console, msg::kEnterInputName);
-    if (!readWord(console, inputName)) {
-        return;
-    }
-    writeMessage(console, msg::kEnterOutputName);
-    if (!readWord(console, outputName)) {
-        return;
-    }
-    showKey(console, msg::kKeyLabel, key);
-    writeMessage(console, msg::kContinue);
-    char answer = 0;
-    if (!readChoice(console, answer) || answer != 'y') {
-        return;
-    }
-    job(console, jobs::FileJob{inputName, outputName, key});
-}
-
 }  // namespace
 
-void runMainLoop(Console& console) {
+void runMainLoop(Console& console, const FileWork& work) {
     // Until the user sets a key, the jobs use 16 zero bytes.
     idea::Key key{};
     for (;;) {
@@ -55,13 +31,13 @@ void runMainLoop(Console& console) {
         }
         switch (choice) {
             case '1':
-                runKeyMenu(console, key);
+                runKeyMenu(console, key, work);
                 break;
             case '2':
-                runJobDialogue(console, key, jobs::encryptFile);
+                runJobDialogue(console, key, jobs::Direction::encrypt, work);
                 break;
             case '3':
-                runJobDialogue(console, key, jobs::decryptFile);
+                runJobDialogue(console, key, jobs::Direction::decrypt, work);
                 break;
             default:
                 break;

@@ -55,6 +55,8 @@ inline constexpr Windows1251Text kRound = "Раунд ";
 inline constexpr Windows1251Text kOutputExists = "Извините но такой выходной файл уже существует: ";
 inline constexpr Windows1251Text kOverwrite = "Хотите его перезаписать? y/n: ";
 inline constexpr Windows1251Text kDone = "Завершено\n";
+// The unit after the sizes on the progress line of a long job ("  40%  410 / 1024 МиБ").
+inline constexpr Windows1251Text kMebibytes = " МиБ";
 
 // File-job failures; the file name follows, then a line break.
 inline constexpr Windows1251Text kInputNotFound = "Входной файл не найден: ";

@@ -1,29 +1,21 @@
 #include "jobs/file_job.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <string_view>
 
 #include "jobs/chunks.h"
 #include "platform/files.h"
-#include "console/messages.h"
-#include "jobs/progress.h"
 
 namespace jobs {
 
 namespace {
 
-enum class Direction { kEncrypt, kDecrypt };
-
-void report(console::Console& console, std::string_view message, const std::string& name) {
-    console::writeMessage(console, std::string(message) + name + "\n");
-}
-
 idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
     idea::KeyWords words = idea::keyWordsOf(key);
     idea::SubkeyTable encryption;
     idea::expandKey(words, encryption);
-    if (direction == Direction::kEncrypt) {
+    if (direction == Direction::encrypt) {
         return encryption;
     }
     idea::SubkeyTable decryption;
@@ -60,6 +52,7 @@ std::optional<Output> createOutput(const std::string& name) {
     const std::string target = platform::replacementTarget(name);
     const platform::FileKind kind = platform::fileKind(target);
     if (kind == platform::FileKind::kDirectory) {
+        errno = EISDIR;
         return std::nullopt;
     }
     if (kind == platform::FileKind::kDevice) {
@@ -116,112 +109,93 @@ bool commitOutput(Output& output) {
 // Asks before replacing an existing file of another name. A name that reaches the input
 // in another way ("./x", a link) counts as another name: replacing it is still safe,
 // since the input stays whole until the output is complete.
-bool mayWriteOutput(console::Console& console, const FileJob& job, Direction direction) {
+bool mayWriteOutput(const FileJob& job, JobEvents& events) {
     if (job.outputName == job.inputName || !platform::isExistingFile(job.outputName)) {
         return true;
     }
-    console::writeMessage(console, std::string(console::msg::kOutputExists) + job.outputName);
-    if (direction == Direction::kEncrypt) {
-        console::writeRaw(console, "\n");
-    }
-    console::writeMessage(console, console::msg::kOverwrite);
-    char answer = 0;
-    return console::readChoice(console, answer) && answer == 'y';
+    return events.mayReplaceOutput(job.outputName);
 }
 
-void runJob(console::Console& console, const FileJob& job, Direction direction) {
+JobResult failed(Outcome outcome, int error, OutputFailure failure = OutputFailure::none) {
+    return JobResult{outcome, failure, error};
+}
+
+JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     if (!platform::isExistingFile(job.inputName)) {
-        report(console, console::msg::kInputNotFound, job.inputName);
-        return;
+        return failed(Outcome::inputMissing, ENOENT);
     }
     // Reading the first chunk before anything is shown finds an input that cannot be read
     // while nothing has been promised yet.
+    errno = 0;
     auto input = openInput(job.inputName);
     Chunk chunk;
     if (!input || !readChunk(input->stream, chunk)) {
+        const int error = errno;
         if (input) {
             std::fclose(input->stream);
         }
-        report(console, console::msg::kInputNotRead, job.inputName);
-        return;
+        return failed(Outcome::inputUnreadable, error);
     }
 
     const idea::SubkeyTable table = tableFor(job.key, direction);
-    showSubkeys(console, table);
+    events.tableReady(table);
 
-    if (!mayWriteOutput(console, job, direction)) {
+    if (!mayWriteOutput(job, events)) {
         std::fclose(input->stream);
-        return;
+        return failed(Outcome::declined, 0);
     }
+    errno = 0;
     auto output = createOutput(job.outputName);
     if (!output) {
+        const int error = errno;
         std::fclose(input->stream);
-        report(console, console::msg::kOutputNotWritten, job.outputName);
-        return;
+        return failed(Outcome::outputNotWritten, error, OutputFailure::notCreated);
     }
 
-    // What was written so far reaches the console before the progress line.
-    console.out.flush();
-    Progress progress = startProgress(input->size);
     std::uint64_t done = 0;
-    bool readFailed = false;
-    bool writeFailed = false;
+    JobResult result;
     for (;;) {
+        errno = 0;
         if (!transformAndWrite(chunk, table, output->stream)) {
-            writeFailed = true;
+            result = failed(Outcome::outputNotWritten, errno, OutputFailure::notWritten);
             break;
         }
         done += chunk.length;
-        showProgress(progress, done);
+        if (!events.progress(done, input->size)) {
+            result = failed(Outcome::interrupted, 0);
+            break;
+        }
         if (isLastChunk(chunk)) {
             break;
         }
+        errno = 0;
         if (!readChunk(input->stream, chunk)) {
-            readFailed = true;
+            result = failed(Outcome::inputUnreadable, errno);
             break;
         }
     }
     // The input is closed before the output replaces it (the same name typed twice).
     std::fclose(input->stream);
-    endProgress(progress);
 
-    if (readFailed) {
-        discardOutput(*output);
-        report(console, console::msg::kInputNotRead, job.inputName);
-        return;
+    if (result.outcome == Outcome::done) {
+        errno = 0;
+        if (commitOutput(*output)) {
+            return result;
+        }
+        result = failed(Outcome::outputNotWritten, errno, OutputFailure::notReplaced);
     }
-    if (writeFailed || !commitOutput(*output)) {
-        discardOutput(*output);
-        report(console, console::msg::kOutputNotWritten, job.outputName);
-        return;
-    }
-    console::writeMessage(console, console::msg::kDone);
+    discardOutput(*output);
+    return result;
 }
 
 }  // namespace
 
-void showSubkeys(console::Console& console, const idea::SubkeyTable& table) {
-    console::writeMessage(console, console::msg::kRoundKeys);
-    for (int row = 1; row <= idea::kOutputRow; ++row) {
-        console::writeMessage(console, console::msg::kRound);
-        console::writeNumber(console, static_cast<unsigned>(row));
-        console::writeRaw(console, ": ");
-        const int positions = row == idea::kOutputRow ? idea::kOutputSubkeys : idea::kRoundSubkeys;
-        for (int position = 1; position <= positions; ++position) {
-            console::writeSubkey(console, table.subkey[row][position]);
-            console::writeRaw(console, "\t");
-        }
-        console::writeRaw(console, "\n");
-    }
-    console::writeRaw(console, "\n");
+JobResult encryptFile(const FileJob& job, JobEvents& events) {
+    return runJob(job, Direction::encrypt, events);
 }
 
-void encryptFile(console::Console& console, const FileJob& job) {
-    runJob(console, job, Direction::kEncrypt);
-}
-
-void decryptFile(console::Console& console, const FileJob& job) {
-    runJob(console, job, Direction::kDecrypt);
+JobResult decryptFile(const FileJob& job, JobEvents& events) {
+    return runJob(job, Direction::decrypt, events);
 }
 
 }  // namespace jobs

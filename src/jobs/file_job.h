@@ -1,23 +1,73 @@
+// One file job: the input file's blocks put through the cipher into the output file,
+// which replaces its target in one step once every byte is written.
+//
+// The job knows no console. What it must show or ask while it runs goes through JobEvents,
+// and what happened comes back as a JobResult; the dialogue and the command line each
+// turn those into their own words.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "console/console.h"
 #include "cipher/idea.h"
 
 namespace jobs {
 
-// One encryption or decryption: the two names as typed, and a copy of the current key.
+// One encryption or decryption: the two names as given, and a copy of the key.
 struct FileJob {
     std::string inputName;
     std::string outputName;
     idea::Key key{};
 };
 
-void encryptFile(console::Console& console, const FileJob& job);
-void decryptFile(console::Console& console, const FileJob& job);
+enum class Direction { encrypt, decrypt };
 
-// The round-key listing shown before a job writes anything.
-void showSubkeys(console::Console& console, const idea::SubkeyTable& table);
+// What the job tells or asks the one who runs it, in this order:
+//   tableReady once the input could be read, mayReplaceOutput only for an existing output
+//   of another name, then progress after every chunk written.
+class JobEvents {
+  public:
+    virtual ~JobEvents() = default;
+
+    // The round keys the job is about to use (the decryption table when decrypting).
+    virtual void tableReady(const idea::SubkeyTable& table) = 0;
+
+    // `outputName` names an existing file other than the input: true to replace it.
+    virtual bool mayReplaceOutput(const std::string& outputName) = 0;
+
+    // `done` input bytes of `total` are written (`total` is 0 when the input is a pipe or
+    // a device). False stops the job: its output is discarded and it ends interrupted.
+    virtual bool progress(std::uint64_t done, std::uint64_t total) = 0;
+};
+
+enum class Outcome {
+    done,              // the output is complete and in place
+    inputMissing,      // no input file of that name (or a directory)
+    inputUnreadable,   // the input could not be opened or read
+    outputNotWritten,  // see OutputFailure; the target is as it was
+    declined,          // mayReplaceOutput said no
+    interrupted,       // progress said stop
+};
+
+// Which step of writing the output failed.
+enum class OutputFailure {
+    none,
+    notCreated,   // no file could be made for it (a directory, no permission)
+    notWritten,   // a write failed (a full disk, a closed pipe)
+    notReplaced,  // the complete output could not be flushed or put in place
+};
+
+struct JobResult {
+    Outcome outcome = Outcome::done;
+    OutputFailure outputFailure = OutputFailure::none;
+    int error = 0;  // the system's error number for a failure, 0 when none is known
+};
+
+// The two jobs. Neither throws; every failure is a result.
+JobResult encryptFile(const FileJob& job, JobEvents& events);
+JobResult decryptFile(const FileJob& job, JobEvents& events);
+
+// encryptFile or decryptFile.
+using JobFunction = JobResult (*)(const FileJob&, JobEvents&);
 
 }  // namespace jobs

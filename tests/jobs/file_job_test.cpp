@@ -1,5 +1,6 @@
-// encryptFile and decryptFile run in process on string streams, on real files in a
-// scratch folder.
+// encryptFile and decryptFile run in process on real files in a scratch folder, through
+// the dialogue's job runner on string streams (so the texts are checked too), and on
+// their own with recorded events.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,8 +11,9 @@
 #include <sstream>
 #include <thread>
 
-#include "jobs/file_job.h"
+#include "console/job_dialogue.h"
 #include "console/messages.h"
+#include "jobs/file_job.h"
 #include "scratch.h"
 
 namespace {
@@ -24,15 +26,18 @@ using jobs_test::writeFile;
 const idea::Key kKey{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
                      0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
 
-using Job = void (*)(console::Console&, const jobs::FileJob&);
+constexpr auto kEncrypt = jobs::Direction::encrypt;
+constexpr auto kDecrypt = jobs::Direction::decrypt;
 
-// Runs one job with `typed` as console input; returns what it wrote to the console.
-std::string run(Job job, const fs::path& input, const fs::path& output,
+// Runs one job as the dialogue does after "y", with `typed` as console input; returns what
+// it wrote to the console.
+std::string run(jobs::Direction direction, const fs::path& input, const fs::path& output,
                 const std::string& typed = "") {
     std::istringstream in(typed);
     std::ostringstream out;
     console::Console console{in, out};
-    job(console, jobs::FileJob{input.string(), output.string(), kKey});
+    console::runJobWithReport(console, jobs::FileJob{input.string(), output.string(), kKey},
+                              direction);
     return out.str();
 }
 
@@ -44,7 +49,7 @@ std::string listing(const idea::SubkeyTable& table) {
     std::istringstream in;
     std::ostringstream out;
     console::Console console{in, out};
-    jobs::showSubkeys(console, table);
+    console::showSubkeys(console, table);
     return out.str();
 }
 
@@ -73,14 +78,12 @@ TEST_F(FileJob, EveryLengthEncryptsBlockByBlockAndDecryptsBack) {
         SCOPED_TRACE(length);
         const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
         writeFile(folder / "plain", plain);
-        EXPECT_EQ(run(jobs::encryptFile, folder / "plain", folder / "cipher"),
-                  encryptListing + done);
+        EXPECT_EQ(run(kEncrypt, folder / "plain", folder / "cipher"), encryptListing + done);
         const Bytes cipher = readFile(folder / "cipher");
         EXPECT_EQ(cipher.size(), (length + 7) / 8 * 8);
         EXPECT_EQ(cipher, jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
         fs::remove(folder / "back");
-        EXPECT_EQ(run(jobs::decryptFile, folder / "cipher", folder / "back"),
-                  decryptListing + done);
+        EXPECT_EQ(run(kDecrypt, folder / "cipher", folder / "back"), decryptListing + done);
         EXPECT_EQ(readFile(folder / "back"), jobs_test::withZeroFill(plain));
         fs::remove(folder / "cipher");
     }
@@ -95,9 +98,9 @@ TEST_F(FileJob, AnythingButYLeavesTheOutputAndItsTimesAlone) {
         writeFile(folder / "out", old);
         const auto past = fs::file_time_type::clock::now() - std::chrono::hours(50);
         fs::last_write_time(folder / "out", past);
-        EXPECT_EQ(run(jobs::encryptFile, folder / "in", folder / "out", typed),
+        EXPECT_EQ(run(kEncrypt, folder / "in", folder / "out", typed),
                   encryptListing + question(folder / "out", true));
-        EXPECT_EQ(run(jobs::decryptFile, folder / "in", folder / "out", typed),
+        EXPECT_EQ(run(kDecrypt, folder / "in", folder / "out", typed),
                   decryptListing + question(folder / "out", false));
         EXPECT_EQ(readFile(folder / "out"), old);
         EXPECT_EQ(fs::last_write_time(folder / "out"), past);
@@ -109,12 +112,12 @@ TEST_F(FileJob, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
     writeFile(folder / "in", jobs_test::patternBytes(30, 1));
     writeFile(folder / "old", Bytes(5, 1));
     fs::permissions(folder / "old", fs::perms(0741));
-    EXPECT_EQ(run(jobs::encryptFile, folder / "in", folder / "old", "y"),
+    EXPECT_EQ(run(kEncrypt, folder / "in", folder / "old", "y"),
               encryptListing + question(folder / "old", true) + done);
     EXPECT_EQ(static_cast<unsigned>(fs::status(folder / "old").permissions()), 0741u);
 
     const mode_t previous = ::umask(027);
-    EXPECT_EQ(run(jobs::encryptFile, folder / "in", folder / "new"), encryptListing + done);
+    EXPECT_EQ(run(kEncrypt, folder / "in", folder / "new"), encryptListing + done);
     ::umask(previous);
     EXPECT_EQ(static_cast<unsigned>(fs::status(folder / "new").permissions()), 0640u);
     EXPECT_EQ(readFile(folder / "old"), readFile(folder / "new"));
@@ -123,7 +126,7 @@ TEST_F(FileJob, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
 TEST_F(FileJob, TheSameNameReplacesTheInputWithoutAQuestion) {
     const Bytes plain = jobs_test::patternBytes(3 * (1 << 20) + 1, 5);
     writeFile(folder / "data", plain);
-    EXPECT_EQ(run(jobs::encryptFile, folder / "data", folder / "data"), encryptListing + done);
+    EXPECT_EQ(run(kEncrypt, folder / "data", folder / "data"), encryptListing + done);
     EXPECT_EQ(readFile(folder / "data"),
               jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
 }
@@ -132,7 +135,7 @@ TEST_F(FileJob, AHardLinkToTheInputIsAnotherNameAndYesIsSafe) {
     const Bytes plain = jobs_test::patternBytes(1000, 6);
     writeFile(folder / "data", plain);
     fs::create_hard_link(folder / "data", folder / "alias");
-    EXPECT_EQ(run(jobs::encryptFile, folder / "data", folder / "alias", "y"),
+    EXPECT_EQ(run(kEncrypt, folder / "data", folder / "alias", "y"),
               encryptListing + question(folder / "alias", true) + done);
     EXPECT_EQ(readFile(folder / "alias"),
               jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
@@ -147,7 +150,7 @@ TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
     writeFile(folder / "sub" / "real", Bytes(3, 3));
     fs::create_symlink("sub/middle", folder / "first");
     fs::create_symlink("real", folder / "sub" / "middle");  // relative to sub/
-    EXPECT_EQ(run(jobs::encryptFile, folder / "in", folder / "first", "y"),
+    EXPECT_EQ(run(kEncrypt, folder / "in", folder / "first", "y"),
               encryptListing + question(folder / "first", true) + done);
     EXPECT_EQ(readFile(folder / "sub" / "real"), expected);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "first")));
@@ -155,16 +158,16 @@ TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
 
     // A link to a file not yet made: no question, the file is made where the link points.
     fs::create_symlink("made-later", folder / "dangling");
-    EXPECT_EQ(run(jobs::encryptFile, folder / "in", folder / "dangling"), encryptListing + done);
+    EXPECT_EQ(run(kEncrypt, folder / "in", folder / "dangling"), encryptListing + done);
     EXPECT_EQ(readFile(folder / "made-later"), expected);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "dangling")));
 }
 
 TEST_F(FileJob, AMissingInputOrADirectoryIsReportedBeforeAnythingElse) {
     fs::create_directory(folder / "dir");
-    EXPECT_EQ(run(jobs::encryptFile, folder / "none", folder / "out"),
+    EXPECT_EQ(run(kEncrypt, folder / "none", folder / "out"),
               failure(console::msg::kInputNotFound, folder / "none"));
-    EXPECT_EQ(run(jobs::decryptFile, folder / "dir", folder / "out"),
+    EXPECT_EQ(run(kDecrypt, folder / "dir", folder / "out"),
               failure(console::msg::kInputNotFound, folder / "dir"));
     EXPECT_FALSE(fs::exists(folder / "out"));
 }
@@ -179,7 +182,7 @@ TEST_F(FileJob, AnInputThatCannotBeReadStopsBeforeTheListing) {
     std::fclose(probe);
 
     writeFile(folder / "out", Bytes(9, 9));
-    EXPECT_EQ(run(jobs::encryptFile, "/proc/self/mem", folder / "out", "y"),
+    EXPECT_EQ(run(kEncrypt, "/proc/self/mem", folder / "out", "y"),
               failure(console::msg::kInputNotRead, "/proc/self/mem"));
     EXPECT_EQ(readFile(folder / "out"), Bytes(9, 9));
 }
@@ -191,7 +194,7 @@ TEST_F(FileJob, AnOutputThatCannotBeMadeIsReportedAndLeavesNothing) {
     for (const fs::path& output :
          {folder / "dir", folder / "missing" / "out", folder / "in" / "out"}) {
         SCOPED_TRACE(output);
-        EXPECT_EQ(run(jobs::encryptFile, folder / "in", output),
+        EXPECT_EQ(run(kEncrypt, folder / "in", output),
                   encryptListing + failure(console::msg::kOutputNotWritten, output));
     }
     EXPECT_EQ(readFile(folder / "dir" / "inside"), Bytes(1, 1));
@@ -205,7 +208,7 @@ TEST_F(FileJob, APipeAsOutputIsWrittenDirectly) {
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     Bytes received;
     std::thread reader([&] { received = readFile(folder / "pipe"); });
-    const std::string shown = run(jobs::encryptFile, folder / "in", folder / "pipe", "y");
+    const std::string shown = run(kEncrypt, folder / "in", folder / "pipe", "y");
     // Should the job not have opened the pipe, this lets the reader see its end.
     const int unblock = ::open((folder / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
     if (unblock >= 0) {
@@ -221,11 +224,153 @@ TEST_F(FileJob, ALongNameStillGetsATemporaryFileBesideIt) {
     const std::string name(250, 'n');
     writeFile(folder / "in", jobs_test::patternBytes(20, 7));
     writeFile(folder / name, Bytes(2, 2));
-    EXPECT_EQ(run(jobs::encryptFile, folder / "in", folder / name, "y"),
+    EXPECT_EQ(run(kEncrypt, folder / "in", folder / name, "y"),
               encryptListing + question(folder / name, true) + done);
     EXPECT_EQ(
         readFile(folder / name),
         jobs_test::transformByBlocks(readFile(folder / "in"), jobs_test::encryptionTableOf(kKey)));
+}
+
+// --- The job on its own: what it asks, in which order, and what it returns ---------------
+
+// Records every event; answers the question with `replace` and asks to stop after
+// `stopAfterChunks` progress reports (never when negative).
+class RecordedEvents final : public jobs::JobEvents {
+  public:
+    bool replace = true;
+    int stopAfterChunks = -1;
+    std::vector<std::string> events;
+    std::vector<std::uint64_t> progressDone;
+
+    void tableReady(const idea::SubkeyTable& table) override {
+        events.push_back("table");
+        table_ = table;
+    }
+    bool mayReplaceOutput(const std::string&) override {
+        events.push_back("question");
+        return replace;
+    }
+    bool progress(std::uint64_t done, std::uint64_t total) override {
+        if (events.empty() || events.back() != "progress") {
+            events.push_back("progress");
+        }
+        progressDone.push_back(done);
+        total_ = total;
+        return stopAfterChunks < 0 || static_cast<int>(progressDone.size()) < stopAfterChunks;
+    }
+    const idea::SubkeyTable& table() const { return table_; }
+    std::uint64_t total() const { return total_; }
+
+  private:
+    idea::SubkeyTable table_{};
+    std::uint64_t total_ = 0;
+};
+
+jobs::JobResult runAlone(jobs::JobFunction job, const fs::path& input, const fs::path& output,
+                         RecordedEvents& events) {
+    return job(jobs::FileJob{input.string(), output.string(), kKey}, events);
+}
+
+TEST_F(FileJob, OnItsOwnAJobTellsItsStepsInOrderAndReturnsHowItEnded) {
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const Bytes plain = jobs_test::patternBytes(2 * kMiB + 5, 3);
+    writeFile(folder / "in", plain);
+    writeFile(folder / "old", Bytes(4, 4));
+    fs::create_directory(folder / "dir");
+
+    struct Case {
+        const char* what;
+        jobs::JobFunction job;
+        fs::path input, output;
+        bool replace;
+        jobs::Outcome outcome;
+        jobs::OutputFailure failure;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"new output",
+         jobs::encryptFile,
+         folder / "in",
+         folder / "new",
+         true,
+         jobs::Outcome::done,
+         jobs::OutputFailure::none,
+         {"table", "progress"}},
+        {"existing output, yes",
+         jobs::decryptFile,
+         folder / "in",
+         folder / "old",
+         true,
+         jobs::Outcome::done,
+         jobs::OutputFailure::none,
+         {"table", "question", "progress"}},
+        {"existing output, no",
+         jobs::encryptFile,
+         folder / "in",
+         folder / "new",
+         false,
+         jobs::Outcome::declined,
+         jobs::OutputFailure::none,
+         {"table", "question"}},
+        {"missing input",
+         jobs::encryptFile,
+         folder / "none",
+         folder / "x",
+         true,
+         jobs::Outcome::inputMissing,
+         jobs::OutputFailure::none,
+         {}},
+        {"folder as output",
+         jobs::encryptFile,
+         folder / "in",
+         folder / "dir",
+         true,
+         jobs::Outcome::outputNotWritten,
+         jobs::OutputFailure::notCreated,
+         {"table"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordedEvents events;
+        events.replace = c.replace;
+        const jobs::JobResult result = runAlone(c.job, c.input, c.output, events);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.outputFailure, c.failure);
+        EXPECT_EQ(result.error != 0,
+                  c.outcome != jobs::Outcome::done && c.outcome != jobs::Outcome::declined);
+        EXPECT_EQ(events.events, c.events);
+    }
+
+    // The table handed out is the one the job used; progress counts the input's bytes.
+    RecordedEvents events;
+    ASSERT_EQ(runAlone(jobs::decryptFile, folder / "in", folder / "back", events).outcome,
+              jobs::Outcome::done);
+    EXPECT_EQ(events.table().subkey, jobs_test::decryptionTableOf(kKey).subkey);
+    EXPECT_EQ(events.progressDone, (std::vector<std::uint64_t>{kMiB, 2 * kMiB, 2 * kMiB + 5}));
+    EXPECT_EQ(events.total(), plain.size());
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, AJobStoppedThroughItsProgressLeavesTheTargetAndNoTemporaryFile) {
+    const Bytes old = jobs_test::patternBytes(10, 1);
+    writeFile(folder / "in", jobs_test::patternBytes(3 * (1 << 20), 2));
+    writeFile(folder / "old", old);
+    RecordedEvents events;
+    events.stopAfterChunks = 2;
+    const jobs::JobResult result =
+        runAlone(jobs::encryptFile, folder / "in", folder / "old", events);
+    EXPECT_EQ(result.outcome, jobs::Outcome::interrupted);
+    EXPECT_EQ(events.progressDone.size(), 2u);
+    EXPECT_EQ(readFile(folder / "old"), old);
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+
+    // Stopped while making a new file: nothing is left of it.
+    RecordedEvents again;
+    again.stopAfterChunks = 1;
+    EXPECT_EQ(runAlone(jobs::encryptFile, folder / "in", folder / "fresh", again).outcome,
+              jobs::Outcome::interrupted);
+    EXPECT_FALSE(fs::exists(folder / "fresh"));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 
 }  // namespace

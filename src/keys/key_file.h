@@ -6,7 +6,7 @@
 
 #include "cipher/idea.h"
 
-namespace console {
+namespace keys {
 
 // Writes the key to `name` as a file only its owner can read. False when the file could
 // not be created, written or closed.
@@ -22,4 +22,4 @@ bool loadKeyFile(const std::string& name, idea::Key& key);
 // system.
 idea::Key generateKey(std::uint32_t seconds);
 
-}  // namespace console
+}  // namespace keys

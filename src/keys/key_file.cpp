@@ -1,11 +1,11 @@
-#include "console/key_file.h"
+#include "keys/key_file.h"
 
 #include <cstdio>
 #include <random>
 
 #include "platform/files.h"
 
-namespace console {
+namespace keys {
 
 bool saveKeyFile(const std::string& name, const idea::Key& key) {
     std::FILE* file = platform::createPrivateFile(name);
@@ -45,4 +45,4 @@ idea::Key generateKey(std::uint32_t seconds) {
     return key;
 }
 
-}  // namespace console
+}  // namespace keys

@@ -6,8 +6,7 @@
 
 #include <cstdlib>
 
-#include "jobs/progress.h"
-#include "scratch.h"
+#include "console/progress_line.h"
 
 namespace {
 
@@ -51,8 +50,8 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
     PseudoTerminal pty;
     ASSERT_NE(pty.terminal, nullptr);
-    jobs::Progress progress = jobs::startProgress(200 * kMiB, pty.terminal);
-    jobs::showProgress(progress, 50 * kMiB);
+    console::Progress progress = console::startProgress(200 * kMiB, pty.terminal);
+    console::showProgress(progress, 50 * kMiB);
     const std::string line = pty.shown();
     EXPECT_EQ(line.front(), '\r');
     EXPECT_NE(line.find(" 25%"), std::string::npos) << line;
@@ -60,33 +59,34 @@ TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 
     // Updates come at most a few times a second.
-    jobs::showProgress(progress, 60 * kMiB);
+    console::showProgress(progress, 60 * kMiB);
     EXPECT_EQ(pty.shown(), "");
 
-    jobs::endProgress(progress);
+    console::endProgress(progress);
     std::string blank(line.size() + 1, ' ');
     blank.front() = '\r';
     blank.back() = '\r';
     EXPECT_EQ(pty.shown(), blank);
-    jobs::endProgress(progress);
+    console::endProgress(progress);
     EXPECT_EQ(pty.shown(), "");
 }
 
 TEST(Progress, NothingForSmallInputsOrWhenNotATerminal) {
     PseudoTerminal pty;
     ASSERT_NE(pty.terminal, nullptr);
-    jobs::Progress small = jobs::startProgress(jobs::kProgressThreshold, pty.terminal);
-    jobs::showProgress(small, jobs::kProgressThreshold / 2);
-    jobs::endProgress(small);
+    console::Progress small = console::startProgress(console::kProgressThreshold, pty.terminal);
+    console::showProgress(small, console::kProgressThreshold / 2);
+    console::endProgress(small);
     EXPECT_EQ(pty.shown(), "");
 
-    jobs_test::ScratchFolder folder;
-    std::FILE* file = std::fopen((folder / "log").c_str(), "w");
-    jobs::Progress toFile = jobs::startProgress(1000 * kMiB, file);
-    jobs::showProgress(toFile, 10 * kMiB);
-    jobs::endProgress(toFile);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    console::Progress toFile = console::startProgress(1000 * kMiB, file);
+    console::showProgress(toFile, 10 * kMiB);
+    console::endProgress(toFile);
+    std::fflush(file);
+    EXPECT_EQ(std::ftell(file), 0L);
     std::fclose(file);
-    EXPECT_TRUE(jobs_test::readFile(folder / "log").empty());
 }
 
 }  // namespace

@@ -1,17 +1,16 @@
-#include "jobs/progress.h"
+#include "console/progress_line.h"
 
 #include <string>
 
 #include "console/console.h"
+#include "console/messages.h"
 #include "platform/files.h"
-#include "console/windows1251.h"
 
-namespace jobs {
+namespace console {
 
 namespace {
 
 constexpr auto kUpdateInterval = std::chrono::milliseconds(250);
-constexpr console::Windows1251Text kMebibytes = " МиБ";
 
 std::uint64_t mebibytes(std::uint64_t bytes) {
     return bytes >> 20;
@@ -44,7 +43,7 @@ void showProgress(Progress& progress, std::uint64_t done) {
                                      static_cast<unsigned long long>(mebibytes(done)),
                                      static_cast<unsigned long long>(mebibytes(progress.total)));
     const std::string line =
-        std::string(numbers, static_cast<std::size_t>(length)) + console::toConsole(kMebibytes);
+        std::string(numbers, static_cast<std::size_t>(length)) + toConsole(msg::kMebibytes);
     std::fwrite(line.data(), 1, line.size(), progress.stream);
     std::fflush(progress.stream);
     // The numbers only grow, so a later line always covers an earlier one. The width
@@ -61,4 +60,4 @@ void endProgress(Progress& progress) {
     progress.shownWidth = 0;
 }
 
-}  // namespace jobs
+}  // namespace console

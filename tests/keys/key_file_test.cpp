@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cipher/idea.h"
-#include "console/key_file.h"
+#include "keys/key_file.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ const std::string kKeyBytes(reinterpret_cast<const char*>(kKey.data()), kKey.siz
 
 TEST_F(KeyFileTest, SavesExactlySixteenRawBytesForTheOwnerOnly) {
     const mode_t old = ::umask(0);  // even the most permissive umask gives 0600
-    ASSERT_TRUE(console::saveKeyFile(path("new.key"), kKey));
+    ASSERT_TRUE(keys::saveKeyFile(path("new.key"), kKey));
     ::umask(old);
     EXPECT_EQ(readFile("new.key"), kKeyBytes);
     EXPECT_EQ(mode("new.key"), 0600u);
@@ -60,23 +60,23 @@ TEST_F(KeyFileTest, SavesExactlySixteenRawBytesForTheOwnerOnly) {
 TEST_F(KeyFileTest, ReplacesAnExistingFileAndMakesItOwnerOnly) {
     writeFile("old.key", std::string(100, 'x'));
     ASSERT_EQ(::chmod(path("old.key").c_str(), 0666), 0);
-    ASSERT_TRUE(console::saveKeyFile(path("old.key"), kKey));
+    ASSERT_TRUE(keys::saveKeyFile(path("old.key"), kKey));
     EXPECT_EQ(readFile("old.key"), kKeyBytes);
     EXPECT_EQ(mode("old.key"), 0600u);
 }
 
 TEST_F(KeyFileTest, SaveFailsWhereNoFileCanBeMade) {
     fs::create_directory(path("folder"));
-    EXPECT_FALSE(console::saveKeyFile(path("folder"), kKey));
-    EXPECT_FALSE(console::saveKeyFile(path("missing/dir/k.key"), kKey));
-    EXPECT_FALSE(console::saveKeyFile("", kKey));
+    EXPECT_FALSE(keys::saveKeyFile(path("folder"), kKey));
+    EXPECT_FALSE(keys::saveKeyFile(path("missing/dir/k.key"), kKey));
+    EXPECT_FALSE(keys::saveKeyFile("", kKey));
 }
 
 TEST_F(KeyFileTest, SaveRefusesDevicesAndLeavesTheirModeAlone) {
     // Not a regular file: nothing is saved, and the device keeps its permissions.
     struct stat before {};
     ASSERT_EQ(::stat("/dev/null", &before), 0);
-    EXPECT_FALSE(console::saveKeyFile("/dev/null", kKey));
+    EXPECT_FALSE(keys::saveKeyFile("/dev/null", kKey));
     struct stat after {};
     ASSERT_EQ(::stat("/dev/null", &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -85,12 +85,12 @@ TEST_F(KeyFileTest, SaveRefusesDevicesAndLeavesTheirModeAlone) {
 TEST_F(KeyFileTest, LoadTakesTheFirstSixteenBytes) {
     writeFile("long.key", kKeyBytes + "TAIL");
     idea::Key key{};
-    ASSERT_TRUE(console::loadKeyFile(path("long.key"), key));
+    ASSERT_TRUE(keys::loadKeyFile(path("long.key"), key));
     EXPECT_EQ(key, kKey);
 
     writeFile("exact.key", kKeyBytes);
     key = {};
-    ASSERT_TRUE(console::loadKeyFile(path("exact.key"), key));
+    ASSERT_TRUE(keys::loadKeyFile(path("exact.key"), key));
     EXPECT_EQ(key, kKey);
 }
 
@@ -101,15 +101,15 @@ TEST_F(KeyFileTest, FailedLoadLeavesTheKeyAsItWas) {
     const idea::Key before = {'b', 'e', 'f', 'o', 'r', 'e'};
     for (const std::string name : {"short.key", "empty.key", "folder", "missing.key"}) {
         idea::Key key = before;
-        EXPECT_FALSE(console::loadKeyFile(path(name), key)) << name;
+        EXPECT_FALSE(keys::loadKeyFile(path(name), key)) << name;
         EXPECT_EQ(key, before) << name;
     }
 }
 
 TEST_F(KeyFileTest, SavedKeyLoadsBack) {
-    ASSERT_TRUE(console::saveKeyFile(path("round.key"), kKey));
+    ASSERT_TRUE(keys::saveKeyFile(path("round.key"), kKey));
     idea::Key key{};
-    ASSERT_TRUE(console::loadKeyFile(path("round.key"), key));
+    ASSERT_TRUE(keys::loadKeyFile(path("round.key"), key));
     EXPECT_EQ(key, kKey);
 }
 
@@ -126,19 +126,19 @@ TEST(GenerateKey, IsTheMersenneTwisterSequenceModulo255) {
         {1765771200, {36, 109, 178, 241, 227, 166, 11, 71, 37, 178, 212, 33, 175, 190, 82, 234}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(console::generateKey(c.seconds), c.key) << c.seconds;
+        EXPECT_EQ(keys::generateKey(c.seconds), c.key) << c.seconds;
     }
 }
 
 TEST(GenerateKey, SameSecondSameKeyAndNever255) {
     for (std::uint32_t seconds = 1765771200; seconds < 1765771200 + 2000; ++seconds) {
-        const idea::Key key = console::generateKey(seconds);
-        ASSERT_EQ(key, console::generateKey(seconds));
+        const idea::Key key = keys::generateKey(seconds);
+        ASSERT_EQ(key, keys::generateKey(seconds));
         for (const auto byte : key) {
             ASSERT_LE(byte, 254);
         }
     }
-    EXPECT_NE(console::generateKey(1), console::generateKey(2));
+    EXPECT_NE(keys::generateKey(1), keys::generateKey(2));
 }
 
 }  // namespace

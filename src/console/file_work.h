@@ -1,0 +1,20 @@
+// The work on files that the dialogue hands off: the two file jobs and the saving of a
+// key file. The program uses the real ones; a test or a fuzz target may put observers
+// around them (a function that checks the folder, calls the real one, checks again).
+#pragma once
+
+#include <string>
+
+#include "cipher/idea.h"
+#include "jobs/file_job.h"
+#include "keys/key_file.h"
+
+namespace console {
+
+struct FileWork {
+    jobs::JobFunction encryptFile = &jobs::encryptFile;
+    jobs::JobFunction decryptFile = &jobs::decryptFile;
+    bool (*saveKeyFile)(const std::string& name, const idea::Key& key) = &keys::saveKeyFile;
+};
+
+}  // namespace console

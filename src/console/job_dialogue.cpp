@@ -1,0 +1,129 @@
+#include "console/job_dialogue.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/messages.h"
+#include "console/progress_line.h"
+#include "console/show_key.h"
+
+namespace console {
+
+namespace {
+
+// What the dialogue shows and asks while a job runs.
+class DialogueEvents final : public jobs::JobEvents {
+  public:
+    DialogueEvents(Console& console, jobs::Direction direction)
+        : console_(console), direction_(direction) {}
+
+    void tableReady(const idea::SubkeyTable& table) override { showSubkeys(console_, table); }
+
+    bool mayReplaceOutput(const std::string& outputName) override {
+        writeMessage(console_, std::string(msg::kOutputExists) + outputName);
+        // Encryption puts the question on a line of its own, decryption right after the name.
+        if (direction_ == jobs::Direction::encrypt) {
+            writeRaw(console_, "\n");
+        }
+        writeMessage(console_, msg::kOverwrite);
+        char answer = 0;
+        return readChoice(console_, answer) && answer == 'y';
+    }
+
+    bool progress(std::uint64_t done, std::uint64_t total) override {
+        if (!progressStarted_) {
+            // What the dialogue wrote so far reaches the console before the progress line.
+            console_.out.flush();
+            progress_ = startProgress(total);
+            progressStarted_ = true;
+        }
+        showProgress(progress_, done);
+        return true;
+    }
+
+    // Erases the progress line, so that the report starts on a clean line.
+    void finish() { endProgress(progress_); }
+
+  private:
+    Console& console_;
+    jobs::Direction direction_;
+    Progress progress_;
+    bool progressStarted_ = false;
+};
+
+void report(Console& console, std::string_view message, const std::string& name) {
+    writeMessage(console, std::string(message) + name + "\n");
+}
+
+// The one line that says how the job ended; a declined question says nothing more.
+void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobResult& result) {
+    switch (result.outcome) {
+        case jobs::Outcome::done:
+            writeMessage(console, msg::kDone);
+            break;
+        case jobs::Outcome::inputMissing:
+            report(console, msg::kInputNotFound, job.inputName);
+            break;
+        case jobs::Outcome::inputUnreadable:
+            report(console, msg::kInputNotRead, job.inputName);
+            break;
+        case jobs::Outcome::outputNotWritten:
+            report(console, msg::kOutputNotWritten, job.outputName);
+            break;
+        case jobs::Outcome::declined:
+        case jobs::Outcome::interrupted:
+            break;
+    }
+}
+
+}  // namespace
+
+void showSubkeys(Console& console, const idea::SubkeyTable& table) {
+    writeMessage(console, msg::kRoundKeys);
+    for (int row = 1; row <= idea::kOutputRow; ++row) {
+        writeMessage(console, msg::kRound);
+        writeNumber(console, static_cast<unsigned>(row));
+        writeRaw(console, ": ");
+        const int positions = row == idea::kOutputRow ? idea::kOutputSubkeys : idea::kRoundSubkeys;
+        for (int position = 1; position <= positions; ++position) {
+            writeSubkey(console, table.subkey[row][position]);
+            writeRaw(console, "\t");
+        }
+        writeRaw(console, "\n");
+    }
+    writeRaw(console, "\n");
+}
+
+void runJobWithReport(Console& console, const jobs::FileJob& job, jobs::Direction direction,
+                      const FileWork& work) {
+    DialogueEvents events(console, direction);
+    const jobs::JobFunction run =
+        direction == jobs::Direction::encrypt ? work.encryptFile : work.decryptFile;
+    const jobs::JobResult result = run(job, events);
+    events.finish();
+    reportResult(console, job, result);
+}
+
+void runJobDialogue(Console& console, const idea::Key& key, jobs::Direction direction,
+                    const FileWork& work) {
+    std::string inputName;
+    std::string outputName;
+    writeMessage(console, msg::kEnterInputName);
+    if (!readWord(console, inputName)) {
+        return;
+    }
+    writeMessage(console, msg::kEnterOutputName);
+    if (!readWord(console, outputName)) {
+        return;
+    }
+    showKey(console, msg::kKeyLabel, key);
+    writeMessage(console, msg::kContinue);
+    char answer = 0;
+    if (!readChoice(console, answer) || answer != 'y') {
+        return;
+    }
+    runJobWithReport(console, jobs::FileJob{inputName, outputName, key}, direction, work);
+}
+
+}  // namespace console
