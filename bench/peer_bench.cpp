@@ -59,15 +59,13 @@ Encrypt gcryptEncrypt(const Key& key) {
         return true;
     }();
     gcry_cipher_hd_t handle = nullptr;
-    if (!initialised ||
-        gcry_cipher_open(&handle, GCRY_CIPHER_IDEA, GCRY_CIPHER_MODE_ECB, 0) != 0) {
+    if (!initialised || gcry_cipher_open(&handle, GCRY_CIPHER_IDEA, GCRY_CIPHER_MODE_ECB, 0) != 0) {
         return {};
     }
-    std::shared_ptr<gcry_cipher_hd_t> owner(new gcry_cipher_hd_t(handle),
-                                            [](gcry_cipher_hd_t* h) {
-                                                gcry_cipher_close(*h);
-                                                delete h;
-                                            });
+    std::shared_ptr<gcry_cipher_hd_t> owner(new gcry_cipher_hd_t(handle), [](gcry_cipher_hd_t* h) {
+        gcry_cipher_close(*h);
+        delete h;
+    });
     if (gcry_cipher_setkey(handle, key.data(), key.size()) != 0) {
         return {};
     }

@@ -67,7 +67,7 @@ std::optional<Key> keyFromHex(std::string_view hex) {
 
 // One libgcrypt IDEA handle in ECB mode with the key set.
 class Cipher {
-public:
+  public:
     explicit Cipher(const Key& key) {
         if (gcry_cipher_open(&handle_, GCRY_CIPHER_IDEA, GCRY_CIPHER_MODE_ECB, 0) != 0) {
             handle_ = nullptr;
@@ -96,7 +96,7 @@ public:
         return error == 0;
     }
 
-private:
+  private:
     gcry_cipher_hd_t handle_ = nullptr;
 };
 
@@ -217,8 +217,8 @@ bool selfCheck() {
         const auto encrypted = throughStream(Direction::encrypt, key, plain);
         const auto decrypted = throughStream(Direction::decrypt, key, cipher);
         if (encrypted != cipher || decrypted != filled) {
-            std::fprintf(stderr, "idea_oracle: known answer fails: key %s plain %s\n",
-                         answer.key, answer.plain);
+            std::fprintf(stderr, "idea_oracle: known answer fails: key %s plain %s\n", answer.key,
+                         answer.plain);
             ok = false;
         }
     }
