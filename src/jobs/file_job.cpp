@@ -6,21 +6,15 @@
 
 #include "jobs/chunks.h"
 #include "platform/files.h"
+#include "platform/wipe.h"
 
 namespace jobs {
 
 namespace {
 
 idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
-    idea::KeyWords words = idea::keyWordsOf(key);
-    idea::SubkeyTable encryption;
-    idea::expandKey(words, encryption);
-    if (direction == Direction::encrypt) {
-        return encryption;
-    }
-    idea::SubkeyTable decryption;
-    idea::invertKey(encryption, decryption);
-    return decryption;
+    return direction == Direction::encrypt ? idea::encryptionTable(key)
+                                           : idea::decryptionTable(key);
 }
 
 // The input file, read one chunk at a time.
@@ -137,7 +131,8 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return failed(Outcome::inputUnreadable, error);
     }
 
-    const idea::SubkeyTable table = tableFor(job.key, direction);
+    idea::SubkeyTable table = tableFor(job.key, direction);
+    const platform::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
     if (!mayWriteOutput(job, events)) {

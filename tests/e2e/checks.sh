@@ -57,7 +57,8 @@ no_files_made() {
 # expect_generated_key KEY_FILE: standard output equals the case's expected-template once
 # its KEYTEXT and KEYHEX marks are filled in with the key this run generated, read from
 # KEY_FILE ('' when no key file was saved: then from the first hexadecimal line shown).
-# The key file must be 16 bytes and owner-only, and no key byte may be 255.
+# The key file must be 16 bytes and owner-only, and no key byte may be 255. The text view
+# ends at the first zero byte and shows each control byte as "?".
 expect_generated_key() {
     local key_file=$1 template=$CASE_DIR/expected-template check_mode=${TRANSCRIPT_FILE_MODES:-1}
     # Another console encoding (the Windows program's CP866): the template converted to it.
@@ -95,6 +96,7 @@ expect_generated_key() {
         }
         for (@key) { $_ <= 254 or die "key byte $_ is above 254\n"; }
         (my $text = pack("C*", @key)) =~ s/\0.*//s;
+        $text =~ s/[\x00-\x1f\x7f]/?/g;  # control bytes are shown as "?"
         my $hex = join("", map { sprintf("%x ", $_) } @key);
         $expected =~ s/\x01KEYTEXT\x01/$text/g;
         $expected =~ s/\x01KEYHEX\x01/$hex/g;
