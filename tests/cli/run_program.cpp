@@ -135,11 +135,10 @@ void exchange(Channel& in, const std::string& input, Channel& out, std::string& 
 
 }  // namespace
 
-RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                     const RunOptions& options) {
+RunResult runCommand(const std::string& program, const std::filesystem::path& folder,
+                     const std::vector<std::string>& arguments, const RunOptions& options) {
     // A child that ends without reading all its input must not end the test with it.
     ::signal(SIGPIPE, SIG_IGN);
-    const std::string program = IDEACRYPT_PROGRAM;
     const std::string directory = folder.string();
     std::vector<std::string> environment = childEnvironment();
     std::vector<char*> envp;
@@ -184,6 +183,11 @@ RunResult runProgram(const std::filesystem::path& folder, const std::vector<std:
     result.exited = WIFEXITED(status);
     result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     return result;
+}
+
+RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                     const RunOptions& options) {
+    return runCommand(IDEACRYPT_PROGRAM, folder, arguments, options);
 }
 
 }  // namespace cli_test

@@ -31,6 +31,10 @@ struct RunResult {
     std::string errors;   // standard error
 };
 
+// `program` run in `folder` with `arguments` after its name.
+RunResult runCommand(const std::string& program, const std::filesystem::path& folder,
+                     const std::vector<std::string>& arguments, const RunOptions& options = {});
+
 // The program under test, run in `folder` with `arguments` after its name.
 RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});

@@ -1,0 +1,77 @@
+// The command line's files beside an established IDEA library (the oracle in tests/oracle):
+// the same bytes both ways, through files and through standard input and output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "run_program.h"
+#include "scratch.h"
+
+namespace {
+
+using cli_test::RunOptions;
+using cli_test::RunResult;
+using jobs_test::Bytes;
+using jobs_test::readFile;
+using jobs_test::writeFile;
+
+std::string hex(const idea::Key& key) {
+    std::string digits;
+    char pair[3];
+    for (const auto byte : key) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        digits += pair;
+    }
+    return digits;
+}
+
+RunResult runOracle(const jobs_test::ScratchFolder& folder, const std::string& verb,
+                    const idea::Key& key, const std::string& in, const std::string& out) {
+    return cli_test::runCommand(IDEACRYPT_ORACLE, folder.path(), {verb, hex(key), in, out});
+}
+
+TEST(CommandLineOracle, FilesAndPipesMatchAnEstablishedLibraryBothWays) {
+    const std::vector<idea::Key> keys = {
+        idea::Key{0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8},
+        idea::Key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00, 0x95, 0x2c, 0x49, 0x10, 0x48,
+                  0x81, 0xff, 0x48},
+        idea::Key{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                  0xff, 0xff, 0xff},
+        idea::Key{},
+    };
+    const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 4096 + 5, (1u << 20) + 3};
+    jobs_test::ScratchFolder folder;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        writeFile(folder / "key", Bytes(keys[k].begin(), keys[k].end()));
+        for (const std::size_t length : lengths) {
+            SCOPED_TRACE("key " + std::to_string(k) + ", " + std::to_string(length) + " bytes");
+            const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(k));
+            writeFile(folder / "plain", plain);
+            ASSERT_EQ(runOracle(folder, "encrypt", keys[k], "plain", "oracle.enc").status, 0);
+            const Bytes oracleEncrypted = readFile(folder / "oracle.enc");
+
+            // Ours through pipes, against the oracle's file.
+            RunOptions piped;
+            piped.input.assign(plain.begin(), plain.end());
+            const RunResult ours =
+                cli_test::runProgram(folder.path(), {"encrypt", "-k", "key", "-", "-"}, piped);
+            EXPECT_EQ(ours.status, 0);
+            EXPECT_EQ(Bytes(ours.output.begin(), ours.output.end()), oracleEncrypted);
+
+            // The oracle's encryption decrypted by ours, file to file, and the other way.
+            ASSERT_EQ(cli_test::runProgram(folder.path(),
+                                           {"decrypt", "-f", "-k", "key", "oracle.enc", "ours.dec"})
+                          .status,
+                      0);
+            EXPECT_EQ(readFile(folder / "ours.dec"), jobs_test::withZeroFill(plain));
+            ASSERT_EQ(cli_test::runProgram(folder.path(),
+                                           {"encrypt", "-f", "-k", "key", "plain", "ours.enc"})
+                          .status,
+                      0);
+            ASSERT_EQ(runOracle(folder, "decrypt", keys[k], "ours.enc", "oracle.dec").status, 0);
+            EXPECT_EQ(readFile(folder / "oracle.dec"), jobs_test::withZeroFill(plain));
+        }
+    }
+}
+
+}  // namespace
