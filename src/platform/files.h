@@ -29,8 +29,9 @@ bool isTerminal(std::FILE* stream);
 // For the whole process; calling it again changes nothing.
 void reportFailedWritesInsteadOfDying();
 
-// While a job writes `temporaryName`, an interrupt (Ctrl-C, Ctrl-\, a termination request)
-// removes that file and ends the program. An empty name ends the protection.
-void removeOnInterrupt(const std::string& temporaryName);
+// While a job writes the pending output at `pendingPath` (a PendingOutput's path, see
+// output_file.h), an interrupt (Ctrl-C, Ctrl-\, a termination request) removes that file
+// and ends the program. An empty path ends the protection.
+void removeOnInterrupt(const std::string& pendingPath);
 
 }  // namespace platform
