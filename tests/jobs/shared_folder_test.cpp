@@ -219,7 +219,8 @@ TEST(SharedFolder, TheLinkIsJudgedByItsOwnerAndTheFolderOwner) {
 TEST(SharedFolder, NothingReachesAPipeBehindAnotherUsersLink) {
     REQUIRE_ROOT();
     Scene scene;
-    writeFile(scene.mine / "in", kPlain);
+    // Small enough for the pipe's buffer: a job that wrongly wrote there could not block.
+    writeFile(scene.mine / "in", Bytes(100, 7));
     const auto made = asOtherUser([&] {
         return std::string(::mkfifo((scene.theirs / "pipe").c_str(), 0622) == 0 ? "made" : "no");
     });
