@@ -216,7 +216,7 @@ TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
     EXPECT_EQ(result.status, 0);
     const idea::Key initialKey{};
     EXPECT_EQ(readFile(folder / "out"),
-              jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(initialKey)));
+              jobs_test::transformByBlocks(plain, idea::encryptionTable(initialKey)));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 

@@ -49,7 +49,7 @@ std::string listing() {
     std::istringstream in;
     std::ostringstream out;
     console::Console console{in, out};
-    console::showSubkeys(console, jobs_test::encryptionTableOf(kKey));
+    console::showSubkeys(console, idea::encryptionTable(kKey));
     return out.str();
 }
 
@@ -128,7 +128,7 @@ void chownPath(const fs::path& path, uid_t user, gid_t group) {
 }
 
 const Bytes kPlain = jobs_test::patternBytes((1 << 20) + 77, 4);
-const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, jobs_test::encryptionTableOf(kKey));
+const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 
 // --- Links ----------------------------------------------------------------------------------
 
