@@ -55,14 +55,14 @@ enum class OutputKind {
 
 struct OutputPlace {
     OutputKind kind = OutputKind::kUnreachable;
-    int error = 0;             // the system's error number for kDirectory and kUnreachable
-    FileIdentity identity;     // kFile and kDevice: what the name held when it was found
-    bool writable = false;     // kFile: the user may write it (as an open for writing would
-                               // allow: the mode bits on POSIX, the read-only attribute on
-                               // Windows; a superuser may write anything)
-    DirectoryHandle directory; // kNew, kFile, kDevice: the directory that holds the name
-    std::string directoryName; // its name, as reached from the typed one
-    std::string entry;         // the name within that directory, at the end of any links
+    int error = 0;              // the system's error number for kDirectory and kUnreachable
+    FileIdentity identity;      // kFile and kDevice: what the name held when it was found
+    bool writable = false;      // kFile: the user may write it (as an open for writing would
+                                // allow: the mode bits on POSIX, the read-only attribute on
+                                // Windows; a superuser may write anything)
+    DirectoryHandle directory;  // kNew, kFile, kDevice: the directory that holds the name
+    std::string directoryName;  // its name, as reached from the typed one
+    std::string entry;          // the name within that directory, at the end of any links
 };
 
 // Where an output of this name goes. A symbolic link is followed to the file it finally

@@ -44,8 +44,8 @@ extern "C" int fsync(int fd) {
     struct stat status {};
     if (::fstat(fd, &status) == 0) {
         const ino_t output = watchedName.empty() ? 0 : inodeAt(watchedName);
-        flushes.push_back(
-            Flush{status.st_dev, status.st_ino, S_ISDIR(status.st_mode), output == status.st_ino, output});
+        flushes.push_back(Flush{status.st_dev, status.st_ino, S_ISDIR(status.st_mode),
+                                output == status.st_ino, output});
     }
     return static_cast<int>(::syscall(SYS_fsync, fd));
 }
@@ -99,9 +99,9 @@ TEST(Durability, EveryOutputIsOnTheDiskBeforeTheJobSaysDone) {
         SCOPED_TRACE(output);
         expectFlushedBeforeAndAfterTheMove(folder / output, [&] {
             RecordingEvents events;
-            return jobs::encryptFile(jobs::FileJob{(folder / "in").string(),
-                                                   (folder / output).string(), kKey},
-                                     events)
+            return jobs::encryptFile(
+                       jobs::FileJob{(folder / "in").string(), (folder / output).string(), kKey},
+                       events)
                        .outcome == jobs::Outcome::done;
         });
     }

@@ -34,9 +34,9 @@ using jobs_test::writeFile;
 const idea::Key kKey{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
                      0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
 
-#define REQUIRE_ROOT()                                                            \
-    if (!jobs_test::canPlayOtherUser()) {                                         \
-        GTEST_SKIP() << "playing another user needs root (as in CI)";             \
+#define REQUIRE_ROOT()                                                \
+    if (!jobs_test::canPlayOtherUser()) {                             \
+        GTEST_SKIP() << "playing another user needs root (as in CI)"; \
     }
 
 // --- Helpers ------------------------------------------------------------------------------
@@ -195,8 +195,9 @@ TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
         writeFile(scene.mine / "in", kPlain);
         const fs::path output = c.plant(scene);
         const std::string shown = runInDialogue(scene.mine / "in", output, "y");
-        EXPECT_EQ(shown, listing() + (c.followed ? text(console::msg::kDone)
-                                                 : failure(console::msg::kOutputForeignLink, output)));
+        EXPECT_EQ(shown,
+                  listing() + (c.followed ? text(console::msg::kDone)
+                                          : failure(console::msg::kOutputForeignLink, output)));
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(output)));
         EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
         c.check(scene);
@@ -340,8 +341,8 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
 
 // A POSIX access list in the form the kernel takes as system.posix_acl_access: version 2,
 // then entries of tag, permissions and id (little-endian), sorted by tag.
-std::string accessList(const std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>&
-                           entries) {
+std::string accessList(
+    const std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>& entries) {
     std::string bytes;
     auto put = [&bytes](std::uint32_t value, int size) {
         for (int i = 0; i < size; ++i) {
@@ -459,15 +460,16 @@ TEST(SharedFolder, AnOutputTheUserMayNotWriteIsLeftAsItIsBeforeAnythingIsWritten
     REQUIRE_ROOT();
     struct Case {
         const char* what;
-        bool asOther;     // run by the other user, else by root
-        bool inShared;    // the output lies in the shared folder, else in the runner's own
-        uid_t owner;      // of the output
-        unsigned mode;    // of the output
-        bool sameName;    // the output is the input (same name typed twice)
+        bool asOther;   // run by the other user, else by root
+        bool inShared;  // the output lies in the shared folder, else in the runner's own
+        uid_t owner;    // of the output
+        unsigned mode;  // of the output
+        bool sameName;  // the output is the input (same name typed twice)
         std::string expected;
     };
-    const auto notWritable = summary(jobs::Outcome::outputNotWritten,
-                                     jobs::OutputFailure::notCreated, EACCES, {"table", "question"});
+    const auto notWritable =
+        summary(jobs::Outcome::outputNotWritten, jobs::OutputFailure::notCreated, EACCES,
+                {"table", "question"});
     const std::vector<Case> cases = {
         {"a read-only file of one's own", true, false, kOtherUser, 0444, false, notWritable},
         {"the same name twice, read-only", true, false, kOtherUser, 0444, true,
@@ -485,7 +487,8 @@ TEST(SharedFolder, AnOutputTheUserMayNotWriteIsLeftAsItIsBeforeAnythingIsWritten
         const fs::path input = own / "in";
         writeFile(input, kPlain);
         ASSERT_EQ(::chmod(input.c_str(), 0644), 0);
-        const fs::path output = c.sameName ? input : (c.inShared ? scene.shared.path() : own) / "out";
+        const fs::path output =
+            c.sameName ? input : (c.inShared ? scene.shared.path() : own) / "out";
         const Bytes before = c.sameName ? kPlain : Bytes(5, 5);
         writeFile(output, before);
         chownPath(output, c.owner, c.owner == 0 ? 0 : kOtherGroup);

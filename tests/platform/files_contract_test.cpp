@@ -94,7 +94,8 @@ bool isOwnerOnly(const std::string& access) {
         return false;
     }
     bool userHasAll = false;
-    for (auto open = access.find('('); open != std::string::npos; open = access.find('(', open + 1)) {
+    for (auto open = access.find('('); open != std::string::npos;
+         open = access.find('(', open + 1)) {
         const std::string entry = access.substr(open + 1, access.find(')', open) - open - 1);
         const std::string trustee = entry.substr(entry.find_last_of(';') + 1);
         if (entry.rfind("A;", 0) != 0 || (trustee != userSid && trustee != "SY")) {
@@ -119,8 +120,8 @@ class FilesContract : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("ideacrypt-contract-" + std::to_string(processId()) +
-                                              "-" + test->name());
+        folder = fs::temp_directory_path() /
+                 ("ideacrypt-contract-" + std::to_string(processId()) + "-" + test->name());
         fs::remove_all(folder);
         fs::create_directory(folder);
     }
@@ -177,12 +178,12 @@ TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
         std::string name;
         OutputKind kind;
     };
-    for (const Case& c : {Case{name("file"), OutputKind::kFile},
-                          Case{name("none"), OutputKind::kNew},
-                          Case{name("dir"), OutputKind::kDirectory},
-                          Case{name("none") + "/inside", OutputKind::kUnreachable},
-                          Case{name("file") + "/inside", OutputKind::kUnreachable},
-                          Case{"", OutputKind::kUnreachable}}) {
+    for (const Case& c :
+         {Case{name("file"), OutputKind::kFile}, Case{name("none"), OutputKind::kNew},
+          Case{name("dir"), OutputKind::kDirectory},
+          Case{name("none") + "/inside", OutputKind::kUnreachable},
+          Case{name("file") + "/inside", OutputKind::kUnreachable},
+          Case{"", OutputKind::kUnreachable}}) {
         SCOPED_TRACE(c.name);
         const platform::OutputPlace place = platform::findOutputPlace(c.name);
         EXPECT_EQ(place.kind, c.kind);
@@ -213,8 +214,8 @@ TEST_F(FilesContract, ANewOutputAppearsWholeOnlyWhenCommitted) {
 TEST_F(FilesContract, AReplacementKeepsTheReplacedFilesAccessRules) {
     write("out", "old contents, longer than the new ones");
     // Some rules of the old file's own, not what a new file gets.
-    fs::permissions(folder / "out", fs::perms::owner_read | fs::perms::owner_write |
-                                        fs::perms::group_read);
+    fs::permissions(folder / "out",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const std::string before = accessOf(folder / "out");
     const platform::OutputPlace place = platform::findOutputPlace(name("out"));
     ASSERT_EQ(place.kind, OutputKind::kFile);

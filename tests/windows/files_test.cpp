@@ -116,7 +116,8 @@ bool isOwnerOnly(const std::string& access) {
         return false;
     }
     bool userHasAll = false;
-    for (auto open = access.find('('); open != std::string::npos; open = access.find('(', open + 1)) {
+    for (auto open = access.find('('); open != std::string::npos;
+         open = access.find('(', open + 1)) {
         const std::string entry = access.substr(open + 1, access.find(')', open) - open - 1);
         const std::string trustee = entry.substr(entry.find_last_of(';') + 1);
         if (entry.rfind("A;", 0) != 0 || (trustee != user && trustee != "SY")) {
@@ -149,7 +150,6 @@ std::string accessListOf(const std::wstring& name) {
 std::wstring wide(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
-
 
 TEST_F(WindowsFilesTest, ExistingFileIsAFileNotADirectoryNorAMissingName) {
     writeFile(path("plain.txt"), "x");
@@ -201,7 +201,8 @@ TEST_F(WindowsFilesTest, TemporaryIsClosedToOtherOpenersWhileWritten) {
 TEST_F(WindowsFilesTest, TemporaryIsOwnerOnly) {
     platform::PendingOutput temporary = pendingFor(platform::findOutputPlace(path("out.bin")));
     ASSERT_TRUE(temporary.stream);
-    EXPECT_TRUE(isOwnerOnly(accessListOf(wide(temporary.path)))) << accessListOf(wide(temporary.path));
+    EXPECT_TRUE(isOwnerOnly(accessListOf(wide(temporary.path))))
+        << accessListOf(wide(temporary.path));
     std::fclose(temporary.stream);
 }
 
@@ -392,7 +393,8 @@ TEST_F(WindowsFilesTest, AnOwnerOnlyOutputIsCreatedOrReplacesForBinaryWriting) {
     EXPECT_TRUE(isOwnerOnly(accessListOf(wide(name)))) << accessListOf(wide(name));
 
     platform::PendingOutput none;
-    EXPECT_FALSE(platform::createPendingOutput(platform::findOutputPlace(path("missing\\my.key")), none));
+    EXPECT_FALSE(
+        platform::createPendingOutput(platform::findOutputPlace(path("missing\\my.key")), none));
 }
 
 // A name typed on a Russian console arrives in code page 866; the file it names is the one
@@ -409,11 +411,12 @@ TEST_F(WindowsFilesTest, ATypedCyrillicNameReachesTheFileOfThatName) {
 
     const UINT console = GetConsoleCP() != 0 ? GetConsoleCP() : GetOEMCP();
     char typed[64];
-    const int length = WideCharToMultiByte(console, 0, letters.c_str(),
-                                           static_cast<int>(letters.size()), typed, sizeof typed,
-                                           nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(console, 0, letters.c_str(), static_cast<int>(letters.size()), typed,
+                            sizeof typed, nullptr, nullptr);
     ASSERT_GT(length, 0);
-    const std::string name = directory + "\\" + std::string(typed, static_cast<std::size_t>(length));
+    const std::string name =
+        directory + "\\" + std::string(typed, static_cast<std::size_t>(length));
     EXPECT_TRUE(platform::isExistingFile(name));
     std::FILE* stream = platform::openForReading(name);
     ASSERT_NE(stream, nullptr);

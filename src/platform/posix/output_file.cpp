@@ -123,10 +123,9 @@ void describeExisting(OutputPlace& place, const struct stat& status) {
     struct stat directory {};
     // As an open for writing would decide: the mode bits for the effective user, and
     // anything for the superuser.
-    place.writable =
-        ::faccessat(descriptorOf(place), place.entry.c_str(), W_OK, AT_EACCESS) == 0 &&
-        ::fstat(descriptorOf(place), &directory) == 0 &&
-        !stickyForbidsReplacing(status, directory);
+    place.writable = ::faccessat(descriptorOf(place), place.entry.c_str(), W_OK, AT_EACCESS) == 0 &&
+                     ::fstat(descriptorOf(place), &directory) == 0 &&
+                     !stickyForbidsReplacing(status, directory);
 }
 
 }  // namespace
@@ -145,7 +144,8 @@ OutputPlace findOutputPlace(const std::string& name) {
             return unreachable(errno);
         }
         struct stat status {};
-        if (::fstatat(descriptorOf(place), place.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(descriptorOf(place), place.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0) {
             if (errno != ENOENT) {
                 return unreachable(errno);
             }
@@ -242,7 +242,8 @@ bool createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
             errno = error;
             return false;
         }
-        pending = PendingOutput{stream, entry, place.directoryName + "/" + entry, identityOf(status)};
+        pending =
+            PendingOutput{stream, entry, place.directoryName + "/" + entry, identityOf(status)};
         return true;
     }
     errno = EEXIST;
@@ -399,7 +400,8 @@ mode_t keepOwnership(int to, const struct stat& old) {
     if (current.st_uid == old.st_uid && current.st_gid == old.st_gid) {
         return old.st_mode & 0777;
     }
-    if (::fchown(to, old.st_uid, old.st_gid) == 0 || ::fchown(to, static_cast<uid_t>(-1), old.st_gid) == 0) {
+    if (::fchown(to, old.st_uid, old.st_gid) == 0 ||
+        ::fchown(to, static_cast<uid_t>(-1), old.st_gid) == 0) {
         return old.st_mode & 0777;
     }
     return old.st_mode & 0707;
@@ -484,8 +486,8 @@ bool flushDirectory(const OutputPlace& place) {
 // still ours. The stream is closed in any case.
 CommitResult finishPending(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
     const int fd = ::fileno(pending.stream);
-    CommitResult result = std::fflush(pending.stream) == 0 ? setAccess(place, fd, access)
-                                                            : CommitResult::kFailed;
+    CommitResult result =
+        std::fflush(pending.stream) == 0 ? setAccess(place, fd, access) : CommitResult::kFailed;
     // Before the move: a power cut after it must find the data, not an empty file.
     if (result == CommitResult::kDone && ::fsync(fd) != 0) {
         result = CommitResult::kFailed;

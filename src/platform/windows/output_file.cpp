@@ -95,17 +95,17 @@ std::wstring pathOf(const OutputPlace& place) {
 }
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information) {
-    return FileIdentity{information.dwVolumeSerialNumber,
-                        (std::uint64_t{information.nFileIndexHigh} << 32) |
-                            information.nFileIndexLow};
+    return FileIdentity{
+        information.dwVolumeSerialNumber,
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 
 // What `path` holds now, without following a link there.
 std::optional<BY_HANDLE_FILE_INFORMATION> informationAt(const std::wstring& path,
                                                         DWORD access = 0) {
-    const HANDLE file = CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -198,7 +198,8 @@ OutputPlace findOutputPlace(const std::string& name) {
         place.writable = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
         // The replacement goes to the file the name finally reaches, so a link survives it.
         const std::wstring target = finalPathOf(file);
-        if (target.empty() || !openPlaceDirectory(place, directoryPartOf(target), lastPartOf(target))) {
+        if (target.empty() ||
+            !openPlaceDirectory(place, directoryPartOf(target), lastPartOf(target))) {
             place = unreachable(errnoFrom(GetLastError()));
         }
     }
@@ -222,7 +223,8 @@ class OwnerOnly {
         DWORD size = 0;
         GetTokenInformation(token, TokenUser, nullptr, 0, &size);
         user_.resize(size);
-        const bool known = size != 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+        const bool known =
+            size != 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
         CloseHandle(token);
         if (!known) {
             return false;
@@ -282,9 +284,15 @@ bool createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
     // The target's name with a suffix saying whose it is, in the target's directory.
     // CREATE_NEW makes the file only if nothing (file, directory or link) has that name,
     // so an existing file is never opened; a taken name moves on to the next number.
+    // The name part is shortened so that the whole stays within the 255-unit limit of one
+    // file name.
+    constexpr std::size_t kMaxNamePart = 200;
+    std::wstring base = wideFromUtf8(place.entry);
+    if (base.size() > kMaxNamePart) {
+        base.resize(kMaxNamePart);
+    }
     static unsigned counter = 0;
-    const std::wstring stem =
-        wideFromUtf8(place.entry) + L".ideacrypt-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    const std::wstring stem = base + L".ideacrypt-" + std::to_wstring(GetCurrentProcessId()) + L"-";
     const std::wstring directory = wideFromUtf8(place.directoryName);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring entry = stem + std::to_wstring(counter++) + L".tmp";
@@ -313,8 +321,8 @@ bool createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
             errno = EIO;
             return false;
         }
-        pending = PendingOutput{stream, utf8FromWide(entry), utf8FromWide(path),
-                                identityOf(information)};
+        pending =
+            PendingOutput{stream, utf8FromWide(entry), utf8FromWide(path), identityOf(information)};
         return true;
     }
     errno = EEXIST;
@@ -353,9 +361,9 @@ constexpr DWORD kKeptAttributes =
 // The replaced file's access list onto the pending file, as it is (inherited entries and
 // protection included).
 CommitResult takeAccessOf(const OutputPlace& place, HANDLE to, DWORD& keptAttributes) {
-    const HANDLE old = CreateFileW(pathOf(place).c_str(), READ_CONTROL, kShareAll, nullptr,
-                                   OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE old =
+        CreateFileW(pathOf(place).c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (old == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_FILE_NOT_FOUND ? CommitResult::kTargetChanged
                                                       : CommitResult::kFailed;
@@ -416,8 +424,9 @@ CommitResult move(const OutputPlace& place, const PendingOutput& pending) {
     const DWORD error = GetLastError();
     errno = errnoFrom(error);
     // Without the replace flag, an existing name refuses the move: it appeared meanwhile.
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? CommitResult::kTargetChanged
-                                                                       : CommitResult::kFailed;
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+               ? CommitResult::kTargetChanged
+               : CommitResult::kFailed;
 }
 
 }  // namespace
