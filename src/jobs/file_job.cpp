@@ -7,6 +7,7 @@
 #include "jobs/chunks.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
+#include "platform/wipe.h"
 
 namespace jobs {
 
@@ -137,7 +138,8 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return failed(Outcome::inputUnreadable, error);
     }
 
-    const idea::SubkeyTable table = tableFor(job.key, direction);
+    idea::SubkeyTable table = tableFor(job.key, direction);
+    const platform::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
     const platform::OutputPlace place = platform::findOutputPlace(job.outputName);
