@@ -118,7 +118,6 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, std::ostre
         errors << refusal;
         return kFailed;
     }
-    platform::reportBrokenPipesAsErrors();
     CommandLineEvents events(arguments.force);
     const jobs::JobFunction run =
         direction == jobs::Direction::encrypt ? &jobs::encryptFile : &jobs::decryptFile;

@@ -1,11 +1,14 @@
 #include "cli/command_line_events.h"
 
+#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace cli {
 
 bool CommandLineEvents::mayReplaceOutput(const std::string& outputName) {
-    return force_ || platform::fileKind(outputName) == platform::FileKind::kDevice;
+    // Something that exists but is no regular file (nor a directory) is a device or a pipe.
+    const bool device = platform::isExistingFile(outputName) && !platform::identityOf(outputName);
+    return force_ || device;
 }
 
 bool CommandLineEvents::progress(std::uint64_t done, std::uint64_t total) {

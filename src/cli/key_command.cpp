@@ -1,6 +1,5 @@
 #include "cli/key_command.h"
 
-#include <cerrno>
 #include <ostream>
 
 #include "cli/command_line.h"
@@ -25,9 +24,10 @@ int writeNewKeyFile(const Arguments& arguments, std::ostream& errors) {
         return kFailed;
     }
     const platform::WipeOnExit wipeKey(*key);  // the key lives on in the file only
-    errno = 0;
+    // The key file's writer says only whether it worked (a directory, a device, a file
+    // the user may not write, a failed write all end the same), so the line names the file.
     if (!keys::saveKeyFile(name, *key)) {
-        errors << failureLine(console::msg::kKeyNotSaved, shownName(name), systemReason(errno));
+        errors << failureLine(console::msg::kKeyNotSaved, shownName(name));
         return kFailed;
     }
     return kSucceeded;

@@ -4,7 +4,6 @@
 
 #include "console/console.h"
 #include "console/messages.h"
-#include "platform/file_name_text.h"
 
 namespace cli {
 
@@ -62,9 +61,9 @@ std::string failureLine(std::string_view message, std::string_view name, std::st
 }
 
 std::string shownName(const std::string& name) {
-    // Control bytes show as "?", as in the dialogue: a name cannot move the cursor or send
-    // escape sequences to the terminal.
-    return console::printable(platform::fileNameForConsole(name));
+    // As the dialogue shows a typed name: as it is (it is in the console's encoding), with
+    // control bytes as "?", so that a name cannot send escape sequences to the terminal.
+    return console::printable(name);
 }
 
 std::string systemReason(int error) {
@@ -81,7 +80,10 @@ std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& resu
         case jobs::Outcome::inputUnreadable:
             return failureLine(console::msg::kInputNotRead, inputShown(job), reason);
         case jobs::Outcome::outputNotWritten:
-            return failureLine(console::msg::kOutputNotWritten, outputShown(job), reason);
+            return failureLine(result.outputFailure == jobs::OutputFailure::foreignLink
+                                   ? console::msg::kOutputForeignLink
+                                   : console::msg::kOutputNotWritten,
+                               outputShown(job), reason);
         case jobs::Outcome::declined:
             // The command line declines only for want of --force.
             return failureLine(console::msg::kOutputExistsNoForce, outputShown(job));

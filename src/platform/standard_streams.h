@@ -11,8 +11,4 @@ namespace platform {
 std::FILE* openStandardInput();
 std::FILE* openStandardOutput();
 
-// A write to a pipe whose reader has gone fails with an error instead of ending the
-// program, so that the failure is reported like any other.
-void reportBrokenPipesAsErrors();
-
 }  // namespace platform

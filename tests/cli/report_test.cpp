@@ -42,6 +42,11 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
          "ideacrypt: Не удалось записать выходной файл: стандартный вывод (Broken pipe)\n"},
         {false,
          false,
+         {Outcome::outputNotWritten, OutputFailure::foreignLink, ELOOP},
+         "ideacrypt: Не удалось записать выходной файл (чужая ссылка): out.idea (Too many levels "
+         "of symbolic links)\n"},
+        {false,
+         false,
          {Outcome::outputNotWritten, OutputFailure::notReplaced, 0},
          "ideacrypt: Не удалось записать выходной файл: out.idea\n"},
         {false,

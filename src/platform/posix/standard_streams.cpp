@@ -1,7 +1,5 @@
 #include "platform/standard_streams.h"
 
-#include <csignal>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,10 +27,6 @@ std::FILE* openStandardInput() {
 
 std::FILE* openStandardOutput() {
     return duplicate(STDOUT_FILENO, "wb");
-}
-
-void reportBrokenPipesAsErrors() {
-    ::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace platform

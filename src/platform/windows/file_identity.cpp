@@ -3,6 +3,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/windows/wide_names.h"
+
 namespace platform {
 
 namespace {
@@ -23,9 +25,9 @@ std::optional<FileIdentity> identityOfHandle(HANDLE file) {
 
 std::optional<FileIdentity> identityOf(const std::string& name) {
     // Opened for its attributes only, following links; directories need backup semantics.
-    const HANDLE file =
-        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileW(wideFromTyped(name).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }

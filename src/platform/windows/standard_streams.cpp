@@ -34,8 +34,4 @@ std::FILE* openStandardOutput() {
     return duplicate(1, "wb");
 }
 
-void reportBrokenPipesAsErrors() {
-    // Windows has no SIGPIPE: a write to a closed pipe already fails with an error.
-}
-
 }  // namespace platform
