@@ -1,7 +1,9 @@
 #include "platform/command_line_words.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 namespace platform {
 
