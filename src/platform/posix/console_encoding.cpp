@@ -12,7 +12,8 @@ namespace {
 
 // The locale's character set, or UTF-8 when the locale is plain ASCII (the C/POSIX
 // locale) or its character set is unknown to iconv: a terminal without a locale set is
-// far more often UTF-8 than ASCII.
+// far more often UTF-8 than ASCII. The UTF-8 table needs no iconv, so that the program
+// also speaks on a system whose iconv lacks Windows-1251 (no gconv modules installed).
 const Windows1251Converter& converterForLocale() {
     static const Windows1251Converter converter = [] {
         std::setlocale(LC_CTYPE, "");
@@ -22,7 +23,7 @@ const Windows1251Converter& converterForLocale() {
                 return *forLocale;
             }
         }
-        return *Windows1251Converter::to("UTF-8");
+        return Windows1251Converter::toUtf8();
     }();
     return converter;
 }
