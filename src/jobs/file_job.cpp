@@ -6,6 +6,7 @@
 
 #include "jobs/chunks.h"
 #include "platform/files.h"
+#include "platform/wipe.h"
 
 namespace jobs {
 
@@ -130,7 +131,8 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return failed(Outcome::inputUnreadable, error);
     }
 
-    const idea::SubkeyTable table = tableFor(job.key, direction);
+    idea::SubkeyTable table = tableFor(job.key, direction);
+    const platform::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
     if (!mayWriteOutput(job, events)) {

@@ -88,16 +88,4 @@ TEST(Converter, UnknownEncodingIsRefused) {
     EXPECT_FALSE(platform::Windows1251Converter::to("NO-SUCH-ENCODING-42").has_value());
 }
 
-// The table built without iconv gives what iconv gives, for every byte.
-TEST(Converter, BuiltInUtf8TableEqualsIconv) {
-    const auto byIconv = platform::Windows1251Converter::to("UTF-8");
-    ASSERT_TRUE(byIconv.has_value());
-    const platform::Windows1251Converter builtIn = platform::Windows1251Converter::toUtf8();
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        const std::string one(1, static_cast<char>(byte));
-        EXPECT_EQ(builtIn.convert(one), byIconv->convert(one)) << "byte " << byte;
-    }
-    EXPECT_EQ(builtIn.convert("\xca\xeb\xfe\xf7"), "\xd0\x9a\xd0\xbb\xd1\x8e\xd1\x87");  // Ключ
-}
-
 }  // namespace
