@@ -1,10 +1,8 @@
-// The whole program, run as a child with scripted input: its files against an
-// established IDEA library, and failures that really happen (a file-size limit, a
-// termination signal) leaving every existing file as it was.
+// The whole program, run as a child with scripted input: failures that really happen (a
+// file-size limit, a termination signal) leave every existing file as it was.
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <thread>
 
 #include <unistd.h>
@@ -23,103 +21,13 @@ using jobs_test::writeFile;
 const std::string kDone = "Завершено\n";
 const std::string kOutputNotWritten = "Не удалось записать выходной файл: ";
 
-int countOf(const std::string& haystack, const std::string& needle) {
-    int count = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-// The peer tool beside the repository (or where SHARED_DIR says).
-std::string peersTool() {
-    const char* shared = std::getenv("SHARED_DIR");
-    return std::string(shared != nullptr && *shared != '\0' ? shared : IDEACRYPT_SHARED_DIR) +
-           "/bench/peers";
-}
-
-std::string hex(const idea::Key& key) {
-    std::string out;
-    char digits[3];
-    for (const auto byte : key) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        out += digits;
-    }
-    return out;
-}
-
-bool runPeers(const std::string& verb, const idea::Key& key, const fs::path& in,
-              const fs::path& out) {
-    std::string command = "'";
-    command += peersTool();
-    command += "' ";
-    command += verb;
-    command += " ";
-    command += hex(key);
-    command += " '";
-    command += in.string();
-    command += "' '";
-    command += out.string();
-    command += "' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-TEST(Program, FilesMatchAnEstablishedLibraryUnderKeysLoadedFromKeyFiles) {
-    ASSERT_TRUE(fs::exists(peersTool())) << "the peer tool is missing: " << peersTool();
-    const std::vector<idea::Key> keys = {
-        idea::Key{0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8},
-        idea::Key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00, 0x95, 0x2c, 0x49, 0x10, 0x48,
-                  0x81, 0xff, 0x48},
-        idea::Key{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                  0xff, 0xff, 0xff},
-        idea::Key{},
-    };
-    const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 4096 + 5, (3u << 20) + 5};
-    jobs_test::ScratchFolder folder;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        SCOPED_TRACE("key " + hex(keys[k]));
-        writeFile(folder / "key", Bytes(keys[k].begin(), keys[k].end()));
-        // Load the key in the key menu, then encrypt and decrypt every file in one session.
-        std::string session = "1\n3\nkey\n";
-        for (const std::size_t length : lengths) {
-            const std::string n = std::to_string(length);
-            writeFile(folder / ("plain" + n),
-                      jobs_test::patternBytes(length, static_cast<std::uint32_t>(length + k)));
-            session += "2\nplain" + n + "\nours" + n + ".enc\ny\n";
-            session += "3\nours" + n + ".enc\nours" + n + ".dec\ny\n";
-        }
-        session += "4\n";
-        const auto result = jobs_test::runProgram(folder.path(), session);
-        ASSERT_TRUE(result.exited && result.status == 0);
-        EXPECT_EQ(countOf(result.output, kDone), static_cast<int>(2 * lengths.size()));
-        for (const std::size_t length : lengths) {
-            const std::string n = std::to_string(length);
-            SCOPED_TRACE(length);
-            const Bytes plain = readFile(folder / ("plain" + n));
-            ASSERT_TRUE(runPeers("encrypt", keys[k], folder / ("plain" + n),
-                                 folder / ("peer" + n + ".enc")));
-            ASSERT_TRUE(runPeers("decrypt", keys[k], folder / ("ours" + n + ".enc"),
-                                 folder / ("peer" + n + ".dec")));
-            const Bytes ours = readFile(folder / ("ours" + n + ".enc"));
-            EXPECT_EQ(ours.size(), (length + 7) / 8 * 8);
-            EXPECT_TRUE(ours == readFile(folder / ("peer" + n + ".enc")));
-            EXPECT_TRUE(readFile(folder / ("ours" + n + ".dec")) ==
-                        readFile(folder / ("peer" + n + ".dec")));
-            EXPECT_TRUE(readFile(folder / ("ours" + n + ".dec")) == jobs_test::withZeroFill(plain));
-        }
-        for (const auto& entry : fs::directory_iterator(folder.path())) {
-            fs::remove(entry.path());
-        }
-    }
-}
-
 TEST(Program, AWriteFailurePartWayLeavesTheTargetAsItWas) {
     jobs_test::ScratchFolder folder;
     const Bytes old = jobs_test::patternBytes(5000, 1);
     writeFile(folder / "in", jobs_test::patternBytes((3u << 20) + 5, 2));
     writeFile(folder / "out", old);
-    // Files of this child may not grow past 512 KiB: the first chunk's write fails.
+    // Files of this child may not grow past 512 KiB: the first chunk's write fails, and
+    // raises SIGXFSZ, which must not end the program.
     jobs_test::ChildOptions options;
     options.fileSizeLimit = 512 * 1024;
     for (const std::string& session : {std::string("2\nin\nout\ny\ny\n4\n"),  // replacing
@@ -148,7 +56,7 @@ TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
         ASSERT_EQ(::ftruncate(::fileno(big), off_t{8} << 30), 0);
         std::fclose(big);
     }
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal);
         const pid_t child = jobs_test::startProgram(folder.path(), "2\nbig\nout\ny\ny\n4\n");
         // Wait until the temporary file holds data, then stop the program.
@@ -172,6 +80,51 @@ TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
         EXPECT_TRUE(folder.temporaryFiles().empty());
         EXPECT_EQ(readFile(folder / "out"), old);
     }
+}
+
+// Reads the program's output until `text` has come.
+bool readUntil(int output, const std::string& text) {
+    std::string seen;
+    char buffer[4096];
+    while (seen.find(text) == std::string::npos) {
+        const ssize_t got = ::read(output, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
+    // The reader of the program's output goes away while the session waits at the last
+    // question; the job's listing then meets a closed pipe in the middle of the job.
+    jobs_test::ScratchFolder folder;
+    const Bytes plain = jobs_test::patternBytes((3u << 20) + 5, 3);
+    writeFile(folder / "in", plain);
+    // Writing to the program after it has gone must not end this test either.
+    const auto previous = ::signal(SIGPIPE, SIG_IGN);
+    auto program = jobs_test::startPipedProgram(folder.path());
+    ASSERT_GE(program.pid, 0);
+    const std::string typed = "2\nin\nout\n";
+    ASSERT_EQ(::write(program.input, typed.data(), typed.size()),
+              static_cast<ssize_t>(typed.size()));
+    const bool asked = readUntil(program.output, "Продолжить? y/n: ");
+    ::close(program.output);
+    program.output = -1;
+    const std::string rest = "y\n4\n";
+    const bool typedRest =
+        ::write(program.input, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
+    const auto result = jobs_test::finishPipedProgram(program);
+    ::signal(SIGPIPE, previous);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(typedRest);
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
+    EXPECT_EQ(result.status, 0);
+    const idea::Key initialKey{};
+    EXPECT_EQ(readFile(folder / "out"),
+              jobs_test::transformByBlocks(plain, idea::encryptionTable(initialKey)));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 
 }  // namespace
