@@ -1,5 +1,7 @@
-// Reads and writes at a given offset of an open file without moving its position, so that
-// several threads can share one descriptor, each working on its own part of the file.
+// Reads and writes at a given offset of an open file, so that several threads can share one
+// descriptor, each working on its own part of the file. Where the descriptor's own position
+// is afterwards differs between systems (POSIX leaves it, Windows moves it): do not mix
+// these with reads and writes at that position.
 #pragma once
 
 #include <cstddef>

@@ -40,11 +40,16 @@ pid_t startProgram(const std::filesystem::path& folder, const std::string& input
     // The environment is made before fork: the child may only make async-signal-safe calls.
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string_view(*entry).substr(0, 7) != "LC_ALL=") {
+        const std::string_view name =
+            std::string_view(*entry).substr(0, std::string_view(*entry).find('='));
+        if (name != "LC_ALL" && !(options.workers && name == "IDEACRYPT_WORKERS")) {
             environment.emplace_back(*entry);
         }
     }
     environment.emplace_back("LC_ALL=C.UTF-8");
+    if (options.workers) {
+        environment.push_back("IDEACRYPT_WORKERS=" + std::to_string(*options.workers));
+    }
     std::vector<char*> envp;
     for (auto& entry : environment) {
         envp.push_back(entry.data());

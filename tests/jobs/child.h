@@ -14,6 +14,8 @@ struct ChildOptions {
     // RLIMIT_FSIZE for the child, with SIGXFSZ ignored so that a write past it fails
     // with EFBIG instead of killing the program.
     std::optional<unsigned long long> fileSizeLimit;
+    // IDEACRYPT_WORKERS for the child: how many workers its jobs on regular files use.
+    std::optional<unsigned> workers;
 };
 
 struct ChildResult {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -371,6 +373,81 @@ TEST_F(FileJob, AJobStoppedThroughItsProgressLeavesTheTargetAndNoTemporaryFile) 
               jobs::Outcome::interrupted);
     EXPECT_FALSE(fs::exists(folder / "fresh"));
     EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+// --- Several workers: the same file, the same reports, the same promises ---------------
+
+// Chooses the number of workers for the jobs run while it lives.
+class WorkersSetting {
+  public:
+    explicit WorkersSetting(unsigned workers) {
+        if (const char* before = std::getenv(kVariable)) {
+            previous_ = before;
+        }
+        ::setenv(kVariable, std::to_string(workers).c_str(), 1);
+    }
+    ~WorkersSetting() {
+        if (previous_) {
+            ::setenv(kVariable, previous_->c_str(), 1);
+        } else {
+            ::unsetenv(kVariable);
+        }
+    }
+    WorkersSetting(const WorkersSetting&) = delete;
+    WorkersSetting& operator=(const WorkersSetting&) = delete;
+
+  private:
+    static constexpr const char* kVariable = "IDEACRYPT_WORKERS";
+    std::optional<std::string> previous_;
+};
+
+TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const auto table = jobs_test::encryptionTableOf(kKey);
+    for (const std::uint64_t length : {kMiB + 1, 2 * kMiB, 2 * kMiB + 7, 4 * kMiB + 9}) {
+        const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
+        writeFile(folder / "plain", plain);
+        const Bytes expected = jobs_test::transformByBlocks(plain, table);
+        std::vector<std::uint64_t> chunkEnds;
+        for (std::uint64_t end = kMiB; end < length + kMiB; end += kMiB) {
+            chunkEnds.push_back(std::min(end, length));
+        }
+        for (const unsigned workers : {1u, 2u, 4u}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, " << workers << " workers");
+            const WorkersSetting setting(workers);
+            RecordedEvents events;
+            ASSERT_EQ(
+                runAlone(jobs::encryptFile, folder / "plain", folder / "cipher", events).outcome,
+                jobs::Outcome::done);
+            EXPECT_EQ(readFile(folder / "cipher"), expected);
+            EXPECT_EQ(events.progressDone, chunkEnds);
+            EXPECT_EQ(events.total(), length);
+            RecordedEvents back;
+            ASSERT_EQ(
+                runAlone(jobs::decryptFile, folder / "cipher", folder / "cipher", back).outcome,
+                jobs::Outcome::done);
+            EXPECT_EQ(readFile(folder / "cipher"), jobs_test::withZeroFill(plain));
+            fs::remove(folder / "cipher");
+        }
+    }
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, AJobStoppedWhileSeveralWorkersWriteLeavesTheTargetAndNoTemporaryFile) {
+    const Bytes old = jobs_test::patternBytes(10, 1);
+    writeFile(folder / "in", jobs_test::patternBytes(6 * (1 << 20) + 3, 2));
+    for (const unsigned workers : {2u, 4u}) {
+        SCOPED_TRACE(workers);
+        const WorkersSetting setting(workers);
+        writeFile(folder / "old", old);
+        RecordedEvents events;
+        events.stopAfterChunks = 2;
+        EXPECT_EQ(runAlone(jobs::encryptFile, folder / "in", folder / "old", events).outcome,
+                  jobs::Outcome::interrupted);
+        EXPECT_EQ(events.progressDone, (std::vector<std::uint64_t>{1 << 20, 2 << 20}));
+        EXPECT_EQ(readFile(folder / "old"), old);
+        EXPECT_TRUE(folder.temporaryFiles().empty());
+    }
 }
 
 }  // namespace

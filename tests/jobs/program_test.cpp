@@ -174,4 +174,89 @@ TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
     }
 }
 
+// --- Several workers --------------------------------------------------------------------
+
+TEST(Program, EveryWorkerCountMatchesTheEstablishedLibraryAroundChunkBoundaries) {
+    ASSERT_TRUE(fs::exists(peersTool())) << "the peer tool is missing: " << peersTool();
+    const idea::Key key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
+                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::vector<std::size_t> lengths = {kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 5};
+    jobs_test::ScratchFolder folder;
+    writeFile(folder / "key", Bytes(key.begin(), key.end()));
+    std::string session = "1\n3\nkey\n";
+    for (const std::size_t length : lengths) {
+        const std::string n = std::to_string(length);
+        writeFile(folder / ("plain" + n),
+                  jobs_test::patternBytes(length, static_cast<std::uint32_t>(length)));
+        ASSERT_TRUE(runPeers("encrypt", key, folder / ("plain" + n), folder / ("peer" + n)));
+        session += "2\nplain" + n + "\nours" + n + "\ny\n";
+        session += "3\nours" + n + "\nback" + n + "\ny\n";
+    }
+    session += "4\n";
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        jobs_test::ChildOptions options;
+        options.workers = workers;
+        const auto result = jobs_test::runProgram(folder.path(), session, options);
+        ASSERT_TRUE(result.exited && result.status == 0);
+        EXPECT_EQ(countOf(result.output, kDone), static_cast<int>(2 * lengths.size()));
+        for (const std::size_t length : lengths) {
+            SCOPED_TRACE(length);
+            const std::string n = std::to_string(length);
+            EXPECT_TRUE(readFile(folder / ("ours" + n)) == readFile(folder / ("peer" + n)));
+            EXPECT_TRUE(readFile(folder / ("back" + n)) ==
+                        jobs_test::withZeroFill(readFile(folder / ("plain" + n))));
+            fs::remove(folder / ("ours" + n));
+            fs::remove(folder / ("back" + n));
+        }
+    }
+}
+
+TEST(Program, AWriteFailureInOneWorkerDiscardsTheWholeOutput) {
+    jobs_test::ScratchFolder folder;
+    const Bytes old = jobs_test::patternBytes(5000, 1);
+    writeFile(folder / "in", jobs_test::patternBytes((6u << 20) + 5, 2));
+    // The limit lies inside the third chunk: the chunks before it are written, the ones
+    // from it on fail, whichever worker has them.
+    jobs_test::ChildOptions options;
+    options.fileSizeLimit = (2u << 20) + 4096;
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        options.workers = workers;
+        writeFile(folder / "out", old);
+        const auto result = jobs_test::runProgram(folder.path(), "2\nin\nout\ny\ny\n4\n", options);
+        ASSERT_TRUE(result.exited && result.status == 0);
+        EXPECT_NE(result.output.find(kOutputNotWritten + "out\n"), std::string::npos);
+        EXPECT_EQ(result.output.find(kDone), std::string::npos);
+        EXPECT_EQ(readFile(folder / "out"), old);
+        EXPECT_TRUE(folder.temporaryFiles().empty());
+    }
+}
+
+TEST(Program, MemoryStaysAFewMebibytesPerWorkerWhateverTheFileSize) {
+    // 64 MiB in, 64 MiB out: a program that held the file, or a buffer per chunk, would
+    // pass the bound many times over. The input is sparse, so it costs no disk.
+    constexpr long kBoundKiB = 16 * 1024;
+    jobs_test::ScratchFolder folder;
+    {
+        std::FILE* big = std::fopen((folder / "big").c_str(), "wb");
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(big), off_t{64} << 20), 0);
+        std::fclose(big);
+    }
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        jobs_test::ChildOptions options;
+        options.workers = workers;
+        const auto result =
+            jobs_test::runProgram(folder.path(), "2\nbig\nbig.enc\ny\ny\n4\n", options);
+        ASSERT_TRUE(result.exited && result.status == 0);
+        ASSERT_NE(result.output.find(kDone), std::string::npos);
+        EXPECT_EQ(fs::file_size(folder / "big.enc"), std::uintmax_t{64} << 20);
+        EXPECT_LT(result.peakKiB, kBoundKiB);
+        std::printf("%u workers: peak resident set %ld KiB\n", workers, result.peakKiB);
+    }
+}
+
 }  // namespace
