@@ -450,4 +450,33 @@ TEST_F(FileJob, AJobStoppedWhileSeveralWorkersWriteLeavesTheTargetAndNoTemporary
     }
 }
 
+TEST_F(FileJob, AnInputThatShrinksWhileItIsReadIsReportedAndReplacesNothing) {
+    // Workers read a regular file at the size it had when it was opened: when it ends
+    // before that, the job fails instead of writing a shorter file.
+    class ShrinkingEvents final : public jobs::JobEvents {
+      public:
+        explicit ShrinkingEvents(fs::path input) : input_(std::move(input)) {}
+        void tableReady(const idea::SubkeyTable&) override {}
+        bool mayReplaceOutput(const std::string&) override { return true; }
+        bool progress(std::uint64_t, std::uint64_t) override {
+            fs::resize_file(input_, 100);
+            return true;
+        }
+
+      private:
+        fs::path input_;
+    };
+    const Bytes old = jobs_test::patternBytes(10, 1);
+    writeFile(folder / "old", old);
+    writeFile(folder / "in", jobs_test::patternBytes(4 * (1 << 20), 2));
+    // One worker: the first chunk is reported before the next one is read.
+    const WorkersSetting setting(1);
+    ShrinkingEvents events(folder / "in");
+    const jobs::JobResult result = jobs::encryptFile(
+        jobs::FileJob{(folder / "in").string(), (folder / "old").string(), kKey}, events);
+    EXPECT_EQ(result.outcome, jobs::Outcome::inputUnreadable);
+    EXPECT_EQ(readFile(folder / "old"), old);
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
 }  // namespace
