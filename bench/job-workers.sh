@@ -19,7 +19,8 @@
 #   WORKERS    the worker counts to measure (default "1 2"; IDEACRYPT_WORKERS of each run)
 #
 # The file is random bytes, read once before timing, so every command reads it from the
-# page cache. Before each run its output is removed, so each one makes a new file.
+# page cache. Each run makes a new file, removed after it: the folder needs room for the
+# file and one output.
 # Needs GNU time (/usr/bin/time; Debian package "time") and bash 5.
 set -euo pipefail
 
@@ -73,13 +74,15 @@ run() {
     end=$EPOCHREALTIME
     if [[ $name != cp ]]; then
         grep -q 'Завершено' stdout || { echo "the program did not finish the job" >&2; exit 1; }
-        # Every worker count writes the same bytes.
-        if [[ -f first.out ]]; then
-            cmp -s out first.out || { echo "$name wrote other bytes" >&2; exit 1; }
-        else
-            mv out first.out
+        # Every worker count writes the same bytes (checked in its first round).
+        if [[ ! -f $name.sum ]]; then
+            md5sum <out >"$name.sum"
+            [[ ! -f first.sum ]] && cp "$name.sum" first.sum
+            cmp -s "$name.sum" first.sum || { echo "$name wrote other bytes" >&2; exit 1; }
         fi
     fi
+    # Only the input and one output at a time take room (memory, on tmpfs).
+    rm -f -- "$output"
     awk -v s="$start" -v e="$end" '{ printf "%.4f/%.2f\n", e - s, $1 + $2 }' cpu
 }
 
