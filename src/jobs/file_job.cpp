@@ -129,7 +129,8 @@ bool suitsWorkers(const Input& input, const Output& output, const Chunk& first) 
     return input.size > 0 && !isLastChunk(first) && !output.temporaryName.empty();
 }
 
-// The whole input, the chunk read already included, through transformInParallel.
+// The whole input from its start through transformInParallel; the chunk read already is
+// read again at its offset.
 JobResult transformWithWorkers(const Input& input, const Output& output,
                                const idea::SubkeyTable& table, JobEvents& events) {
     const ParallelTransform work{platform::descriptorOf(input.stream),
