@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cipher/idea.h"
+#include "cipher/kernels.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ idea::SubkeyTable randomTable() {
     for (auto& byte : key) {
         byte = static_cast<std::uint8_t>(random());
     }
-    idea::KeyWords words = idea::keyWordsOf(key);
-    idea::SubkeyTable table;
-    idea::expandKey(words, table);
-    return table;
+    return idea::encryptionTable(key);
 }
 
 void reportRate(benchmark::State& state, std::size_t size) {
@@ -53,7 +51,10 @@ void transformKernel(benchmark::State& state, idea::Kernel kernel, std::size_t s
     const idea::SubkeyTable table = randomTable();
     for (auto _ : state) {
         // In place, over and over: the work does not depend on the data.
-        idea::transformBlocksWith(kernel, bytes, table);
+        if (!idea::transformBlocksWith(kernel, bytes, table)) {
+            state.SkipWithError("kernel not available");
+            break;
+        }
         benchmark::DoNotOptimize(bytes.data());
         benchmark::ClobberMemory();
     }
@@ -92,19 +93,17 @@ std::size_t takeSizeMiB(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::size_t size = takeSizeMiB(argc, argv) * 1024 * 1024;
-    for (const idea::Kernel kernel :
-         {idea::Kernel::scalar, idea::Kernel::sse2, idea::Kernel::avx2, idea::Kernel::avx512bw}) {
-        if (idea::kernelAvailable(kernel)) {
-            benchmark::RegisterBenchmark(
-                (std::string("kernel/") + idea::kernelName(kernel)).c_str(), transformKernel,
-                kernel, size)
+    for (const idea::KernelInfo& kernel : idea::kernels()) {
+        if (kernel.available()) {
+            benchmark::RegisterBenchmark((std::string("kernel/") + kernel.name).c_str(),
+                                         transformKernel, kernel.kernel, size)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
     }
-    benchmark::RegisterBenchmark(
-        (std::string("automatic/") + idea::kernelName(idea::fastestKernel())).c_str(),
-        transformKernel, idea::fastestKernel(), size)
+    const idea::KernelInfo& fastest = idea::fastestKernel();
+    benchmark::RegisterBenchmark((std::string("automatic/") + fastest.name).c_str(),
+                                 transformKernel, fastest.kernel, size)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("memcpy", copyMemory, size)

@@ -2,8 +2,8 @@
 // run of blocks: byte 0 sets where the blocks start in their buffer (0 to 15 bytes past an
 // allocation, so no alignment is ever promised), the next 104 bytes are the 52 subkeys
 // (high byte first, rows 1 to 9), and the rest are the blocks (a last partial block is
-// dropped). transformBlocks, and transformBlocksWith each kernel this CPU can run, must give,
-// block for block, what ideaStep gives for rows 1 to 9.
+// dropped). transformBlocks, and transformBlocksWith each kernel of the registry that this
+// CPU can run, must give, block for block, what ideaStep gives for rows 1 to 9.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +12,9 @@
 #include <span>
 
 #include "cipher/idea.h"
+#include "cipher/kernels.h"
 
 namespace {
-
-constexpr idea::Kernel kKernels[] = {idea::Kernel::scalar, idea::Kernel::sse2, idea::Kernel::avx2,
-                                     idea::Kernel::avx512bw};
 
 constexpr std::size_t kTableBytes =
     2 * (idea::kRounds * idea::kRoundSubkeys + idea::kOutputSubkeys);
@@ -35,11 +33,12 @@ idea::SubkeyTable tableFrom(const std::uint8_t* bytes) {
 
 void reference(std::uint8_t* bytes, std::size_t count, const idea::SubkeyTable& table) {
     for (std::size_t at = 0; at < count; at += idea::kBlockBytes) {
-        idea::Block block = idea::blockFromBytes(bytes + at);
+        const idea::BlockBytes blockBytes(bytes + at, idea::kBlockBytes);
+        idea::Block block = idea::blockFromBytes(blockBytes);
         for (int row = 1; row <= idea::kOutputRow; ++row) {
             idea::ideaStep(block, table, row);
         }
-        idea::blockToBytes(block, bytes + at);
+        idea::blockToBytes(block, blockBytes);
     }
 }
 
@@ -61,12 +60,12 @@ void compare(const std::uint8_t* got, const std::uint8_t* want, std::size_t coun
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fprintf(stderr, "bulk target: kernels on this CPU:");
-    for (const auto kernel : kKernels) {
-        if (idea::kernelAvailable(kernel)) {
-            std::fprintf(stderr, " %s", idea::kernelName(kernel));
+    for (const idea::KernelInfo& kernel : idea::kernels()) {
+        if (kernel.available()) {
+            std::fprintf(stderr, " %s", kernel.name);
         }
     }
-    std::fprintf(stderr, " (transformBlocks uses %s)\n", idea::kernelName(idea::fastestKernel()));
+    std::fprintf(stderr, " (transformBlocks uses %s)\n", idea::fastestKernel().name);
     return 0;
 }
 
@@ -92,13 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     run([&](std::span<std::uint8_t> bytes) { idea::transformBlocks(bytes, table); },
         "transformBlocks");
-    for (const auto kernel : kKernels) {
-        if (idea::kernelAvailable(kernel)) {
+    for (const idea::KernelInfo& kernel : idea::kernels()) {
+        if (kernel.available()) {
             run(
                 [&](std::span<std::uint8_t> bytes) {
-                    idea::transformBlocksWith(kernel, bytes, table);
+                    if (!idea::transformBlocksWith(kernel.kernel, bytes, table)) {
+                        std::fprintf(stderr, "\n== %s is available but refused\n", kernel.name);
+                        std::abort();
+                    }
                 },
-                idea::kernelName(kernel));
+                kernel.name);
         }
     }
     return 0;

@@ -217,7 +217,8 @@ std::string hexOf(const idea::Key& key) {
 std::string transformed(std::string_view bytes, const idea::SubkeyTable& table) {
     std::string out(bytes);
     for (std::size_t at = 0; at + idea::kBlockBytes <= out.size(); at += idea::kBlockBytes) {
-        auto* block = reinterpret_cast<std::uint8_t*>(out.data() + at);
+        const idea::BlockBytes block(reinterpret_cast<std::uint8_t*>(out.data() + at),
+                                     idea::kBlockBytes);
         idea::Block words = idea::blockFromBytes(block);
         for (int row = 1; row <= idea::kOutputRow; ++row) {
             idea::ideaStep(words, table, row);
@@ -303,12 +304,9 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
         require(written.size() == expected.size(), "output of " + std::to_string(written.size()) +
                                                        " bytes for an input of " +
                                                        std::to_string(input->size()));
-        idea::KeyWords words = idea::keyWordsOf(job.key);
-        idea::SubkeyTable encryption;
-        idea::expandKey(words, encryption);
-        idea::SubkeyTable decryption;
-        idea::invertKey(encryption, decryption);
-        require(transformed(written, encrypt ? decryption : encryption) == expected,
+        const idea::SubkeyTable table =
+            encrypt ? idea::decryptionTable(job.key) : idea::encryptionTable(job.key);
+        require(transformed(written, table) == expected,
                 "the output does not turn back into the input and zero fill");
         if (before != session->known.end() && before->second.kind == fuzz::Entry::Kind::File) {
             require(after->second.permissions == before->second.permissions,

@@ -5,14 +5,6 @@
 
 namespace idea {
 
-Word mul(Word a, Word b) {
-    constexpr std::uint64_t kModulus = 65537;
-    const std::uint64_t wideA = a == 0 ? 65536 : a;
-    const std::uint64_t wideB = b == 0 ? 65536 : b;
-    // 65536 * 65536 needs 33 bits, hence the 64-bit product.
-    return static_cast<Word>((wideA * wideB) % kModulus);
-}
-
 Word mulInverse(Word x) {
     if (x <= 1) {
         return x;  // 65536 (= -1) and 1 are their own inverses.

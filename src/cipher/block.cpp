@@ -1,24 +1,27 @@
+#include <cassert>
+
 #include "cipher/idea.h"
 
 namespace idea {
 
-Block blockFromBytes(const std::uint8_t* bytes) {
-    const auto word = [bytes](int i) {
+Block blockFromBytes(ConstBlockBytes bytes) {
+    const auto word = [bytes](std::size_t i) {
         return static_cast<Word>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
     };
     return Block{word(0), word(1), word(2), word(3)};
 }
 
-void blockToBytes(const Block& block, std::uint8_t* bytes) {
+void blockToBytes(const Block& block, BlockBytes bytes) {
     const Word words[4] = {block.x1, block.x2, block.x3, block.x4};
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         bytes[2 * i] = static_cast<std::uint8_t>(words[i] >> 8);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i]);
     }
 }
 
 void ideaStep(Block& block, const SubkeyTable& table, int row) {
-    const auto& z = table.subkey[row];
+    assert(row >= 1 && row <= kOutputRow);
+    const auto& z = table.subkey[static_cast<std::size_t>(row)];
     if (row == kOutputRow) {
         // The middle words change places once more, undoing the exchange of round 8.
         const Word x2 = block.x2;

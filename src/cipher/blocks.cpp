@@ -1,99 +1,162 @@
+// The kernel registry and the bulk transform that runs over it.
+#include <array>
+#include <cstdlib>
+
 #include "cipher/idea.h"
+#include "cipher/kernel_entries.h"
 #include "cipher/kernels.h"
 
 namespace idea {
 
 namespace {
 
-void transformScalar(std::uint8_t* bytes, std::size_t blocks, const SubkeyTable& table) {
+// --- The scalar kernel: one block at a time, one lane ---------------------------------
+
+std::size_t transformScalar(std::span<std::uint8_t> bytes, const SubkeyTable& table) {
+    const std::size_t blocks = bytes.size() / kBlockBytes;
     for (std::size_t i = 0; i < blocks; ++i) {
-        Block block = blockFromBytes(bytes + i * kBlockBytes);
+        const auto blockBytes = bytes.subspan(i * kBlockBytes).first<kBlockBytes>();
+        Block block = blockFromBytes(blockBytes);
         transformBlock(block, table);
-        blockToBytes(block, bytes + i * kBlockBytes);
+        blockToBytes(block, blockBytes);
+    }
+    return blocks;
+}
+
+void mulScalar(std::span<const Word> a, Word b, std::span<Word> product) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        product[i] = mul(a[i], b);
     }
 }
 
-bool cpuHas(Kernel kernel) {
+bool always() {
+    return true;
+}
+
+// --- CPU checks ------------------------------------------------------------------------
+
 #if IDEACRYPT_X86_KERNELS
-    // These also check that the operating system saves the wide registers.
+// These also check that the operating system saves the wide registers.
+bool cpuHasAvx2() {
     __builtin_cpu_init();
-    switch (kernel) {
-        case Kernel::scalar:
-        case Kernel::sse2:  // part of every x86-64 processor
-            return true;
-        case Kernel::avx2:
-            return __builtin_cpu_supports("avx2");
-        case Kernel::avx512bw:
-            return __builtin_cpu_supports("avx512bw");
-    }
-    return false;
-#else
-    return kernel == Kernel::scalar;
-#endif
+    return __builtin_cpu_supports("avx2");
 }
 
-Kernel chooseFastest() {
-    for (const Kernel kernel : {Kernel::avx512bw, Kernel::avx2, Kernel::sse2}) {
-        if (cpuHas(kernel)) {
-            return kernel;
+bool cpuHasAvx512bw() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw");
+}
+#endif
+
+// --- The registry ----------------------------------------------------------------------
+
+constexpr KernelInfo entry(Kernel kernel, std::size_t lanes, bool (*available)(),
+                           decltype(KernelInfo::transformGroups) transformGroups,
+                           decltype(KernelInfo::mulLanes) mulLanes) {
+    return {kernel, kernelName(kernel), lanes, available, transformGroups, mulLanes};
+}
+
+// Narrowest first: the cascade below and fastestKernel rely on it.
+constexpr KernelInfo kRegistry[] = {
+    entry(Kernel::scalar, 1, always, transformScalar, mulScalar),
+#if IDEACRYPT_X86_KERNELS
+    // SSE2 is part of every x86-64 processor.
+    entry(Kernel::sse2, 8, always, simd::transformSse2, simd::mulSse2),
+    entry(Kernel::avx2, 16, cpuHasAvx2, simd::transformAvx2, simd::mulAvx2),
+    entry(Kernel::avx512bw, 32, cpuHasAvx512bw, simd::transformAvx512bw, simd::mulAvx512bw),
+#endif
+#if IDEACRYPT_NEON_KERNELS
+    // NEON is part of every AArch64 processor.
+    entry(Kernel::neon, 8, always, simd::transformNeon, simd::mulNeon),
+#endif
+};
+
+constexpr std::size_t kKernelCount = std::size(kRegistry);
+
+// Which registry entries this CPU can run, asked once per run.
+std::array<bool, kKernelCount> askCpu() {
+    std::array<bool, kKernelCount> available{};
+    for (std::size_t i = 0; i < kKernelCount; ++i) {
+        available[i] = kRegistry[i].available();
+    }
+    return available;
+}
+
+const std::array<bool, kKernelCount>& runnable() {
+    static const std::array<bool, kKernelCount> available = askCpu();
+    return available;
+}
+
+// The registry index of `kernel` when it is available, else kKernelCount.
+std::size_t indexOfAvailable(Kernel kernel) {
+    for (std::size_t i = 0; i < kKernelCount; ++i) {
+        if (kRegistry[i].kernel == kernel && runnable()[i]) {
+            return i;
         }
     }
-    return Kernel::scalar;
+    return kKernelCount;
+}
+
+std::size_t chooseFastest() {
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i < kKernelCount; ++i) {
+        if (runnable()[i]) {
+            widest = i;
+        }
+    }
+    return widest;
+}
+
+std::size_t fastestIndex() {
+    static const std::size_t fastest = chooseFastest();
+    return fastest;
+}
+
+void requireWholeBlocks(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() % kBlockBytes != 0) {
+        std::abort();
+    }
+}
+
+// The kernel at `first` for what it can take, then each narrower available kernel for what
+// is left, down to the scalar one (index 0), which takes the rest.
+void cascade(std::size_t first, std::span<std::uint8_t> bytes, const SubkeyTable& table) {
+    std::size_t done = 0;
+    for (std::size_t i = first + 1; i-- > 0;) {
+        if (runnable()[i]) {
+            done += kRegistry[i].transformGroups(bytes.subspan(done * kBlockBytes), table);
+        }
+    }
 }
 
 }  // namespace
 
-bool kernelAvailable(Kernel kernel) {
-    return cpuHas(kernel);
+std::span<const KernelInfo> kernels() {
+    return kRegistry;
 }
 
-Kernel fastestKernel() {
-    static const Kernel fastest = chooseFastest();
-    return fastest;
+const KernelInfo* availableKernel(Kernel kernel) {
+    const std::size_t index = indexOfAvailable(kernel);
+    return index < kKernelCount ? &kRegistry[index] : nullptr;
 }
 
-const char* kernelName(Kernel kernel) {
-    switch (kernel) {
-        case Kernel::scalar:
-            return "scalar";
-        case Kernel::sse2:
-            return "sse2";
-        case Kernel::avx2:
-            return "avx2";
-        case Kernel::avx512bw:
-            return "avx512bw";
+const KernelInfo& fastestKernel() {
+    return kRegistry[fastestIndex()];
+}
+
+bool transformBlocksWith(Kernel kernel, std::span<std::uint8_t> bytes, const SubkeyTable& table) {
+    requireWholeBlocks(bytes);
+    const std::size_t index = indexOfAvailable(kernel);
+    if (index == kKernelCount) {
+        return false;
     }
-    return "?";
-}
-
-void transformBlocksWith(Kernel kernel, std::span<std::uint8_t> bytes, const SubkeyTable& table) {
-    std::uint8_t* const data = bytes.data();
-    const std::size_t blocks = bytes.size() / kBlockBytes;
-    std::size_t done = 0;
-#if IDEACRYPT_X86_KERNELS
-    if (kernelAvailable(kernel)) {
-        switch (kernel) {
-            case Kernel::scalar:
-                break;
-            case Kernel::sse2:
-                done = kernels::transformSse2(data, blocks, table);
-                break;
-            case Kernel::avx2:
-                done = kernels::transformAvx2(data, blocks, table);
-                break;
-            case Kernel::avx512bw:
-                done = kernels::transformAvx512bw(data, blocks, table);
-                break;
-        }
-    }
-#else
-    (void)kernel;
-#endif
-    transformScalar(data + done * kBlockBytes, blocks - done, table);
+    cascade(index, bytes, table);
+    return true;
 }
 
 void transformBlocks(std::span<std::uint8_t> bytes, const SubkeyTable& table) {
-    transformBlocksWith(fastestKernel(), bytes, table);
+    requireWholeBlocks(bytes);
+    cascade(fastestIndex(), bytes, table);
 }
 
 }  // namespace idea

@@ -1,11 +1,15 @@
-// The vector kernels behind transformBlocksWith, one file each (blocks_sse2.cpp,
-// blocks_avx2.cpp, blocks_avx512bw.cpp). Each is compiled for its instruction set through
-// target attributes on its own functions only, so the rest of the program runs on any
-// x86-64 processor; call a kernel only after kernelAvailable says the CPU has it.
+// The ways of running the block transform over many blocks, and the one registry of them
+// that the dispatch, the tests, the fuzz target and the benchmark all read.
+//
+// A kernel runs `lanes` blocks side by side, one block per 16-bit lane of a vector
+// register: SSE2 (8), AVX2 (16) and AVX-512BW (32) on x86-64, NEON (8) on little-endian
+// AArch64. The scalar kernel runs one block at a time and exists everywhere. All give the
+// same bytes as transformBlock, block for block.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "cipher/idea.h"
 
@@ -15,22 +19,69 @@
 #define IDEACRYPT_X86_KERNELS 0
 #endif
 
-namespace idea::kernels {
-
-#if IDEACRYPT_X86_KERNELS
-
-// Transforms as many whole groups of blocks (8, 16 or 32 blocks) as `blocks` holds, starting
-// at `bytes`, in place; returns how many blocks that was. The caller does the rest.
-std::size_t transformSse2(std::uint8_t* bytes, std::size_t blocks, const SubkeyTable& table);
-std::size_t transformAvx2(std::uint8_t* bytes, std::size_t blocks, const SubkeyTable& table);
-std::size_t transformAvx512bw(std::uint8_t* bytes, std::size_t blocks, const SubkeyTable& table);
-
-// product[i] = mul(a[i], b) for i < count, through the kernel's own lane multiplication (for
-// tests: the kernels' arithmetic checked against mul on every word).
-void mulSse2(const Word* a, Word b, Word* product, std::size_t count);
-void mulAvx2(const Word* a, Word b, Word* product, std::size_t count);
-void mulAvx512bw(const Word* a, Word b, Word* product, std::size_t count);
-
+// The NEON kernel loads little-endian lanes; on a big-endian AArch64 the scalar kernel does.
+#if defined(__aarch64__) && defined(__ARM_NEON) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define IDEACRYPT_NEON_KERNELS 1
+#else
+#define IDEACRYPT_NEON_KERNELS 0
 #endif
 
-}  // namespace idea::kernels
+namespace idea {
+
+// Every kernel any build knows; a given build has only some of them (kernels()).
+enum class Kernel { scalar, sse2, avx2, avx512bw, neon };
+
+struct KernelInfo {
+    Kernel kernel;
+    const char* name;   // short and lower-case: "scalar", "sse2", ...
+    std::size_t lanes;  // blocks side by side
+    // Whether this CPU (and its operating system, for the wide registers) can run the
+    // kernel. Call no other entry of a kernel for which this is false.
+    bool (*available)();
+    // Transforms the longest run of whole groups of `lanes` blocks at the start of `bytes`
+    // in place and returns how many blocks that was; the rest is the caller's.
+    // Precondition: bytes.size() is a multiple of kBlockBytes.
+    std::size_t (*transformGroups)(std::span<std::uint8_t> bytes, const SubkeyTable& table);
+    // product[i] = mul(a[i], b) for every i, through the kernel's own lane multiplication:
+    // for tests, which check it against mul on every word.
+    // Precondition: a.size() == product.size().
+    void (*mulLanes)(std::span<const Word> a, Word b, std::span<Word> product);
+};
+
+// The kernels this build has, narrowest first (the scalar kernel first), whether or not
+// this CPU can run them.
+std::span<const KernelInfo> kernels();
+
+// The kernel's entry when this build has it and this CPU can run it; nullptr otherwise.
+const KernelInfo* availableKernel(Kernel kernel);
+
+// The widest available kernel, chosen once per run; what transformBlocks uses.
+const KernelInfo& fastestKernel();
+
+// A short lower-case name for any kernel, built here or not.
+constexpr const char* kernelName(Kernel kernel) {
+    switch (kernel) {
+        case Kernel::scalar:
+            return "scalar";
+        case Kernel::sse2:
+            return "sse2";
+        case Kernel::avx2:
+            return "avx2";
+        case Kernel::avx512bw:
+            return "avx512bw";
+        case Kernel::neon:
+            return "neon";
+    }
+    return "?";
+}
+
+// transformBlocks with `kernel` for whole groups of its width; the blocks left over go
+// through the narrower available kernels in turn and finally the scalar one. Returns
+// false, and changes nothing, when this build or this CPU lacks `kernel`: no other kernel
+// stands in for it silently.
+// Precondition: as transformBlocks (bytes.size() a multiple of kBlockBytes, checked).
+[[nodiscard]] bool transformBlocksWith(Kernel kernel, std::span<std::uint8_t> bytes,
+                                       const SubkeyTable& table);
+
+}  // namespace idea

@@ -1,5 +1,3 @@
-#include <string>
-
 #include "cipher/idea.h"
 
 namespace idea {
@@ -12,53 +10,46 @@ KeyWords keyWordsOf(const Key& key) {
     return words;
 }
 
-// The rotation is carried out on a text of 128 binary digits rather than by shifting
-// words: it runs six times per key, and in this form each step can be checked by eye.
+// The 128-bit key as two 64-bit halves, words 0 to 3 in the high one; each half takes the
+// 25 bits that leave the top of the other.
 void rotateKey25(KeyWords& words) {
-    std::string bits;
-    bits.reserve(128);
-    for (const Word word : words) {
-        std::string digits;
-        for (int bit = 0; bit < 16; ++bit) {
-            digits.insert(digits.begin(), ((word >> bit) & 1) != 0 ? '1' : '0');
-        }
-        bits += digits;
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        high = high << 16 | words[i];
+        low = low << 16 | words[4 + i];
     }
-
-    bits = bits.substr(25) + bits.substr(0, 25);
-
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        Word value = 0;
-        Word weight = 1;
-        for (int digit = 15; digit >= 0; --digit) {
-            if (bits[16 * i + static_cast<std::size_t>(digit)] == '1') {
-                value = static_cast<Word>(value + weight);
-            }
-            weight = static_cast<Word>(weight << 1);
-        }
-        words[i] = value;
+    const std::uint64_t rotatedHigh = high << 25 | low >> 39;
+    const std::uint64_t rotatedLow = low << 25 | high >> 39;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const unsigned shift = 48 - 16 * static_cast<unsigned>(i);
+        words[i] = static_cast<Word>(rotatedHigh >> shift);
+        words[4 + i] = static_cast<Word>(rotatedLow >> shift);
     }
 }
 
-void expandKey(KeyWords& words, SubkeyTable& encryption) {
-    constexpr int kSubkeys = kRounds * kRoundSubkeys + kOutputSubkeys;  // 52
+SubkeyTable expandKey(const KeyWords& words) {
+    SubkeyTable encryption;
+    KeyWords rotated = words;
     int row = 1;
     int position = 1;
     std::size_t i = 0;
     for (int n = 0; n < kSubkeys; ++n) {
-        encryption.subkey[row][position] = words[i];
+        encryption.subkey[row][position] = rotated[i];
         if (++position > kRoundSubkeys) {
             position = 1;
             ++row;
         }
-        if (++i == words.size()) {
-            rotateKey25(words);
+        if (++i == rotated.size()) {
+            rotateKey25(rotated);
             i = 0;
         }
     }
+    return encryption;
 }
 
-void invertKey(const SubkeyTable& encryption, SubkeyTable& decryption) {
+SubkeyTable invertKey(const SubkeyTable& encryption) {
+    SubkeyTable decryption;
     const auto& z = encryption.subkey;
     auto& d = decryption.subkey;
     const auto negate = [](Word w) { return static_cast<Word>(0x10000 - w); };
@@ -75,6 +66,15 @@ void invertKey(const SubkeyTable& encryption, SubkeyTable& decryption) {
             d[k][6] = z[9 - k][6];
         }
     }
+    return decryption;
+}
+
+SubkeyTable encryptionTable(const Key& key) {
+    return expandKey(keyWordsOf(key));
+}
+
+SubkeyTable decryptionTable(const Key& key) {
+    return invertKey(encryptionTable(key));
 }
 
 }  // namespace idea

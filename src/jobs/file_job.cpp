@@ -15,15 +15,8 @@ namespace jobs {
 namespace {
 
 idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
-    idea::KeyWords words = idea::keyWordsOf(key);
-    idea::SubkeyTable encryption;
-    idea::expandKey(words, encryption);
-    if (direction == Direction::encrypt) {
-        return encryption;
-    }
-    idea::SubkeyTable decryption;
-    idea::invertKey(encryption, decryption);
-    return decryption;
+    return direction == Direction::encrypt ? idea::encryptionTable(key)
+                                           : idea::decryptionTable(key);
 }
 
 // The input file, read one chunk at a time.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "cipher/idea.h"
@@ -12,17 +14,10 @@ using idea::Block;
 using idea::Key;
 using idea::SubkeyTable;
 
-SubkeyTable encryptionTable(const Key& key) {
-    idea::KeyWords words = idea::keyWordsOf(key);
-    SubkeyTable table;
-    idea::expandKey(words, table);
-    return table;
-}
-
 TEST(IdeaStep, PublishedVector) {
     const Key key{0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8};
     Block block{0x0000, 0x0001, 0x0002, 0x0003};
-    const SubkeyTable table = encryptionTable(key);
+    const SubkeyTable table = idea::encryptionTable(key);
     for (int row = 1; row <= idea::kOutputRow; ++row) {
         idea::ideaStep(block, table, row);
     }
@@ -56,15 +51,15 @@ TEST(IdeaStep, AllZeroBlockAndTableUseZeroAs65536) {
 }
 
 TEST(BlockBytes, WordsAreHighByteFirst) {
-    const std::uint8_t bytes[8] = {0x01, 0x02, 0x03, 0x04, 0xA0, 0xB0, 0xFF, 0x00};
+    const std::array<std::uint8_t, 8> bytes = {0x01, 0x02, 0x03, 0x04, 0xA0, 0xB0, 0xFF, 0x00};
     const Block block = idea::blockFromBytes(bytes);
     EXPECT_EQ(block.x1, 0x0102);
     EXPECT_EQ(block.x2, 0x0304);
     EXPECT_EQ(block.x3, 0xA0B0);
     EXPECT_EQ(block.x4, 0xFF00);
-    std::uint8_t back[8] = {};
+    std::array<std::uint8_t, 8> back{};
     idea::blockToBytes(block, back);
-    EXPECT_TRUE(std::equal(std::begin(bytes), std::end(bytes), std::begin(back)));
+    EXPECT_EQ(back, bytes);
 }
 
 TEST(TransformBlocks, EachBlockOnItsOwn) {
@@ -73,7 +68,7 @@ TEST(TransformBlocks, EachBlockOnItsOwn) {
     for (auto& b : key) {
         b = static_cast<std::uint8_t>(random());
     }
-    const SubkeyTable table = encryptionTable(key);
+    const SubkeyTable table = idea::encryptionTable(key);
     std::vector<std::uint8_t> bytes(8 * 37);
     for (auto& b : bytes) {
         b = static_cast<std::uint8_t>(random());
@@ -82,9 +77,10 @@ TEST(TransformBlocks, EachBlockOnItsOwn) {
     std::copy_n(bytes.begin(), 8, bytes.begin() + 8 * 20);
     std::vector<std::uint8_t> expected = bytes;
     for (std::size_t at = 0; at < expected.size(); at += 8) {
-        Block block = idea::blockFromBytes(&expected[at]);
+        const auto blockBytes = std::span(expected).subspan(at).first<8>();
+        Block block = idea::blockFromBytes(blockBytes);
         idea::transformBlock(block, table);
-        idea::blockToBytes(block, &expected[at]);
+        idea::blockToBytes(block, blockBytes);
     }
     idea::transformBlocks(bytes, table);
     EXPECT_EQ(bytes, expected);

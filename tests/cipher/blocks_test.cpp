@@ -1,10 +1,12 @@
-// The bulk transform: every kernel the CPU has, forced in turn, and the automatic choice,
-// must give exactly what transformBlock gives one block at a time.
+// The bulk transform: every kernel of the registry that the CPU has, forced in turn, and the
+// automatic choice, must give exactly what transformBlock gives one block at a time; a
+// kernel the build or the CPU lacks is refused, not replaced.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,23 @@ using idea::Kernel;
 using idea::SubkeyTable;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr Kernel kAllKernels[] = {Kernel::scalar, Kernel::sse2, Kernel::avx2, Kernel::avx512bw};
+constexpr Kernel kEveryKernel[] = {Kernel::scalar, Kernel::sse2, Kernel::avx2, Kernel::avx512bw,
+                                   Kernel::neon};
 
 // A kernel forced by name, or none for the automatic choice of transformBlocks.
 struct Way {
     std::optional<Kernel> kernel;
 };
+
+// Every kernel this build has, and the automatic choice.
+std::vector<Way> everyWay() {
+    std::vector<Way> ways;
+    for (const idea::KernelInfo& info : idea::kernels()) {
+        ways.push_back(Way{info.kernel});
+    }
+    ways.push_back(Way{std::nullopt});
+    return ways;
+}
 
 std::string wayName(const testing::TestParamInfo<Way>& info) {
     return info.param.kernel ? idea::kernelName(*info.param.kernel) : "automatic";
@@ -33,15 +46,15 @@ class BulkTransform : public testing::TestWithParam<Way> {
   protected:
     void SetUp() override {
         const std::optional<Kernel> kernel = GetParam().kernel;
-        if (kernel && !idea::kernelAvailable(*kernel)) {
+        if (kernel && idea::availableKernel(*kernel) == nullptr) {
             GTEST_SKIP() << idea::kernelName(*kernel) << " is not available on this CPU";
         }
     }
 
-    void transform(Bytes& bytes, const SubkeyTable& table) const {
+    void transform(std::span<std::uint8_t> bytes, const SubkeyTable& table) const {
         const std::optional<Kernel> kernel = GetParam().kernel;
         if (kernel) {
-            idea::transformBlocksWith(*kernel, bytes, table);
+            ASSERT_TRUE(idea::transformBlocksWith(*kernel, bytes, table));
         } else {
             idea::transformBlocks(bytes, table);
         }
@@ -50,9 +63,10 @@ class BulkTransform : public testing::TestWithParam<Way> {
 
 Bytes oneBlockAtATime(Bytes bytes, const SubkeyTable& table) {
     for (std::size_t at = 0; at + idea::kBlockBytes <= bytes.size(); at += idea::kBlockBytes) {
-        idea::Block block = idea::blockFromBytes(&bytes[at]);
+        const auto blockBytes = std::span(bytes).subspan(at).first<idea::kBlockBytes>();
+        idea::Block block = idea::blockFromBytes(blockBytes);
         idea::transformBlock(block, table);
-        idea::blockToBytes(block, &bytes[at]);
+        idea::blockToBytes(block, blockBytes);
     }
     return bytes;
 }
@@ -76,15 +90,7 @@ Bytes edgyBytes(std::size_t blocks, std::mt19937_64& random) {
 }
 
 SubkeyTable tableOf(const idea::Key& key, bool decryption) {
-    idea::KeyWords words = idea::keyWordsOf(key);
-    SubkeyTable encryption;
-    idea::expandKey(words, encryption);
-    if (!decryption) {
-        return encryption;
-    }
-    SubkeyTable inverse;
-    idea::invertKey(encryption, inverse);
-    return inverse;
+    return decryption ? idea::decryptionTable(key) : idea::encryptionTable(key);
 }
 
 // The subkey tables every comparison runs with.
@@ -172,13 +178,7 @@ TEST_P(BulkTransform, EveryBlockCountAndNothingBeyond) {
         Bytes expected = bytes;
         const Bytes done = oneBlockAtATime(Bytes(bytes.begin(), bytes.begin() + blocks * 8), table);
         std::copy(done.begin(), done.end(), expected.begin());
-        const std::optional<Kernel> kernel = GetParam().kernel;
-        const std::span<std::uint8_t> part(bytes.data(), blocks * idea::kBlockBytes);
-        if (kernel) {
-            idea::transformBlocksWith(*kernel, part, table);
-        } else {
-            idea::transformBlocks(part, table);
-        }
+        transform(std::span(bytes.data(), blocks * idea::kBlockBytes), table);
         ASSERT_EQ(bytes, expected);
     }
 }
@@ -199,42 +199,87 @@ TEST_P(BulkTransform, DecryptionUndoesEncryption) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, BulkTransform,
-                         testing::Values(Way{Kernel::scalar}, Way{Kernel::sse2}, Way{Kernel::avx2},
-                                         Way{Kernel::avx512bw}, Way{std::nullopt}),
-                         wayName);
+INSTANTIATE_TEST_SUITE_P(Kernels, BulkTransform, testing::ValuesIn(everyWay()), wayName);
 
-TEST(KernelChoice, FastestIsTheWidestAvailable) {
-    ASSERT_TRUE(idea::kernelAvailable(Kernel::scalar));
-    Kernel widest = Kernel::scalar;
-    for (const Kernel kernel : kAllKernels) {
-        if (idea::kernelAvailable(kernel)) {
-            widest = kernel;
+TEST(KernelRegistry, ScalarFirstThenNarrowestToWidest) {
+    const std::span<const idea::KernelInfo> kernels = idea::kernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(kernels[0].kernel, Kernel::scalar);
+    EXPECT_EQ(kernels[0].lanes, 1u);
+    EXPECT_TRUE(kernels[0].available());
+    for (std::size_t i = 0; i < kernels.size(); ++i) {
+        EXPECT_STREQ(kernels[i].name, idea::kernelName(kernels[i].kernel));
+        if (i > 0) {
+            EXPECT_GT(kernels[i].lanes, kernels[i - 1].lanes) << kernels[i].name;
         }
     }
-    EXPECT_EQ(idea::fastestKernel(), widest);
 }
 
-#if IDEACRYPT_X86_KERNELS
+TEST(KernelRegistry, FastestIsTheWidestAvailable) {
+    const idea::KernelInfo* widest = nullptr;
+    for (const idea::KernelInfo& info : idea::kernels()) {
+        if (info.available() && (widest == nullptr || info.lanes > widest->lanes)) {
+            widest = &info;
+        }
+    }
+    ASSERT_NE(widest, nullptr);
+    EXPECT_EQ(&idea::fastestKernel(), widest);
+}
+
+// Every kernel any build knows: the ones this build has and this CPU runs are found and
+// used; any other is refused, and the bytes stay as they were.
+TEST(KernelRegistry, AKernelThisBuildOrCpuLacksIsRefused) {
+    std::mt19937_64 random(13);
+    const SubkeyTable table = makeTable(TableKind::randomKey, random);
+    int refused = 0;
+    for (const Kernel kernel : kEveryKernel) {
+        SCOPED_TRACE(idea::kernelName(kernel));
+        const idea::KernelInfo* found = nullptr;
+        for (const idea::KernelInfo& info : idea::kernels()) {
+            if (info.kernel == kernel && info.available()) {
+                found = &info;
+            }
+        }
+        EXPECT_EQ(idea::availableKernel(kernel), found);
+        const Bytes plain = edgyBytes(67, random);
+        Bytes bytes = plain;
+        const bool ran = idea::transformBlocksWith(kernel, bytes, table);
+        EXPECT_EQ(ran, found != nullptr);
+        EXPECT_EQ(bytes, ran ? oneBlockAtATime(plain, table) : plain);
+        refused += ran ? 0 : 1;
+    }
+    // No build has both the x86 and the ARM kernels.
+    EXPECT_GE(refused, 1);
+}
+
+TEST(BulkTransformContract, SizeNotAMultipleOf8Terminates) {
+    SubkeyTable table;
+    Bytes bytes(12);
+    EXPECT_DEATH(idea::transformBlocks(bytes, table), "");
+    EXPECT_DEATH(static_cast<void>(idea::transformBlocksWith(Kernel::scalar, bytes, table)), "");
+}
 
 // The lane multiplication of each vector kernel against mul: every word a with a set of
 // subkeys that includes the special ones, and every subkey with a sample of words a.
-using MulFunction = void (*)(const idea::Word*, idea::Word, idea::Word*, std::size_t);
-
-struct LaneMul {
-    Kernel kernel;
-    MulFunction mul;
-};
-
-std::string laneMulName(const testing::TestParamInfo<LaneMul>& info) {
-    return idea::kernelName(info.param.kernel);
+std::vector<const idea::KernelInfo*> vectorKernels() {
+    std::vector<const idea::KernelInfo*> kernels;
+    for (const idea::KernelInfo& info : idea::kernels()) {
+        if (info.lanes > 1) {
+            kernels.push_back(&info);
+        }
+    }
+    return kernels;
 }
 
-class LaneMultiplication : public testing::TestWithParam<LaneMul> {
+std::string laneMulName(const testing::TestParamInfo<const idea::KernelInfo*>& info) {
+    return info.param->name;
+}
+
+class LaneMultiplication : public testing::TestWithParam<const idea::KernelInfo*> {
   protected:
     void SetUp() override {
-        if (!idea::kernelAvailable(GetParam().kernel)) {
-            GTEST_SKIP() << idea::kernelName(GetParam().kernel) << " is not available on this CPU";
+        if (!GetParam()->available()) {
+            GTEST_SKIP() << GetParam()->name << " is not available on this CPU";
         }
     }
 };
@@ -251,7 +296,7 @@ TEST_P(LaneMultiplication, EveryWordTimesChosenSubkeys) {
     }
     std::vector<idea::Word> product(a.size());
     for (const idea::Word z : subkeys) {
-        GetParam().mul(a.data(), z, product.data(), a.size());
+        GetParam()->mulLanes(a, z, product);
         for (std::size_t i = 0; i < a.size(); ++i) {
             ASSERT_EQ(product[i], idea::mul(a[i], z)) << "a = " << a[i] << ", z = " << z;
         }
@@ -266,7 +311,7 @@ TEST_P(LaneMultiplication, EverySubkeyTimesSampledWords) {
     }
     std::vector<idea::Word> product(a.size());
     for (std::uint32_t z = 0; z <= 0xFFFF; ++z) {
-        GetParam().mul(a.data(), static_cast<idea::Word>(z), product.data(), a.size());
+        GetParam()->mulLanes(a, static_cast<idea::Word>(z), product);
         for (std::size_t i = 0; i < a.size(); ++i) {
             ASSERT_EQ(product[i], idea::mul(a[i], static_cast<idea::Word>(z)))
                 << "a = " << a[i] << ", z = " << z;
@@ -274,12 +319,8 @@ TEST_P(LaneMultiplication, EverySubkeyTimesSampledWords) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, LaneMultiplication,
-                         testing::Values(LaneMul{Kernel::sse2, idea::kernels::mulSse2},
-                                         LaneMul{Kernel::avx2, idea::kernels::mulAvx2},
-                                         LaneMul{Kernel::avx512bw, idea::kernels::mulAvx512bw}),
+INSTANTIATE_TEST_SUITE_P(Kernels, LaneMultiplication, testing::ValuesIn(vectorKernels()),
                          laneMulName);
-
-#endif
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LaneMultiplication);
 
 }  // namespace

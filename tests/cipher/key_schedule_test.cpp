@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 #include "cipher/idea.h"
 
@@ -21,20 +22,19 @@ Key randomKey(std::mt19937_64& random) {
     return key;
 }
 
-// The 128-bit rotation done on two 64-bit halves, as a reference for the digit-text form.
+// The rotation done on a text of 128 binary digits, most significant first: take 25 digits
+// off the front and put them at the end. Nothing here shifts a word.
 KeyWords rotatedLeft25(const KeyWords& words) {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    for (int i = 0; i < 4; ++i) {
-        high = high << 16 | words[i];
-        low = low << 16 | words[4 + i];
+    std::string digits;
+    for (const Word word : words) {
+        for (int bit = 15; bit >= 0; --bit) {
+            digits += ((word >> bit) & 1) != 0 ? '1' : '0';
+        }
     }
-    const std::uint64_t newHigh = high << 25 | low >> 39;
-    const std::uint64_t newLow = low << 25 | high >> 39;
+    digits = digits.substr(25) + digits.substr(0, 25);
     KeyWords out{};
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<Word>(newHigh >> (48 - 16 * i));
-        out[4 + i] = static_cast<Word>(newLow >> (48 - 16 * i));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<Word>(std::stoul(digits.substr(16 * i, 16), nullptr, 2));
     }
     return out;
 }
@@ -65,13 +65,26 @@ TEST(RotateKey25, EqualsA128BitRotationOnRandomKeys) {
     }
 }
 
+TEST(RotateKey25, SixteenRotationsGoRoundThreeTimes) {
+    // 16 * 25 = 400 = 3 * 128 + 16: the words come back moved along by one.
+    std::mt19937_64 random(16);
+    const KeyWords original = idea::keyWordsOf(randomKey(random));
+    KeyWords words = original;
+    for (int i = 0; i < 16; ++i) {
+        idea::rotateKey25(words);
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(words[i], original[(i + 1) % 8]) << i;
+    }
+}
+
 TEST(ExpandKey, LaysOutKeyWordsThenRotations) {
     std::mt19937_64 random(7);
     for (int i = 0; i < 100; ++i) {
-        const KeyWords original = idea::keyWordsOf(randomKey(random));
-        KeyWords scratch = original;
-        SubkeyTable table;
-        idea::expandKey(scratch, table);
+        const Key key = randomKey(random);
+        const KeyWords original = idea::keyWordsOf(key);
+        const SubkeyTable table = idea::expandKey(original);
+        ASSERT_EQ(idea::encryptionTable(key).subkey, table.subkey);
 
         // The 52 subkeys are the first 52 words of key, key<<<25, key<<<50, ...
         KeyWords rotated = original;
@@ -91,17 +104,15 @@ TEST(ExpandKey, LaysOutKeyWordsThenRotations) {
         EXPECT_EQ(table.subkey[2][1], original[6]);
         EXPECT_EQ(table.subkey[2][2], original[7]);
         EXPECT_EQ(table.subkey[2][3], rotatedLeft25(original)[0]);
-        // After six rotations the scratch words hold the key rotated by 150 bits.
-        EXPECT_EQ(scratch, rotated);
+        // Row 9's unused positions stay zero.
+        EXPECT_EQ(table.subkey[9][5], 0);
+        EXPECT_EQ(table.subkey[9][6], 0);
     }
 }
 
 TEST(ExpandKey, ZeroKeyGivesZeroTablesBothWays) {
-    KeyWords words{};
-    SubkeyTable encryption;
-    SubkeyTable decryption;
-    idea::expandKey(words, encryption);
-    idea::invertKey(encryption, decryption);
+    const SubkeyTable encryption = idea::encryptionTable(Key{});
+    const SubkeyTable decryption = idea::decryptionTable(Key{});
     for (int row = 1; row <= idea::kOutputRow; ++row) {
         for (int position = 1; position <= idea::kRoundSubkeys; ++position) {
             EXPECT_EQ(encryption.subkey[row][position], 0);
@@ -112,11 +123,10 @@ TEST(ExpandKey, ZeroKeyGivesZeroTablesBothWays) {
 
 TEST(InvertKey, InvertsMultiplicativeAndAdditiveSubkeys) {
     std::mt19937_64 random(3);
-    KeyWords words = idea::keyWordsOf(randomKey(random));
-    SubkeyTable z;
-    SubkeyTable d;
-    idea::expandKey(words, z);
-    idea::invertKey(z, d);
+    const Key key = randomKey(random);
+    const SubkeyTable z = idea::encryptionTable(key);
+    const SubkeyTable d = idea::decryptionTable(key);
+    ASSERT_EQ(idea::invertKey(z).subkey, d.subkey);
     for (int k = 1; k <= idea::kOutputRow; ++k) {
         const int s = 10 - k;
         EXPECT_EQ(idea::mul(d.subkey[k][1], z.subkey[s][1]), 1);
@@ -124,6 +134,10 @@ TEST(InvertKey, InvertsMultiplicativeAndAdditiveSubkeys) {
         const bool crossed = k != 1 && k != idea::kOutputRow;
         EXPECT_EQ(static_cast<Word>(d.subkey[k][2] + z.subkey[s][crossed ? 3 : 2]), 0);
         EXPECT_EQ(static_cast<Word>(d.subkey[k][3] + z.subkey[s][crossed ? 2 : 3]), 0);
+        if (k <= idea::kRounds) {
+            EXPECT_EQ(d.subkey[k][5], z.subkey[9 - k][5]);
+            EXPECT_EQ(d.subkey[k][6], z.subkey[9 - k][6]);
+        }
     }
 }
 
@@ -141,11 +155,8 @@ TEST(InvertKey, DecryptionTableUndoesEncryptionTable) {
         if (i == 0) {
             key = Key{};
         }
-        KeyWords words = idea::keyWordsOf(key);
-        SubkeyTable z;
-        SubkeyTable d;
-        idea::expandKey(words, z);
-        idea::invertKey(z, d);
+        const SubkeyTable z = idea::encryptionTable(key);
+        const SubkeyTable d = idea::decryptionTable(key);
         for (int j = 0; j < 20; ++j) {
             Word w[4];
             for (auto& x : w) {

@@ -35,11 +35,8 @@ TEST(Nessie, AllVectorsEncryptAndDecrypt) {
     int iterated = 0;
     for (const Vector& v : vectors) {
         SCOPED_TRACE("COUNT = " + std::to_string(v.count));
-        idea::KeyWords words = idea::keyWordsOf(v.key);
-        idea::SubkeyTable encryption;
-        idea::SubkeyTable decryption;
-        idea::expandKey(words, encryption);
-        idea::invertKey(encryption, decryption);
+        const idea::SubkeyTable encryption = idea::encryptionTable(v.key);
+        const idea::SubkeyTable decryption = idea::decryptionTable(v.key);
 
         EXPECT_EQ(transform(v.plaintext, encryption), v.ciphertext);
         EXPECT_EQ(transform(v.ciphertext, decryption), v.plaintext);

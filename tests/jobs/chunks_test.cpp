@@ -103,7 +103,7 @@ TEST(ReadChunk, AReadErrorPartWayIsReported) {
 TEST(TransformAndWrite, OneWriteCallPerChunkAndZeroFill) {
     const idea::Key key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
                         0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
-    const auto table = jobs_test::encryptionTableOf(key);
+    const auto table = idea::encryptionTable(key);
     const Bytes input = jobs_test::patternBytes(kChunkBytes + 13, 4);
     Sink sink;
     std::FILE* output = openSink(sink);

@@ -67,8 +67,8 @@ std::string failure(std::string_view message, const fs::path& name) {
 class FileJob : public ::testing::Test {
   protected:
     jobs_test::ScratchFolder folder;
-    const std::string encryptListing = listing(jobs_test::encryptionTableOf(kKey));
-    const std::string decryptListing = listing(jobs_test::decryptionTableOf(kKey));
+    const std::string encryptListing = listing(idea::encryptionTable(kKey));
+    const std::string decryptListing = listing(idea::decryptionTable(kKey));
     const std::string done = text(console::msg::kDone);
 };
 
@@ -83,7 +83,7 @@ TEST_F(FileJob, EveryLengthEncryptsBlockByBlockAndDecryptsBack) {
         EXPECT_EQ(run(kEncrypt, folder / "plain", folder / "cipher"), encryptListing + done);
         const Bytes cipher = readFile(folder / "cipher");
         EXPECT_EQ(cipher.size(), (length + 7) / 8 * 8);
-        EXPECT_EQ(cipher, jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
+        EXPECT_EQ(cipher, jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
         fs::remove(folder / "back");
         EXPECT_EQ(run(kDecrypt, folder / "cipher", folder / "back"), decryptListing + done);
         EXPECT_EQ(readFile(folder / "back"), jobs_test::withZeroFill(plain));
@@ -130,7 +130,7 @@ TEST_F(FileJob, TheSameNameReplacesTheInputWithoutAQuestion) {
     writeFile(folder / "data", plain);
     EXPECT_EQ(run(kEncrypt, folder / "data", folder / "data"), encryptListing + done);
     EXPECT_EQ(readFile(folder / "data"),
-              jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
+              jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
 }
 
 TEST_F(FileJob, AHardLinkToTheInputIsAnotherNameAndYesIsSafe) {
@@ -140,13 +140,13 @@ TEST_F(FileJob, AHardLinkToTheInputIsAnotherNameAndYesIsSafe) {
     EXPECT_EQ(run(kEncrypt, folder / "data", folder / "alias", "y"),
               encryptListing + question(folder / "alias", true) + done);
     EXPECT_EQ(readFile(folder / "alias"),
-              jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
+              jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
     EXPECT_EQ(readFile(folder / "data"), plain);
 }
 
 TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
     const Bytes plain = jobs_test::patternBytes(20, 7);
-    const Bytes expected = jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey));
+    const Bytes expected = jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
     writeFile(folder / "in", plain);
     fs::create_directory(folder / "sub");
     writeFile(folder / "sub" / "real", Bytes(3, 3));
@@ -218,7 +218,7 @@ TEST_F(FileJob, APipeAsOutputIsWrittenDirectly) {
     }
     reader.join();
     EXPECT_EQ(shown, encryptListing + question(folder / "pipe", true) + done);
-    EXPECT_EQ(received, jobs_test::transformByBlocks(plain, jobs_test::encryptionTableOf(kKey)));
+    EXPECT_EQ(received, jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
 }
 
@@ -228,9 +228,8 @@ TEST_F(FileJob, ALongNameStillGetsATemporaryFileBesideIt) {
     writeFile(folder / name, Bytes(2, 2));
     EXPECT_EQ(run(kEncrypt, folder / "in", folder / name, "y"),
               encryptListing + question(folder / name, true) + done);
-    EXPECT_EQ(
-        readFile(folder / name),
-        jobs_test::transformByBlocks(readFile(folder / "in"), jobs_test::encryptionTableOf(kKey)));
+    EXPECT_EQ(readFile(folder / name),
+              jobs_test::transformByBlocks(readFile(folder / "in"), idea::encryptionTable(kKey)));
 }
 
 // --- The job on its own: what it asks, in which order, and what it returns ---------------
@@ -347,7 +346,7 @@ TEST_F(FileJob, OnItsOwnAJobTellsItsStepsInOrderAndReturnsHowItEnded) {
     RecordedEvents events;
     ASSERT_EQ(runAlone(jobs::decryptFile, folder / "in", folder / "back", events).outcome,
               jobs::Outcome::done);
-    EXPECT_EQ(events.table().subkey, jobs_test::decryptionTableOf(kKey).subkey);
+    EXPECT_EQ(events.table().subkey, idea::decryptionTable(kKey).subkey);
     EXPECT_EQ(events.progressDone, (std::vector<std::uint64_t>{kMiB, 2 * kMiB, 2 * kMiB + 5}));
     EXPECT_EQ(events.total(), plain.size());
     EXPECT_TRUE(folder.temporaryFiles().empty());

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 
 namespace jobs_test {
@@ -55,19 +56,6 @@ Bytes patternBytes(std::size_t length, std::uint32_t seed) {
     return bytes;
 }
 
-idea::SubkeyTable encryptionTableOf(const idea::Key& key) {
-    idea::KeyWords words = idea::keyWordsOf(key);
-    idea::SubkeyTable table;
-    idea::expandKey(words, table);
-    return table;
-}
-
-idea::SubkeyTable decryptionTableOf(const idea::Key& key) {
-    idea::SubkeyTable table;
-    idea::invertKey(encryptionTableOf(key), table);
-    return table;
-}
-
 Bytes withZeroFill(Bytes bytes) {
     bytes.resize((bytes.size() + 7) / 8 * 8, 0);
     return bytes;
@@ -76,11 +64,12 @@ Bytes withZeroFill(Bytes bytes) {
 Bytes transformByBlocks(Bytes bytes, const idea::SubkeyTable& table) {
     bytes = withZeroFill(std::move(bytes));
     for (std::size_t at = 0; at < bytes.size(); at += idea::kBlockBytes) {
-        idea::Block block = idea::blockFromBytes(bytes.data() + at);
+        const auto blockBytes = std::span(bytes).subspan(at).first<idea::kBlockBytes>();
+        idea::Block block = idea::blockFromBytes(blockBytes);
         for (int row = 1; row <= idea::kOutputRow; ++row) {
             idea::ideaStep(block, table, row);
         }
-        idea::blockToBytes(block, bytes.data() + at);
+        idea::blockToBytes(block, blockBytes);
     }
     return bytes;
 }

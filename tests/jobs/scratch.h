@@ -35,9 +35,6 @@ Bytes readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes patternBytes(std::size_t length, std::uint32_t seed);
 
-idea::SubkeyTable encryptionTableOf(const idea::Key& key);
-idea::SubkeyTable decryptionTableOf(const idea::Key& key);
-
 // The file format, one block at a time through the single-block transform: zero fill to
 // whole blocks, each block on its own.
 Bytes transformByBlocks(Bytes bytes, const idea::SubkeyTable& table);
