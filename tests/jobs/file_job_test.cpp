@@ -402,7 +402,7 @@ class WorkersSetting {
 
 TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
     constexpr std::uint64_t kMiB = 1 << 20;
-    const auto table = jobs_test::encryptionTableOf(kKey);
+    const auto table = idea::encryptionTable(kKey);
     for (const std::uint64_t length : {kMiB + 1, 2 * kMiB, 2 * kMiB + 7, 4 * kMiB + 9}) {
         const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
         writeFile(folder / "plain", plain);

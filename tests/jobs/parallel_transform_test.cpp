@@ -105,7 +105,7 @@ std::vector<std::uint64_t> chunkEnds(std::uint64_t size, std::size_t chunkBytes)
 class ParallelTransform : public ::testing::Test {
   protected:
     jobs_test::ScratchFolder folder;
-    const idea::SubkeyTable table = jobs_test::encryptionTableOf(kKey);
+    const idea::SubkeyTable table = idea::encryptionTable(kKey);
 
     jobs::TransformResult run(int input, int output, std::uint64_t size, unsigned workers,
                               std::size_t chunkBytes, Reports& reports) {

@@ -141,17 +141,20 @@ TEST_F(PositionedIoTest, AccessTheHandleLacksIsAnError) {
 TEST_F(PositionedIoTest, SeveralWorkersGiveTheBytesOfOneBlockAtATime) {
     const idea::Key key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
                         0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
-    idea::KeyWords words = idea::keyWordsOf(key);
-    idea::SubkeyTable table;
-    idea::expandKey(words, table);
+    const idea::SubkeyTable table = idea::encryptionTable(key);
     const std::string name = path("plain.bin");
     for (const std::size_t size : {std::size_t{4096 * 7 + 5}, std::size_t{4096 * 8}}) {
         const Bytes plain = pattern(size, static_cast<std::uint32_t>(size));
         writeFile(name, plain);
-        // Zero fill, then the scalar kernel one block after another.
+        // Zero fill, then one block after another.
         Bytes expected = plain;
         expected.resize((size + 7) / 8 * 8, 0);
-        idea::transformBlocksWith(idea::Kernel::scalar, expected, table);
+        for (std::size_t at = 0; at < expected.size(); at += idea::kBlockBytes) {
+            const auto bytes = std::span(expected).subspan(at).first<idea::kBlockBytes>();
+            idea::Block block = idea::blockFromBytes(bytes);
+            idea::transformBlock(block, table);
+            idea::blockToBytes(block, bytes);
+        }
         for (const unsigned workers : {1u, 3u}) {
             SCOPED_TRACE(testing::Message() << size << " bytes, " << workers << " workers");
             std::FILE* input = std::fopen(name.c_str(), "rb");
