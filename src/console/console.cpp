@@ -1,9 +1,11 @@
 #include "console/console.h"
 
 #include <cstdio>
+#include <iostream>
 #include <istream>
 #include <ostream>
 
+#include "console/messages.h"
 #include "platform/console_encoding.h"
 
 namespace console {
@@ -63,11 +65,35 @@ bool readyToRead(Console& console) {
 }  // namespace
 
 std::string toConsole(std::string_view windows1251) {
+    // Said once, on standard error, so that the dialogue itself stays as it is.
+    static const bool warned = [] {
+        if (!platform::consoleEncodingComplete()) {
+            std::cerr << msg::kNoTextConversion.view() << std::flush;
+        }
+        return true;
+    }();
+    static_cast<void>(warned);
     return platform::toConsoleEncoding(windows1251);
 }
 
 void writeMessage(Console& console, std::string_view windows1251) {
     writeRaw(console, toConsole(windows1251));
+}
+
+std::string printable(std::string_view bytes) {
+    std::string shown(bytes);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+void writeMessageWithName(Console& console, std::string_view windows1251, std::string_view name) {
+    writeMessage(console, windows1251);
+    writeRaw(console, printable(name));
 }
 
 void writeRaw(Console& console, std::string_view bytes) {
@@ -104,6 +130,20 @@ bool readWord(Console& console, std::string& word) {
     readWordBytes(console, [&read](std::size_t, char c) { read += c; });
     word = std::move(read);
     return true;
+}
+
+std::optional<std::size_t> readWord(Console& console, std::string& word, std::size_t longest) {
+    if (!readyToRead(console)) {
+        return std::nullopt;
+    }
+    std::string read;
+    const std::size_t length = readWordBytes(console, [&read, longest](std::size_t at, char c) {
+        if (at < longest) {
+            read += c;
+        }
+    });
+    word = std::move(read);
+    return length;
 }
 
 std::optional<std::size_t> readWord(Console& console, std::span<char> buffer) {

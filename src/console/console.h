@@ -1,6 +1,7 @@
 // Console traffic: every message goes through writeMessage (which converts it from
-// Windows-1251 for the console), every other item is written raw, and every read is a
-// readChoice or a readWord. The streams are passed in, so the whole dialogue can run on
+// Windows-1251 for the console), a file name or a key's text is shown as typed with its
+// control bytes as "?", every other item is written raw, and every read is a readChoice
+// or a readWord. The streams are passed in, so the whole dialogue can run on
 // string streams in tests and in process under a fuzzer.
 #pragma once
 
@@ -22,10 +23,20 @@ struct Console {
 // Windows-1251 text in the console's encoding (see platform/console_encoding.h).
 std::string toConsole(std::string_view windows1251);
 
-// A fixed message, or a fixed message with a file name appended, converted as one text.
+// A fixed message, converted for the console.
 void writeMessage(Console& console, std::string_view windows1251);
 
-// Raw items: key text, "hex: ", separators, numbers. Never converted.
+// Bytes the user typed or a file held (a name, a key's text), safe to show on a terminal:
+// each control byte (0x00 to 0x1F and 0x7F) becomes "?", so that no escape sequence,
+// bell or backspace reaches the terminal. All other bytes stay as they are.
+std::string printable(std::string_view bytes);
+
+// A fixed message followed by a file name: the message is converted, the name is shown as
+// the user typed it (it is already in the console's encoding), through printable.
+void writeMessageWithName(Console& console, std::string_view windows1251, std::string_view name);
+
+// Raw items: "hex: ", separators, numbers, and what printable made of a key's text. Never
+// converted.
 void writeRaw(Console& console, std::string_view bytes);
 void writeNumber(Console& console, unsigned value);
 
@@ -46,6 +57,11 @@ bool readChoice(Console& console, char& choice);
 // Skips whitespace and reads up to the next whitespace or zero byte, which stays in the
 // input.
 bool readWord(Console& console, std::string& word);
+
+// The same, keeping at most `longest` bytes of the word in `word`; the rest of the word is
+// read and dropped, so that memory stays bounded whatever is typed. Returns the whole
+// word's length: more than `longest` when it was cut.
+std::optional<std::size_t> readWord(Console& console, std::string& word, std::size_t longest);
 
 // The same into a fixed buffer: the word's first bytes are stored, followed by a zero
 // byte when the word is shorter than the buffer; bytes past that zero are left as they

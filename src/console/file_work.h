@@ -3,11 +3,13 @@
 // around them (a function that checks the folder, calls the real one, checks again).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cipher/idea.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
+#include "keys/random_key.h"
 
 namespace console {
 
@@ -15,6 +17,8 @@ struct FileWork {
     jobs::JobFunction encryptFile = &jobs::encryptFile;
     jobs::JobFunction decryptFile = &jobs::decryptFile;
     bool (*saveKeyFile)(const std::string& name, const idea::Key& key) = &keys::saveKeyFile;
+    // Where generated keys come from; a test puts a failing source here.
+    std::optional<idea::Key> (*randomKey)() = &keys::randomKey;
 };
 
 }  // namespace console

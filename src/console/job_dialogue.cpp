@@ -7,10 +7,15 @@
 #include "console/messages.h"
 #include "console/progress_line.h"
 #include "console/show_key.h"
+#include "platform/file_name_limit.h"
+#include "platform/wipe.h"
 
 namespace console {
 
 namespace {
+
+// How much of a name too long to open is shown: enough to recognise it.
+constexpr std::size_t kNameShownWhenTooLong = 255;
 
 // What the dialogue shows and asks while a job runs.
 class DialogueEvents final : public jobs::JobEvents {
@@ -21,7 +26,7 @@ class DialogueEvents final : public jobs::JobEvents {
     void tableReady(const idea::SubkeyTable& table) override { showSubkeys(console_, table); }
 
     bool mayReplaceOutput(const std::string& outputName) override {
-        writeMessage(console_, std::string(msg::kOutputExists) + outputName);
+        writeMessageWithName(console_, msg::kOutputExists, outputName);
         // Encryption puts the question on a line of its own, decryption right after the name.
         if (direction_ == jobs::Direction::encrypt) {
             writeRaw(console_, "\n");
@@ -53,7 +58,8 @@ class DialogueEvents final : public jobs::JobEvents {
 };
 
 void report(Console& console, std::string_view message, const std::string& name) {
-    writeMessage(console, std::string(message) + name + "\n");
+    writeMessageWithName(console, message, name);
+    writeRaw(console, "\n");
 }
 
 // The one line that says how the job ended; a declined question says nothing more.
@@ -75,6 +81,24 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
         case jobs::Outcome::interrupted:
             break;
     }
+}
+
+// A file name, read whole whatever its length but kept only up to the longest name the
+// system can open, so that memory stays bounded whatever is typed. A longer name is
+// reported at once (by its first bytes) and the dialogue goes back to the main menu.
+// False when the dialogue ends here.
+bool readFileName(Console& console, std::string& name) {
+    const auto length = readWord(console, name, platform::kLongestFileName);
+    if (!length) {
+        return false;
+    }
+    if (*length > platform::kLongestFileName) {
+        writeMessageWithName(console, msg::kNameTooLong,
+                             std::string_view(name).substr(0, kNameShownWhenTooLong));
+        writeRaw(console, "...\n");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -110,11 +134,11 @@ void runJobDialogue(Console& console, const idea::Key& key, jobs::Direction dire
     std::string inputName;
     std::string outputName;
     writeMessage(console, msg::kEnterInputName);
-    if (!readWord(console, inputName)) {
+    if (!readFileName(console, inputName)) {
         return;
     }
     writeMessage(console, msg::kEnterOutputName);
-    if (!readWord(console, outputName)) {
+    if (!readFileName(console, outputName)) {
         return;
     }
     showKey(console, msg::kKeyLabel, key);
@@ -123,7 +147,9 @@ void runJobDialogue(Console& console, const idea::Key& key, jobs::Direction dire
     if (!readChoice(console, answer) || answer != 'y') {
         return;
     }
-    runJobWithReport(console, jobs::FileJob{inputName, outputName, key}, direction, work);
+    jobs::FileJob job{inputName, outputName, key};
+    runJobWithReport(console, job, direction, work);
+    platform::wipe(job.key);
 }
 
 }  // namespace console

@@ -1,7 +1,6 @@
 #include "console/key_menu.h"
 
 #include <array>
-#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +9,8 @@
 #include "console/messages.h"
 #include "console/show_key.h"
 #include "keys/key_file.h"
+#include "platform/files.h"
+#include "platform/wipe.h"
 
 namespace console {
 
@@ -38,40 +39,59 @@ std::optional<KeyFileName> readKeyFileName(Console& console, NameBuffer& buffer)
     return KeyFileName{std::string(buffer.data(), *length), false};
 }
 
-// "<message><name>\n" as one message; a name cut short ends in "...".
+// "<message><name>\n": the message converted, the name as typed; a name cut short ends
+// in "...".
 void reportKeyFile(Console& console, std::string_view message, const KeyFileName& file) {
-    std::string text(message);
-    text += file.name;
-    if (file.tooLong) {
-        text += "...";
-    }
-    text += "\n";
-    writeMessage(console, text);
+    writeMessageWithName(console, message, file.name);
+    writeRaw(console, file.tooLong ? "...\n" : "\n");
 }
 
 void typeKey(Console& console, idea::Key& key) {
     writeMessage(console, msg::kTypeKey);
-    // The word goes straight into the key: a shorter word is followed by a zero byte and
-    // the bytes after it keep their values; a longer word fills the key and its excess
-    // is read and dropped.
-    if (!readWord(console, std::span<char>(reinterpret_cast<char*>(key.data()), key.size()))) {
+    // The word is read into a zeroed key: a shorter word is followed by zero bytes to the
+    // end, so nothing of an earlier key survives in the new one; a longer word fills the
+    // key and its excess is read and dropped.
+    idea::Key typed{};
+    const platform::WipeOnExit wipeTyped(typed);
+    if (!readWord(console, std::span<char>(reinterpret_cast<char*>(typed.data()), typed.size()))) {
         return;
     }
+    key = typed;
     writeMessage(console, msg::kTypedKey);
     showKey(console, msg::kKeyLabel, key);
     writeRaw(console, "\n");
+}
+
+// Before a key file replaces an existing file (an older key file, perhaps the only copy
+// of a key that files were encrypted with), the same question as before a job replaces
+// its output. True to go on.
+bool mayReplaceKeyFile(Console& console, const KeyFileName& file) {
+    if (file.tooLong || !platform::isExistingFile(file.name)) {
+        return true;
+    }
+    writeMessageWithName(console, msg::kOutputExists, file.name);
+    writeRaw(console, "\n");
+    writeMessage(console, msg::kOverwrite);
+    char answer = 0;
+    return readChoice(console, answer) && answer == 'y';
 }
 
 void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer,
                         const FileWork& work) {
     writeMessage(console, msg::kSaveKeyName);
     const auto file = readKeyFileName(console, nameBuffer);
-    if (!file) {
+    if (!file || !mayReplaceKeyFile(console, *file)) {
         return;
     }
-    // Seeded at every use, after the name has been read: two keys made within the same
-    // second are equal.
-    key = keys::generateKey(static_cast<std::uint32_t>(std::time(nullptr)));
+    auto generated = work.randomKey();
+    if (!generated) {
+        // Without the system's random source there is no key worth making: the current key
+        // stays and nothing is written.
+        writeMessage(console, msg::kNoRandomSource);
+        return;
+    }
+    key = *generated;
+    platform::wipe(*generated);
     writeMessage(console, msg::kGeneratedKey);
     showKey(console, msg::kGeneratedKeyLabel, key);
     // The key is in use from now on, saved or not, so a failure must be said: the user

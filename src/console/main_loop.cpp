@@ -6,6 +6,7 @@
 #include "console/job_dialogue.h"
 #include "console/key_menu.h"
 #include "console/messages.h"
+#include "platform/wipe.h"
 
 namespace console {
 
@@ -22,6 +23,7 @@ void showMainMenu(Console& console) {
 void runMainLoop(Console& console, const FileWork& work) {
     // Until the user sets a key, the jobs use 16 zero bytes.
     idea::Key key{};
+    const platform::WipeOnExit wipeKey(key);  // the run's key is gone with the run
     for (;;) {
         showMainMenu(console);
         writeMessage(console, msg::kEnterItem);

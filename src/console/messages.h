@@ -6,6 +6,11 @@
 
 namespace console::msg {
 
+// Said once on standard error when the system cannot convert the texts for the console.
+// In English and ASCII, the one text that must be readable without any conversion.
+inline constexpr Windows1251Text kNoTextConversion =
+    "ideacrypt: iconv has no WINDOWS-1251; the Russian texts show \"?\" for each letter\n";
+
 // Banner and main menu, one writeMessage each.
 inline constexpr Windows1251Text kBanner[] = {
     "    _   ____    ____    ___        \n",
@@ -48,6 +53,9 @@ inline constexpr Windows1251Text kLoadedKeyLabel = "\nКлюч: ";
 // Key-file failures; the file name follows, then a line break.
 inline constexpr Windows1251Text kKeyNotSaved = "Не удалось сохранить ключ в файл: ";
 inline constexpr Windows1251Text kKeyNotLoaded = "Не удалось загрузить ключ из файла: ";
+// The system gave no random bytes, so no key was generated.
+inline constexpr Windows1251Text kNoRandomSource =
+    "Не удалось получить случайные данные от системы, ключ не создан\n";
 
 // File jobs.
 inline constexpr Windows1251Text kRoundKeys = "\nРаундовые ключи\n";
@@ -62,5 +70,7 @@ inline constexpr Windows1251Text kMebibytes = " МиБ";
 inline constexpr Windows1251Text kInputNotFound = "Входной файл не найден: ";
 inline constexpr Windows1251Text kInputNotRead = "Не удалось прочитать входной файл: ";
 inline constexpr Windows1251Text kOutputNotWritten = "Не удалось записать выходной файл: ";
+// A name longer than any the system can open; its first bytes follow, then "...".
+inline constexpr Windows1251Text kNameTooLong = "Слишком длинное имя файла: ";
 
 }  // namespace console::msg

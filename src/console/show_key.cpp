@@ -1,6 +1,9 @@
 #include "console/show_key.h"
 
 #include <algorithm>
+#include <string>
+
+#include "platform/wipe.h"
 
 namespace console {
 
@@ -11,7 +14,11 @@ std::string_view keyText(const idea::Key& key) {
 
 void showKey(Console& console, std::string_view label, const idea::Key& key) {
     writeMessage(console, label);
-    writeRaw(console, keyText(key));
+    // The key's bytes may be anything; control bytes must not reach the terminal. The
+    // copy is a piece of the key and is wiped once written.
+    std::string shown = printable(keyText(key));
+    writeRaw(console, shown);
+    platform::wipeMemory(shown.data(), shown.size());
     writeRaw(console, "\n");
     writeRaw(console, "hex: ");
     switchToHex(console);

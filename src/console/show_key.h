@@ -2,17 +2,18 @@
 
 #include <string_view>
 
-#include "console/console.h"
 #include "cipher/idea.h"
+#include "console/console.h"
 
 namespace console {
 
 // The key's text view: its bytes up to the first zero byte, at most all 16.
 std::string_view keyText(const idea::Key& key);
 
-// The label (a message), the key as raw text and a line break, then "hex: " and the 16
-// bytes in hexadecimal, each followed by a space. Switches the output to hexadecimal for
-// good. No line break at the end: the caller decides what follows.
+// The label (a message), the key's text view with each control byte shown as "?" (see
+// printable) and a line break, then "hex: " and the 16 bytes in hexadecimal, each followed
+// by a space. Switches the output to hexadecimal for good. No line break at the end: the
+// caller decides what follows.
 void showKey(Console& console, std::string_view label, const idea::Key& key);
 
 }  // namespace console

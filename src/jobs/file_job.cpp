@@ -9,6 +9,7 @@
 #include "jobs/worker_count.h"
 #include "platform/files.h"
 #include "platform/positioned_io.h"
+#include "platform/wipe.h"
 
 namespace jobs {
 
@@ -161,7 +162,8 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return failed(Outcome::inputUnreadable, error);
     }
 
-    const idea::SubkeyTable table = tableFor(job.key, direction);
+    idea::SubkeyTable table = tableFor(job.key, direction);
+    const platform::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
     if (!mayWriteOutput(job, events)) {

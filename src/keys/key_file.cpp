@@ -1,9 +1,9 @@
 #include "keys/key_file.h"
 
 #include <cstdio>
-#include <random>
 
 #include "platform/files.h"
+#include "platform/wipe.h"
 
 namespace keys {
 
@@ -23,8 +23,11 @@ bool loadKeyFile(const std::string& name, idea::Key& key) {
     if (file == nullptr) {
         return false;
     }
+    // Unbuffered: no copy of the key is left in a stream buffer after the close.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     // Read into a scratch copy: a short file must not change the key half-way.
     idea::Key read{};
+    const platform::WipeOnExit wipeRead(read);
     const bool complete = std::fread(read.data(), 1, read.size(), file) == read.size();
     std::fclose(file);
     if (!complete) {
@@ -32,17 +35,6 @@ bool loadKeyFile(const std::string& name, idea::Key& key) {
     }
     key = read;
     return true;
-}
-
-idea::Key generateKey(std::uint32_t seconds) {
-    // mt19937 is defined to the bit by the C++ standard, unlike rand(): the same second
-    // gives the same key whatever the system or library.
-    std::mt19937 generator(seconds);
-    idea::Key key{};
-    for (auto& byte : key) {
-        byte = static_cast<std::uint8_t>(generator() % 255);
-    }
-    return key;
 }
 
 }  // namespace keys

@@ -1,7 +1,6 @@
 // Key files: exactly the 16 key bytes, raw, nothing else.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "cipher/idea.h"
@@ -16,10 +15,5 @@ bool saveKeyFile(const std::string& name, const idea::Key& key);
 // bytes are read); a missing, unreadable or shorter file leaves `key` as it was and
 // gives false.
 bool loadKeyFile(const std::string& name, idea::Key& key);
-
-// A key from the pseudo-random generator seeded with `seconds`: each byte is the next
-// value modulo 255, so 0 to 254. The same seconds always give the same key, on every
-// system.
-idea::Key generateKey(std::uint32_t seconds);
 
 }  // namespace keys

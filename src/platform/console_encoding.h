@@ -11,4 +11,8 @@ namespace platform {
 // The text in the console's encoding. The conversion is set up on first use, once per run.
 std::string toConsoleEncoding(std::string_view windows1251);
 
+// False when the system cannot convert the texts at all (iconv without Windows-1251): they
+// are then shown in part, the ASCII characters as they are and "?" for every other one.
+bool consoleEncodingComplete();
+
 }  // namespace platform

@@ -58,6 +58,25 @@ TEST(Dialogue, EndsAtTheEndOfInputWhateverThePrompt) {
     }
 }
 
+TEST(Dialogue, AFileNameInAMessageIsShownAsTyped) {
+    // "нетфайла.bin" typed in UTF-8: the message is converted for the console, the name
+    // comes back byte for byte, not read a second time as Windows-1251.
+    const std::string name = "\xd0\xbd\xd0\xb5\xd1\x82\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb\xd0\xb0.bin";
+    const std::string output = run("2 " + name + " out.bin y 4");
+    EXPECT_EQ(count(output, console::toConsole(console::msg::kInputNotFound) + name + "\n"), 1u);
+}
+
+TEST(Dialogue, ANameLongerThanAnyFileNameIsReportedAndNoJobRuns) {
+    // Far over every system's limit; the dialogue goes back to the main menu at once.
+    const std::string name(100000, 'n');
+    const std::string output = run("2 " + name + " 4");
+    const std::string report =
+        console::toConsole(console::msg::kNameTooLong) + std::string(255, 'n') + "...\n";
+    EXPECT_EQ(count(output, report), 1u);
+    EXPECT_EQ(count(output, console::toConsole(console::msg::kEnterOutputName)), 0u);
+    EXPECT_EQ(count(output, console::toConsole(console::msg::kInputNotFound)), 0u);
+}
+
 TEST(Dialogue, ChoiceFourEndsTheRun) {
     const std::string once = run("4");
     EXPECT_EQ(run("4 1 1 abc"), once);

@@ -197,6 +197,77 @@ class HeldOutput : public std::streambuf {
     }
 };
 
+struct BoundedWordCase {
+    std::string input;
+    std::size_t longest;
+    std::string kept;
+    std::size_t length;  // the whole word's
+    std::string left;
+};
+
+TEST(ReadBoundedWord, KeepsAtMostTheLongestAndReadsTheWholeWord) {
+    const BoundedWordCase cases[] = {
+        {"  abc def", 3, "abc", 3, " def"},
+        {"abcd\ndef", 3, "abc", 4, "\ndef"},
+        {"abcdefghij", 3, "abc", 10, ""},
+        {"ab\0cd"s, 3, "ab", 2, "\0cd"s},
+        {"x", 0, "", 1, ""},
+    };
+    for (const auto& c : cases) {
+        Session s(c.input);
+        std::string word = "before";
+        const auto length = console::readWord(s.console, word, c.longest);
+        ASSERT_TRUE(length.has_value()) << c.input;
+        EXPECT_EQ(*length, c.length) << c.input;
+        EXPECT_EQ(word, c.kept) << c.input;
+        EXPECT_EQ(rest(s.in), c.left) << c.input;
+    }
+    Session ended(" \n");
+    std::string word = "before";
+    EXPECT_FALSE(console::readWord(ended.console, word, 3).has_value());
+    EXPECT_EQ(word, "before");
+}
+
+TEST(ReadBoundedWord, AHundredMebibyteWordTakesNoMoreThanTheLongest) {
+    constexpr std::size_t kWord = 100u << 20;
+    Session s(std::string(kWord, 'a') + " 4");
+    std::string word;
+    const auto length = console::readWord(s.console, word, 4095);
+    ASSERT_TRUE(length.has_value());
+    EXPECT_EQ(*length, kWord);
+    EXPECT_EQ(word, std::string(4095, 'a'));
+    // Growth by doubling may round the room up, but never towards the word's size.
+    EXPECT_LE(word.capacity(), 2 * 4096u);
+    EXPECT_EQ(rest(s.in), " 4");
+}
+
+TEST(Printable, ControlBytesBecomeQuestionMarksAndNothingElseChanges) {
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte) {
+        every += static_cast<char>(byte);
+    }
+    const std::string shown = console::printable(every);
+    ASSERT_EQ(shown.size(), 256u);
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool control = byte < 0x20 || byte == 0x7f;
+        EXPECT_EQ(shown[byte], control ? '?' : static_cast<char>(byte)) << byte;
+    }
+}
+
+TEST(WriteMessageWithName, ConvertsTheMessageAndShowsTheNameAsTyped) {
+    // "Файл: " in Windows-1251, then a name typed in UTF-8 (and in KOI8-R) with an escape
+    // byte: the message is converted, the name is left as typed but for the escape.
+    const std::string message = "\xd4\xe0\xe9\xeb: ";
+    for (const std::string name :
+         {"\xd0\xbd\xd0\xb5\xd1\x82\x1b[0m.bin", "\xce\xc5\xd4\x1b[0m.bin"}) {
+        Session s("");
+        console::writeMessageWithName(s.console, message, name);
+        std::string expected = console::toConsole(message) + name;
+        expected[expected.find('\x1b')] = '?';
+        EXPECT_EQ(s.out.str(), expected);
+    }
+}
+
 TEST(Reads, ShowWhatWasWrittenBeforeWaiting) {
     std::istringstream in("1 name abc");
     HeldOutput buffer;

@@ -113,32 +113,4 @@ TEST_F(KeyFileTest, SavedKeyLoadsBack) {
     EXPECT_EQ(key, kKey);
 }
 
-TEST(GenerateKey, IsTheMersenneTwisterSequenceModulo255) {
-    // The first 16 outputs of the 32-bit Mersenne Twister, each modulo 255, for three
-    // seeds; computed with an independent implementation of the generator.
-    struct Case {
-        std::uint32_t seconds;
-        idea::Key key;
-    };
-    const Case cases[] = {
-        {5489, {122, 102, 179, 50, 4, 151, 194, 95, 138, 103, 220, 110, 0, 81, 89, 180}},
-        {0, {194, 54, 233, 135, 223, 204, 67, 163, 142, 243, 101, 146, 81, 9, 178, 41}},
-        {1765771200, {36, 109, 178, 241, 227, 166, 11, 71, 37, 178, 212, 33, 175, 190, 82, 234}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(keys::generateKey(c.seconds), c.key) << c.seconds;
-    }
-}
-
-TEST(GenerateKey, SameSecondSameKeyAndNever255) {
-    for (std::uint32_t seconds = 1765771200; seconds < 1765771200 + 2000; ++seconds) {
-        const idea::Key key = keys::generateKey(seconds);
-        ASSERT_EQ(key, keys::generateKey(seconds));
-        for (const auto byte : key) {
-            ASSERT_LE(byte, 254);
-        }
-    }
-    EXPECT_NE(keys::generateKey(1), keys::generateKey(2));
-}
-
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/console_encoding.h"
+#include "platform/windows/code_pages.h"
 
 #include <windows.h>
 
@@ -46,6 +47,28 @@ TEST_F(WindowsConsoleEncodingTest, AMessageWithAFileNameKeepsItsLength) {
     const std::string shown = platform::toConsoleEncoding(message);
     EXPECT_EQ(shown, "\x94\xA0\xA9\xAB: data.bin");
     EXPECT_EQ(shown.size(), message.size());
+}
+
+struct CodePageCase {
+    unsigned codePage;
+    std::string text;  // " 1. Ключ\n", "Ёё" and "y/n" in that code page
+};
+
+TEST(Windows1251ToCodePage, RightInEveryConsoleCodePage) {
+    // The conversion does not depend on the system's code pages: a console switched to
+    // UTF-8, or an English one, shows the same letters or "?" for those it lacks.
+    const std::string windows1251 = " 1. \xca\xeb\xfe\xf7\n\xa8\xb8 y/n";
+    const CodePageCase cases[] = {
+        {866, " 1. \x8a\xab\xee\xe7\n\xf0\xf1 y/n"},
+        {65001, " 1. \xd0\x9a\xd0\xbb\xd1\x8e\xd1\x87\n\xd0\x81\xd1\x91 y/n"},
+        {437, " 1. ????\n?? y/n"},
+        {1252, " 1. ????\n?? y/n"},
+        {20866, " 1. \xeb\xcc\xc0\xde\n\xb3\xa3 y/n"},  // KOI8-R
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::windows1251ToCodePage(windows1251, c.codePage), c.text) << c.codePage;
+    }
+    EXPECT_EQ(platform::windows1251ToCodePage("", 65001), "");
 }
 
 }  // namespace

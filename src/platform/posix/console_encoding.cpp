@@ -10,27 +10,40 @@ namespace platform {
 
 namespace {
 
+struct LocaleConverter {
+    Windows1251Converter converter;
+    bool complete = true;  // false: iconv could not convert from Windows-1251 at all
+};
+
 // The locale's character set, or UTF-8 when the locale is plain ASCII (the C/POSIX
 // locale) or its character set is unknown to iconv: a terminal without a locale set is
-// far more often UTF-8 than ASCII.
-const Windows1251Converter& converterForLocale() {
-    static const Windows1251Converter converter = [] {
+// far more often UTF-8 than ASCII. When iconv has no Windows-1251 (a system without its
+// conversion modules), the texts' ASCII parts.
+const LocaleConverter& converterForLocale() {
+    static const LocaleConverter chosen = []() -> LocaleConverter {
         std::setlocale(LC_CTYPE, "");
         const std::string codeset = nl_langinfo(CODESET);
         if (codeset != "ANSI_X3.4-1968" && codeset != "ASCII" && codeset != "US-ASCII") {
             if (auto forLocale = Windows1251Converter::to(codeset)) {
-                return *forLocale;
+                return {std::move(*forLocale)};
             }
         }
-        return *Windows1251Converter::to("UTF-8");
+        if (auto toUtf8 = Windows1251Converter::to("UTF-8")) {
+            return {std::move(*toUtf8)};
+        }
+        return {Windows1251Converter::asciiOnly(), false};
     }();
-    return converter;
+    return chosen;
 }
 
 }  // namespace
 
 std::string toConsoleEncoding(std::string_view windows1251) {
-    return converterForLocale().convert(windows1251);
+    return converterForLocale().converter.convert(windows1251);
+}
+
+bool consoleEncodingComplete() {
+    return converterForLocale().complete;
 }
 
 }  // namespace platform

@@ -29,6 +29,14 @@ std::optional<Windows1251Converter> Windows1251Converter::to(const std::string& 
     return converter;
 }
 
+Windows1251Converter Windows1251Converter::asciiOnly() {
+    Windows1251Converter converter;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        converter.table_[byte] = byte < 0x80 ? std::string(1, static_cast<char>(byte)) : "?";
+    }
+    return converter;
+}
+
 std::string Windows1251Converter::convert(std::string_view windows1251) const {
     std::string text;
     text.reserve(windows1251.size() * 2);

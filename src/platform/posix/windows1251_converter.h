@@ -14,6 +14,10 @@ class Windows1251Converter {
     // nullopt when iconv does not know the target encoding.
     static std::optional<Windows1251Converter> to(const std::string& targetEncoding);
 
+    // When iconv cannot convert from Windows-1251 at all: ASCII stays as it is, every
+    // other byte becomes "?". The texts stay readable in part, and nothing fails.
+    static Windows1251Converter asciiOnly();
+
     // A character with no equivalent in the target becomes "?".
     std::string convert(std::string_view windows1251) const;
 

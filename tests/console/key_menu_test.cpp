@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cipher/idea.h"
+#include "console/file_work.h"
+#include "console/main_loop.h"
+#include "console/messages.h"
+
+namespace {
+
+// Key files the dialogue asked to save in this process, in order; nothing reaches a disk.
+struct SavedKey {
+    std::string name;
+    idea::Key key;
+};
+std::vector<SavedKey> saved;
+
+bool recordKeySaving(const std::string& name, const idea::Key& key) {
+    saved.push_back({name, key});
+    return true;
+}
+
+std::string runRecorded(const std::string& input) {
+    saved.clear();
+    std::istringstream in(input);
+    std::ostringstream out;
+    console::Console console{in, out};
+    console::FileWork work;
+    work.saveKeyFile = &recordKeySaving;
+    console::runMainLoop(console, work);
+    return out.str();
+}
+
+TEST(KeyMenu, KeysGeneratedInTheSameSecondDiffer) {
+    // Three keys within a few microseconds: a generator seeded from the clock gives the
+    // same key three times.
+    runRecorded("1 2 first.key 1 2 second.key 1 2 third.key 4");
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_NE(saved[0].key, saved[1].key);
+    EXPECT_NE(saved[1].key, saved[2].key);
+    EXPECT_NE(saved[0].key, saved[2].key);
+    for (const auto& file : saved) {
+        for (const auto byte : file.key) {
+            EXPECT_NE(byte, 255) << file.name;
+        }
+    }
+}
+
+std::optional<idea::Key> failingSource() {
+    return std::nullopt;
+}
+
+TEST(KeyMenu, WithoutARandomSourceNoKeyIsMadeAndTheFailureIsSaid) {
+    saved.clear();
+    std::istringstream in("1 1 keep 1 2 new.key 2 in out n 4");
+    std::ostringstream out;
+    console::Console console{in, out};
+    console::FileWork work;
+    work.saveKeyFile = &recordKeySaving;
+    work.randomKey = &failingSource;
+    console::runMainLoop(console, work);
+    const std::string shown = out.str();
+
+    EXPECT_TRUE(saved.empty()) << "no key file may be written";
+    const std::string failure = console::toConsole(console::msg::kNoRandomSource);
+    const std::string generated = console::toConsole(console::msg::kGeneratedKey);
+    EXPECT_NE(shown.find(failure), std::string::npos);
+    EXPECT_EQ(shown.find(generated), std::string::npos);
+    // The typed key is still the key: the job dialogue shows it.
+    EXPECT_NE(shown.find("keep\nhex: 6b 65 65 70 0 0 0 0 0 0 0 0 0 0 0 0 ", shown.find(failure)),
+              std::string::npos);
+}
+
+}  // namespace
