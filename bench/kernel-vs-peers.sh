@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
-# Our cipher kernels beside the peer IDEA libraries, measured in one go on buffers of the
-# same size, with the ratios ours / peer and ours / memcpy.
+# Our cipher kernels beside the peer IDEA libraries (Botan, Crypto++, libgcrypt) and memcpy,
+# all measured by one kernel_bench run per round on buffers of the same size, with the
+# ratios ours / peer and ours / memcpy.
 #
 #   bench/kernel-vs-peers.sh [MiB] [rounds]
 #
-# MiB: buffer size for both (64 by default, as `peers speed`). rounds: how many times the
-# pair of measurements is taken in turn (2 by default); every figure is the best it reached,
-# which is the fairest reading on a machine that others load. The peers script is
-# ../shared/bench/peers beside the repository, or $IDEACRYPT_PEERS.
+# MiB: buffer size (64 by default). rounds: how many times kernel_bench runs (2 by
+# default); every figure is the best it reached, which is the fairest reading on a machine
+# that others load. Builds the bench preset first (its libraries are installed by
+# scripts/ensure-tools when run as root).
 set -euo pipefail
 mib=${1:-64}
 rounds=${2:-2}
 top=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
-peers=${IDEACRYPT_PEERS:-$top/../shared/bench/peers}
-[[ -x $peers ]] || { echo "kernel-vs-peers: no peers script at $peers" >&2; exit 2; }
 
 cd "$top"
+scripts/ensure-tools build bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 bench=$top/build/bench/bench/kernel_bench
@@ -24,32 +24,31 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for ((round = 1; round <= rounds; ++round)); do
-    echo "round $round of $rounds: peers speed $mib, then kernel_bench --size_mib=$mib" >&2
-    "$peers" speed "$mib" >"$work/peers.$round" 2>&1 || {
-        cat "$work/peers.$round" >&2
-        echo "kernel-vs-peers: peers speed failed" >&2
+    echo "round $round of $rounds: kernel_bench --size_mib=$mib" >&2
+    "$bench" --size_mib="$mib" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
+        --benchmark_format=csv >"$work/round.$round" 2>"$work/errors.$round" || {
+        cat "$work/errors.$round" >&2
+        echo "kernel-vs-peers: kernel_bench failed" >&2
         exit 1
     }
-    "$bench" --size_mib="$mib" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
-        --benchmark_format=csv >"$work/ours.$round" 2>/dev/null
 done
 
-# Lines "NAME MiB/s" from every round: peers print "botan   295.1 MiB/s"; kernel_bench's
-# CSV rows give bytes per second for each repetition (the aggregate rows are skipped).
-cat "$work"/peers.* | awk '$3 == "MiB/s" && $2 ~ /^[0-9.]+$/ { print "peer:" $1, $2 }' >"$work/all"
-cat "$work"/ours.* | awk -F, '
+# Lines "NAME MiB/s": the CSV rows give bytes per second for each repetition (the
+# aggregate rows are skipped). Peers are named peer/LIBRARY; the rest are ours.
+cat "$work"/round.* | awk -F, '
     $1 ~ /^"/ && $1 !~ /_(mean|median|stddev|cv)"$/ && $6 ~ /^[0-9.e+]+$/ {
         name = $1; gsub(/"|\/real_time/, "", name)
-        printf "ours:%s %.1f\n", name, $6 / 1048576
-    }' >>"$work/all"
+        if (name ~ /^peer\//) name = "peer:" substr(name, 6); else name = "ours:" name
+        printf "%s %.1f\n", name, $6 / 1048576
+    }' >"$work/all"
 
 awk -v mib="$mib" -v rounds="$rounds" '
     { if (!($1 in best) || $2 > best[$1]) best[$1] = $2; if (!($1 in seen)) { order[n++] = $1; seen[$1] = 1 } }
     END {
-        fastestPeer = ""; 
+        fastestPeer = ""
         for (i = 0; i < n; ++i) {
             name = order[i]
-            if (name ~ /^peer:/ && name != "peer:memcpy" && (fastestPeer == "" || best[name] > best[fastestPeer])) fastestPeer = name
+            if (name ~ /^peer:/ && (fastestPeer == "" || best[name] > best[fastestPeer])) fastestPeer = name
             if (name ~ /^ours:automatic/) automatic = name
         }
         printf "IDEA-ECB in memory, %d MiB buffers, one thread, best of %d rounds (MiB/s)\n\n", mib, rounds

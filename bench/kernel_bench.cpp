@@ -1,5 +1,6 @@
-// Throughput of the bulk block transform in memory, for every kernel the CPU has, and of
-// memcpy over a buffer of the same size as a measure of the machine's memory speed.
+// Throughput of the bulk block transform in memory, for every kernel the CPU has, beside the
+// peer IDEA libraries (peer_bench.cpp) and memcpy over a buffer of the same size as a
+// measure of the machine's memory speed.
 //
 //   kernel_bench [--size_mib=N] [Google Benchmark options]
 //
@@ -16,6 +17,7 @@
 
 #include "cipher/idea.h"
 #include "cipher/kernels.h"
+#include "peer_bench.h"
 
 namespace {
 
@@ -106,6 +108,9 @@ int main(int argc, char** argv) {
                                  transformKernel, fastest.kernel, size)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    if (!registerPeerBenchmarks(size)) {
+        return 1;
+    }
     benchmark::RegisterBenchmark("memcpy", copyMemory, size)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -114,6 +119,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
+    // The peers' ciphers go now, while their libraries are whole: Botan's memory pool is
+    // gone by the time the registry's own destruction at exit would free them.
+    benchmark::ClearRegisteredBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
