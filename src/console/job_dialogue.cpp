@@ -75,7 +75,11 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
             report(console, msg::kInputNotRead, job.inputName);
             break;
         case jobs::Outcome::outputNotWritten:
-            report(console, msg::kOutputNotWritten, job.outputName);
+            report(console,
+                   result.outputFailure == jobs::OutputFailure::foreignLink
+                       ? msg::kOutputForeignLink
+                       : msg::kOutputNotWritten,
+                   job.outputName);
             break;
         case jobs::Outcome::declined:
         case jobs::Outcome::interrupted:

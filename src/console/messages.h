@@ -70,6 +70,9 @@ inline constexpr Windows1251Text kMebibytes = " МиБ";
 inline constexpr Windows1251Text kInputNotFound = "Входной файл не найден: ";
 inline constexpr Windows1251Text kInputNotRead = "Не удалось прочитать входной файл: ";
 inline constexpr Windows1251Text kOutputNotWritten = "Не удалось записать выходной файл: ";
+// The output name is another user's link in a shared folder, which the job does not follow.
+inline constexpr Windows1251Text kOutputForeignLink =
+    "Не удалось записать выходной файл (чужая ссылка): ";
 // A name longer than any the system can open; its first bytes follow, then "...".
 inline constexpr Windows1251Text kNameTooLong = "Слишком длинное имя файла: ";
 

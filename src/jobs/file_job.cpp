@@ -8,6 +8,7 @@
 #include "jobs/parallel_transform.h"
 #include "jobs/worker_count.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 #include "platform/positioned_io.h"
 #include "platform/wipe.h"
 
@@ -27,7 +28,7 @@ struct Input {
 };
 
 std::optional<Input> openInput(const std::string& name) {
-    std::FILE* stream = std::fopen(name.c_str(), "rb");
+    std::FILE* stream = platform::openForReading(name);
     if (stream == nullptr) {
         return std::nullopt;
     }
@@ -37,77 +38,68 @@ std::optional<Input> openInput(const std::string& name) {
 }
 
 // Where the transformed bytes go until they are complete. A regular file (or a name not
-// yet taken) is replaced in one step by a temporary file written beside it; a device or a
+// yet taken) is replaced in one step by a pending file written beside it; a device or a
 // pipe cannot be replaced and is written directly.
 struct Output {
     std::FILE* stream = nullptr;
-    std::string temporaryName;  // empty when writing directly
-    std::string target;
+    platform::PendingOutput pending;  // no stream when writing directly
 };
 
-std::optional<Output> createOutput(const std::string& name) {
-    const std::string target = platform::replacementTarget(name);
-    const platform::FileKind kind = platform::fileKind(target);
-    if (kind == platform::FileKind::kDirectory) {
-        errno = EISDIR;
-        return std::nullopt;
-    }
-    if (kind == platform::FileKind::kDevice) {
-        std::FILE* stream = std::fopen(target.c_str(), "wb");
+bool isDirect(const Output& output) {
+    return output.pending.stream == nullptr;
+}
+
+std::optional<Output> createOutput(const platform::OutputPlace& place) {
+    if (place.kind == platform::OutputKind::kDevice) {
+        std::FILE* stream = platform::openDeviceOutput(place);
         if (stream == nullptr) {
             return std::nullopt;
         }
         std::setvbuf(stream, nullptr, _IONBF, 0);
-        return Output{stream, {}, target};
+        return Output{stream, {}};
     }
-    auto temporary = platform::createTemporaryBeside(target);
-    if (!temporary) {
+    Output output;
+    if (!platform::createPendingOutput(place, output.pending)) {
         return std::nullopt;
     }
-    platform::removeOnInterrupt(temporary->name);
+    platform::removeOnInterrupt(output.pending.path);
     // Unbuffered: each chunk reaches the file with one write call.
-    std::setvbuf(temporary->stream, nullptr, _IONBF, 0);
-    return Output{temporary->stream, temporary->name, target};
+    output.stream = output.pending.stream;
+    std::setvbuf(output.stream, nullptr, _IONBF, 0);
+    return output;
 }
 
-// Drops a failed output: the temporary file goes, the target stays as it was.
-void discardOutput(Output& output) {
-    if (output.stream != nullptr) {
+// Drops a failed output: the pending file goes, the target stays as it was.
+void discardOutput(Output& output, const platform::OutputPlace& place) {
+    if (isDirect(output)) {
         std::fclose(output.stream);
+        return;
     }
-    if (!output.temporaryName.empty()) {
-        std::remove(output.temporaryName.c_str());
-        platform::removeOnInterrupt({});
-    }
+    platform::discardPendingOutput(output.pending, place);
+    platform::removeOnInterrupt({});
 }
 
-// Puts the complete output in place; false when any step fails (the output is then
-// discarded).
-bool commitOutput(Output& output) {
-    if (output.temporaryName.empty()) {
-        const bool closed = std::fclose(output.stream) == 0;
-        output.stream = nullptr;
-        return closed;
+// Puts the complete output in place (the pending file is then gone either way).
+platform::CommitResult commitOutput(Output& output, const platform::OutputPlace& place) {
+    if (isDirect(output)) {
+        return std::fclose(output.stream) == 0 ? platform::CommitResult::kDone
+                                               : platform::CommitResult::kFailed;
     }
-    // Only a file that already holds data needs the new data on disk before the rename:
-    // otherwise a crash could leave neither the old content nor the new.
-    if (platform::isExistingFile(output.target) && !platform::flushToDisk(output.stream)) {
-        return false;
-    }
-    const bool closed = std::fclose(output.stream) == 0;
-    output.stream = nullptr;
-    if (!closed || !platform::replaceFile(output.temporaryName, output.target)) {
-        return false;
-    }
+    const platform::CommitResult result =
+        platform::commitPendingOutput(output.pending, place, platform::OutputAccess::kLikeReplaced);
+    const int error = errno;
     platform::removeOnInterrupt({});
-    return true;
+    errno = error;
+    return result;
 }
 
 // Asks before replacing an existing file of another name. A name that reaches the input
 // in another way ("./x", a link) counts as another name: replacing it is still safe,
 // since the input stays whole until the output is complete.
-bool mayWriteOutput(const FileJob& job, JobEvents& events) {
-    if (job.outputName == job.inputName || !platform::isExistingFile(job.outputName)) {
+bool mayWriteOutput(const FileJob& job, const platform::OutputPlace& place, JobEvents& events) {
+    const bool exists =
+        place.kind == platform::OutputKind::kFile || place.kind == platform::OutputKind::kDevice;
+    if (job.outputName == job.inputName || !exists) {
         return true;
     }
     return events.mayReplaceOutput(job.outputName);
@@ -117,10 +109,24 @@ JobResult failed(Outcome outcome, int error, OutputFailure failure = OutputFailu
     return JobResult{outcome, failure, error};
 }
 
-// A regular input of more than one chunk going to a temporary file is read and written at
+// The outputs refused before the question: no link another user planted is followed, and
+// a directory, a loop of links or a missing folder cannot take the output.
+std::optional<JobResult> refusalOf(const platform::OutputPlace& place) {
+    switch (place.kind) {
+        case platform::OutputKind::kForeignLink:
+            return failed(Outcome::outputNotWritten, place.error, OutputFailure::foreignLink);
+        case platform::OutputKind::kDirectory:
+        case platform::OutputKind::kUnreachable:
+            return failed(Outcome::outputNotWritten, place.error, OutputFailure::notCreated);
+        default:
+            return std::nullopt;
+    }
+}
+
+// A regular input of more than one chunk going to a pending file is read and written at
 // offsets by several workers; a pipe or a device is read or written one chunk after another.
 bool suitsWorkers(const Input& input, const Output& output, const Chunk& first) {
-    return input.size > 0 && !isLastChunk(first) && !output.temporaryName.empty();
+    return input.size > 0 && !isLastChunk(first) && !isDirect(output);
 }
 
 // The whole input from its start through transformInParallel; the chunk read already is
@@ -146,6 +152,7 @@ JobResult transformWithWorkers(const Input& input, const Output& output,
 }
 
 JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
+    platform::reportFailedWritesInsteadOfDying();
     if (!platform::isExistingFile(job.inputName)) {
         return failed(Outcome::inputMissing, ENOENT);
     }
@@ -166,12 +173,23 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     const platform::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
-    if (!mayWriteOutput(job, events)) {
+    const platform::OutputPlace place = platform::findOutputPlace(job.outputName);
+    if (const auto refusal = refusalOf(place)) {
+        std::fclose(input->stream);
+        return *refusal;
+    }
+    if (!mayWriteOutput(job, place, events)) {
         std::fclose(input->stream);
         return failed(Outcome::declined, 0);
     }
+    // As an open for writing would: a file the user may not write is left as it is, before
+    // anything is written (the same name typed twice included).
+    if (place.kind == platform::OutputKind::kFile && !place.writable) {
+        std::fclose(input->stream);
+        return failed(Outcome::outputNotWritten, EACCES, OutputFailure::notCreated);
+    }
     errno = 0;
-    auto output = createOutput(job.outputName);
+    auto output = createOutput(place);
     if (!output) {
         const int error = errno;
         std::fclose(input->stream);
@@ -205,15 +223,20 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     // The input is closed before the output replaces it (the same name typed twice).
     std::fclose(input->stream);
 
-    if (result.outcome == Outcome::done) {
-        errno = 0;
-        if (commitOutput(*output)) {
-            return result;
-        }
-        result = failed(Outcome::outputNotWritten, errno, OutputFailure::notReplaced);
+    if (result.outcome != Outcome::done) {
+        discardOutput(*output, place);
+        return result;
     }
-    discardOutput(*output);
-    return result;
+    errno = 0;
+    switch (commitOutput(*output, place)) {
+        case platform::CommitResult::kDone:
+            return result;
+        case platform::CommitResult::kTargetChanged:
+            return failed(Outcome::outputNotWritten, EEXIST, OutputFailure::targetChanged);
+        case platform::CommitResult::kFailed:
+            break;
+    }
+    return failed(Outcome::outputNotWritten, errno, OutputFailure::notReplaced);
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ enum class Direction { encrypt, decrypt };
 
 // What the job tells or asks the one who runs it, in this order:
 //   tableReady once the input could be read, mayReplaceOutput only for an existing output
-//   of another name, then progress after every chunk written.
+//   of another name, then progress after every chunk written. Whether the output exists,
+//   and which file it is, is settled just before the question; the job replaces only that
+//   file, and makes a new one only where nothing has appeared meanwhile.
 class JobEvents {
   public:
     virtual ~JobEvents() = default;
@@ -52,9 +54,13 @@ enum class Outcome {
 // Which step of writing the output failed.
 enum class OutputFailure {
     none,
-    notCreated,   // no file could be made for it (a directory, no permission)
-    notWritten,   // a write failed (a full disk, a closed pipe)
-    notReplaced,  // the complete output could not be flushed or put in place
+    notCreated,     // no file could be made for it (a directory, no permission, a file the
+                    // user may not write, a loop of links)
+    notWritten,     // a write failed (a full disk, a closed pipe, a file-size limit)
+    notReplaced,    // the complete output could not be flushed or put in place
+    foreignLink,    // the name is another user's link in a shared folder: not followed
+    targetChanged,  // the name no longer held what it held when the job began (a file
+                    // appeared there, or the one the user agreed to replace was swapped)
 };
 
 struct JobResult {

@@ -3,23 +3,38 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/output_file.h"
 #include "platform/wipe.h"
 
 namespace keys {
 
 bool saveKeyFile(const std::string& name, const idea::Key& key) {
-    std::FILE* file = platform::createPrivateFile(name);
-    if (file == nullptr) {
+    // Written as a job writes its output: an owner-only file beside the name, on the disk
+    // before it takes the name's place, never through another user's link in a shared
+    // folder. Only a regular file (or a new name) can hold a key: a key written to a device
+    // or a pipe is not saved anywhere.
+    platform::reportFailedWritesInsteadOfDying();
+    const platform::OutputPlace place = platform::findOutputPlace(name);
+    const bool usable = place.kind == platform::OutputKind::kNew ||
+                        (place.kind == platform::OutputKind::kFile && place.writable);
+    platform::PendingOutput pending;
+    if (!usable || !platform::createPendingOutput(place, pending)) {
         return false;
     }
-    const bool written = std::fwrite(key.data(), 1, key.size(), file) == key.size();
-    // The close flushes the buffered bytes, so a full disk shows up only here.
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    platform::removeOnInterrupt(pending.path);
+    bool saved = std::fwrite(key.data(), 1, key.size(), pending.stream) == key.size();
+    if (saved) {
+        saved = platform::commitPendingOutput(pending, place, platform::OutputAccess::kOwnerOnly) ==
+                platform::CommitResult::kDone;
+    } else {
+        platform::discardPendingOutput(pending, place);
+    }
+    platform::removeOnInterrupt({});
+    return saved;
 }
 
 bool loadKeyFile(const std::string& name, idea::Key& key) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
         return false;
     }

@@ -7,8 +7,10 @@
 
 namespace keys {
 
-// Writes the key to `name` as a file only its owner can read. False when the file could
-// not be created, written or closed.
+// Writes the key to `name` as a file only its owner can read, replacing an existing file
+// in one step once the key is on the disk. False when that cannot be done: a directory, a
+// device, a file the user may not write, another user's link in a shared folder, a failed
+// write or flush.
 bool saveKeyFile(const std::string& name, const idea::Key& key);
 
 // The first 16 bytes of `name` into `key`. A longer file is fine (only its first 16

@@ -67,7 +67,8 @@ expect_generated_key() {
             { check_fail "cannot convert the template"; return; }
         template=$SCRATCH_STDOUT.template
     fi
-    # Windows keeps no owner-only mode bits: a key file there has the protection of its folder.
+    # The Windows program protects a key file with an owner-only access list, not mode bits;
+    # tests/windows checks that list. Here only the bytes are checked.
     if [[ $check_mode == 0 ]]; then
         echo "note: key file mode not checked (no POSIX modes for this program)"
     fi

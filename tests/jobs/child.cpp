@@ -30,6 +30,52 @@ std::string programPath() {
     return IDEACRYPT_PROGRAM;
 }
 
+namespace {
+
+// The environment of a child, made before fork (the child may only make async-signal-safe
+// calls): the caller's, in the C.UTF-8 locale, with IDEACRYPT_WORKERS when `workers` is set.
+struct ChildEnvironment {
+    std::vector<std::string> entries;
+    std::vector<char*> pointers;
+
+    explicit ChildEnvironment(std::optional<unsigned> workers = std::nullopt) {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view text = *entry;
+            const std::string_view name = text.substr(0, text.find('='));
+            if (name != "LC_ALL" && !(workers && name == "IDEACRYPT_WORKERS")) {
+                entries.emplace_back(*entry);
+            }
+        }
+        entries.emplace_back("LC_ALL=C.UTF-8");
+        if (workers) {
+            entries.push_back("IDEACRYPT_WORKERS=" + std::to_string(*workers));
+        }
+        for (auto& entry : entries) {
+            pointers.push_back(entry.data());
+        }
+        pointers.push_back(nullptr);
+    }
+};
+
+// In the child, after its standard streams are set: only async-signal-safe calls.
+[[noreturn]] void execProgram(const std::string& program, const std::string& directory,
+                              ChildEnvironment& environment) {
+    // The program starts as from a shell: the signals a write can raise at their defaults,
+    // whatever this test process does with them. No core files from a test that ends the
+    // program by a signal.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    if (::chdir(directory.c_str()) == 0) {
+        ::execve(program.c_str(), argv, environment.pointers.data());
+    }
+    ::_exit(127);
+}
+
+}  // namespace
+
 pid_t startProgram(const std::filesystem::path& folder, const std::string& input,
                    const ChildOptions& options) {
     std::ofstream(stdinFile(folder), std::ios::binary) << input;
@@ -37,25 +83,7 @@ pid_t startProgram(const std::filesystem::path& folder, const std::string& input
     const std::string in = stdinFile(folder);
     const std::string out = stdoutFile(folder);
     const std::string directory = folder.string();
-    // The environment is made before fork: the child may only make async-signal-safe calls.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view name =
-            std::string_view(*entry).substr(0, std::string_view(*entry).find('='));
-        if (name != "LC_ALL" && !(options.workers && name == "IDEACRYPT_WORKERS")) {
-            environment.emplace_back(*entry);
-        }
-    }
-    environment.emplace_back("LC_ALL=C.UTF-8");
-    if (options.workers) {
-        environment.push_back("IDEACRYPT_WORKERS=" + std::to_string(*options.workers));
-    }
-    std::vector<char*> envp;
-    for (auto& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ChildEnvironment environment(options.workers);
     const pid_t child = ::fork();
     if (child != 0) {
         return child;
@@ -63,19 +91,62 @@ pid_t startProgram(const std::filesystem::path& folder, const std::string& input
     // In the child: only async-signal-safe calls from here to exec.
     const int inFd = ::open(in.c_str(), O_RDONLY);
     const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (inFd < 0 || outFd < 0 || ::dup2(inFd, 0) < 0 || ::dup2(outFd, 1) < 0 ||
-        ::chdir(directory.c_str()) != 0) {
+    if (inFd < 0 || outFd < 0 || ::dup2(inFd, 0) < 0 || ::dup2(outFd, 1) < 0) {
         ::_exit(126);
     }
     if (options.fileSizeLimit) {
-        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             ::_exit(126);
         }
     }
-    ::execve(program.c_str(), argv, envp.data());
-    ::_exit(127);
+    execProgram(program, directory, environment);
+}
+
+PipedProgram startPipedProgram(const std::filesystem::path& folder) {
+    const std::string program = programPath();
+    const std::string directory = folder.string();
+    ChildEnvironment environment;
+    int input[2];
+    int output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) {
+        return {};
+    }
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // dup2 clears close-on-exec on the copies.
+        if (::dup2(input[0], 0) < 0 || ::dup2(output[1], 1) < 0) {
+            ::_exit(126);
+        }
+        execProgram(program, directory, environment);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    return PipedProgram{child, input[1], output[0]};
+}
+
+ChildResult finishPipedProgram(PipedProgram& program) {
+    for (int* end : {&program.input, &program.output}) {
+        if (*end >= 0) {
+            ::close(*end);
+            *end = -1;
+        }
+    }
+    ChildResult result;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(program.pid, &status, 0, &usage) != program.pid) {
+        return result;
+    }
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    result.peakKiB = usage.ru_maxrss;
+    return result;
 }
 
 ChildResult finishProgram(pid_t child, const std::filesystem::path& folder) {

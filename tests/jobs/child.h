@@ -11,8 +11,8 @@
 namespace jobs_test {
 
 struct ChildOptions {
-    // RLIMIT_FSIZE for the child, with SIGXFSZ ignored so that a write past it fails
-    // with EFBIG instead of killing the program.
+    // RLIMIT_FSIZE for the child. The signal a write past it raises (SIGXFSZ) is left as
+    // it is: the program must turn it into a failed write itself.
     std::optional<unsigned long long> fileSizeLimit;
     // IDEACRYPT_WORKERS for the child: how many workers its jobs on regular files use.
     std::optional<unsigned> workers;
@@ -38,5 +38,18 @@ ChildResult finishProgram(pid_t child, const std::filesystem::path& folder);
 
 ChildResult runProgram(const std::filesystem::path& folder, const std::string& input,
                        const ChildOptions& options = {});
+
+// The program in `folder` with pipes as standard input and output; the caller holds their
+// other ends, to type and read as the session goes on.
+struct PipedProgram {
+    pid_t pid = -1;
+    int input = -1;   // write end of the program's standard input
+    int output = -1;  // read end of its standard output
+};
+PipedProgram startPipedProgram(const std::filesystem::path& folder);
+
+// Waits for a piped program (closing whichever ends are still open); `output` is not
+// collected.
+ChildResult finishPipedProgram(PipedProgram& program);
 
 }  // namespace jobs_test

@@ -222,6 +222,23 @@ TEST_F(FileJob, APipeAsOutputIsWrittenDirectly) {
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
 }
 
+TEST_F(FileJob, APipeWhoseReaderGoesAwayIsAFailedWriteNotTheEnd) {
+    // Like a full disk: reported, and the program goes on (no SIGPIPE ends it).
+    writeFile(folder / "in", jobs_test::patternBytes(3 * (1 << 20), 8));
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::thread reader([&] {
+        const int fd = ::open((folder / "pipe").c_str(), O_RDONLY);
+        if (fd >= 0) {
+            ::close(fd);  // gone without reading a byte
+        }
+    });
+    const std::string shown = run(kEncrypt, folder / "in", folder / "pipe", "y");
+    reader.join();
+    EXPECT_EQ(shown, encryptListing + question(folder / "pipe", true) +
+                         failure(console::msg::kOutputNotWritten, folder / "pipe"));
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+}
+
 TEST_F(FileJob, ALongNameStillGetsATemporaryFileBesideIt) {
     const std::string name(250, 'n');
     writeFile(folder / "in", jobs_test::patternBytes(20, 7));

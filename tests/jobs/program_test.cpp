@@ -26,7 +26,8 @@ TEST(Program, AWriteFailurePartWayLeavesTheTargetAsItWas) {
     const Bytes old = jobs_test::patternBytes(5000, 1);
     writeFile(folder / "in", jobs_test::patternBytes((3u << 20) + 5, 2));
     writeFile(folder / "out", old);
-    // Files of this child may not grow past 512 KiB: the first chunk's write fails.
+    // Files of this child may not grow past 512 KiB: the first chunk's write fails, and
+    // raises SIGXFSZ, which must not end the program.
     jobs_test::ChildOptions options;
     options.fileSizeLimit = 512 * 1024;
     for (const std::string& session : {std::string("2\nin\nout\ny\ny\n4\n"),  // replacing
@@ -55,7 +56,7 @@ TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
         ASSERT_EQ(::ftruncate(::fileno(big), off_t{8} << 30), 0);
         std::fclose(big);
     }
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal);
         const pid_t child = jobs_test::startProgram(folder.path(), "2\nbig\nout\ny\ny\n4\n");
         // Wait until the temporary file holds data, then stop the program.
@@ -79,6 +80,51 @@ TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
         EXPECT_TRUE(folder.temporaryFiles().empty());
         EXPECT_EQ(readFile(folder / "out"), old);
     }
+}
+
+// Reads the program's output until `text` has come.
+bool readUntil(int output, const std::string& text) {
+    std::string seen;
+    char buffer[4096];
+    while (seen.find(text) == std::string::npos) {
+        const ssize_t got = ::read(output, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
+    // The reader of the program's output goes away while the session waits at the last
+    // question; the job's listing then meets a closed pipe in the middle of the job.
+    jobs_test::ScratchFolder folder;
+    const Bytes plain = jobs_test::patternBytes((3u << 20) + 5, 3);
+    writeFile(folder / "in", plain);
+    // Writing to the program after it has gone must not end this test either.
+    const auto previous = ::signal(SIGPIPE, SIG_IGN);
+    auto program = jobs_test::startPipedProgram(folder.path());
+    ASSERT_GE(program.pid, 0);
+    const std::string typed = "2\nin\nout\n";
+    ASSERT_EQ(::write(program.input, typed.data(), typed.size()),
+              static_cast<ssize_t>(typed.size()));
+    const bool asked = readUntil(program.output, "Продолжить? y/n: ");
+    ::close(program.output);
+    program.output = -1;
+    const std::string rest = "y\n4\n";
+    const bool typedRest =
+        ::write(program.input, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
+    const auto result = jobs_test::finishPipedProgram(program);
+    ::signal(SIGPIPE, previous);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(typedRest);
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
+    EXPECT_EQ(result.status, 0);
+    const idea::Key initialKey{};
+    EXPECT_EQ(readFile(folder / "out"),
+              jobs_test::transformByBlocks(plain, idea::encryptionTable(initialKey)));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 
 // --- Several workers --------------------------------------------------------------------

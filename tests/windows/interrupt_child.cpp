@@ -7,22 +7,24 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/output_file.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         return 2;
     }
-    auto temporary = platform::createTemporaryBeside(argv[1]);
-    if (!temporary) {
+    const platform::OutputPlace place = platform::findOutputPlace(argv[1]);
+    platform::PendingOutput temporary;
+    if (!platform::createPendingOutput(place, temporary)) {
         return 3;
     }
-    std::fputs("partial output", temporary->stream);
-    std::fflush(temporary->stream);
-    platform::removeOnInterrupt(temporary->name);
+    std::fputs("partial output", temporary.stream);
+    std::fflush(temporary.stream);
+    platform::removeOnInterrupt(temporary.path);
     if (argc > 2 && std::string(argv[2]) == "unprotected") {
         platform::removeOnInterrupt("");
     }
-    std::printf("%s\n", temporary->name.c_str());
+    std::printf("%s\n", temporary.path.c_str());
     std::fflush(stdout);
     std::getchar();
     if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {

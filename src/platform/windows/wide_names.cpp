@@ -1,0 +1,47 @@
+#include "platform/windows/wide_names.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+std::wstring wideFrom(UINT codePage, std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(bytes.size());
+    const int length = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), length);
+    return wide;
+}
+
+UINT typedNameCodePage() {
+    const UINT console = GetConsoleCP();
+    return console != 0 ? console : GetOEMCP();
+}
+
+}  // namespace
+
+std::wstring wideFromTyped(std::string_view typed) {
+    return wideFrom(typedNameCodePage(), typed);
+}
+
+std::wstring wideFromUtf8(std::string_view utf8) {
+    return wideFrom(CP_UTF8, utf8);
+}
+
+std::string utf8FromWide(std::wstring_view wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include "other_user.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace jobs_test {
+
+bool canPlayOtherUser() {
+    return ::geteuid() == 0;
+}
+
+std::optional<std::string> asOtherUser(const std::function<std::string()>& action,
+                                       const std::vector<gid_t>& extraGroups) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        // Groups first: once the user is dropped, they can no longer be changed.
+        std::vector<gid_t> groups = extraGroups;
+        groups.push_back(kOtherGroup);
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(kOtherGroup) != 0 ||
+            ::setuid(kOtherUser) != 0 || ::geteuid() != kOtherUser) {
+            ::_exit(3);
+        }
+        const std::string answer = action();
+        std::size_t sent = 0;
+        while (sent < answer.size()) {
+            const ssize_t wrote = ::write(channel[1], answer.data() + sent, answer.size() - sent);
+            if (wrote <= 0) {
+                ::_exit(4);
+            }
+            sent += static_cast<std::size_t>(wrote);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string answer;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) {
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+FolderUnderTmp::FolderUnderTmp(uid_t owner, gid_t group, mode_t mode) {
+    std::string pattern = "/tmp/ideacrypt-users.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr || ::chown(pattern.c_str(), owner, group) != 0 ||
+        ::chmod(pattern.c_str(), mode) != 0) {
+        throw std::runtime_error("cannot make a folder under /tmp");
+    }
+    path_ = pattern;
+}
+
+FolderUnderTmp::~FolderUnderTmp() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".ideacrypt-") != std::string::npos) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+}  // namespace jobs_test

@@ -1,0 +1,48 @@
+// Another local user, played by a child process: CI runs as root, and root ignores file
+// permissions, so what another user can do (plant a link, swap a file) or what an ordinary
+// user may not do is acted out by a child that has dropped to an unprivileged account.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jobs_test {
+
+// The account of nobody, present on every Debian system.
+inline constexpr uid_t kOtherUser = 65534;
+inline constexpr gid_t kOtherGroup = 65534;
+
+// True when this process may play the other user (it runs as root).
+bool canPlayOtherUser();
+
+// Runs `action` in a child process as kOtherUser (group kOtherGroup, and also a member of
+// `extraGroups`), and returns what it returned; nothing when the child could not drop its
+// privileges or did not end normally.
+std::optional<std::string> asOtherUser(const std::function<std::string()>& action,
+                                       const std::vector<gid_t>& extraGroups = {});
+
+// A new folder directly under /tmp (so that every user can reach it), with the given owner
+// and mode (01777 for a folder shared like /tmp itself); removed with what it holds.
+class FolderUnderTmp {
+  public:
+    FolderUnderTmp(uid_t owner, gid_t group, mode_t mode);
+    ~FolderUnderTmp();
+    FolderUnderTmp(const FolderUnderTmp&) = delete;
+    FolderUnderTmp& operator=(const FolderUnderTmp&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Names in `folder` (not below it) that look like a job's temporary file.
+std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder);
+
+}  // namespace jobs_test

@@ -1,0 +1,509 @@
+// The file jobs where other users share the folder: another user's links, files that
+// change while the job runs, the owner, group, access list and attributes of a replaced
+// file, outputs the user may not write. Other users are played by child processes that
+// drop to an unprivileged account (see other_user.h).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <functional>
+#include <sstream>
+
+#include "console/job_dialogue.h"
+#include "console/messages.h"
+#include "jobs/file_job.h"
+#include "keys/key_file.h"
+#include "other_user.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jobs_test::asOtherUser;
+using jobs_test::Bytes;
+using jobs_test::FolderUnderTmp;
+using jobs_test::kOtherGroup;
+using jobs_test::kOtherUser;
+using jobs_test::readFile;
+using jobs_test::temporaryFilesIn;
+using jobs_test::writeFile;
+
+const idea::Key kKey{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
+                     0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+
+#define REQUIRE_ROOT()                                                \
+    if (!jobs_test::canPlayOtherUser()) {                             \
+        GTEST_SKIP() << "playing another user needs root (as in CI)"; \
+    }
+
+// --- Helpers ------------------------------------------------------------------------------
+
+std::string text(std::string_view windows1251) {
+    return console::toConsole(windows1251);
+}
+
+std::string listing() {
+    std::istringstream in;
+    std::ostringstream out;
+    console::Console console{in, out};
+    console::showSubkeys(console, idea::encryptionTable(kKey));
+    return out.str();
+}
+
+std::string failure(std::string_view message, const fs::path& name) {
+    return text(std::string(message) + name.string() + "\n");
+}
+
+// An encryption as the dialogue runs it after "y", with `typed` as console input; returns
+// what it showed.
+std::string runInDialogue(const fs::path& input, const fs::path& output,
+                          const std::string& typed = "") {
+    std::istringstream in(typed);
+    std::ostringstream out;
+    console::Console console{in, out};
+    console::runJobWithReport(console, jobs::FileJob{input.string(), output.string(), kKey},
+                              jobs::Direction::encrypt);
+    return out.str();
+}
+
+// Answers the question with `replace`, records what the job told, and runs `duringWrite`
+// once, after the first chunk is written: the moment another user acts.
+class HookedEvents final : public jobs::JobEvents {
+  public:
+    bool replace = true;
+    std::function<void()> duringWrite;
+    std::vector<std::string> told;
+
+    void tableReady(const idea::SubkeyTable&) override { told.push_back("table"); }
+    bool mayReplaceOutput(const std::string&) override {
+        told.push_back("question");
+        return replace;
+    }
+    bool progress(std::uint64_t, std::uint64_t) override {
+        if (told.back() != "progress") {
+            told.push_back("progress");
+            if (duringWrite) {
+                duringWrite();
+            }
+        }
+        return true;
+    }
+};
+
+jobs::JobResult encrypt(const fs::path& input, const fs::path& output, HookedEvents& events) {
+    return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
+}
+
+// A job's result and what it told, as one line that a child can hand back.
+std::string summary(const jobs::JobResult& result, const std::vector<std::string>& told) {
+    std::string line = std::to_string(static_cast<int>(result.outcome)) + "/" +
+                       std::to_string(static_cast<int>(result.outputFailure)) + "/" +
+                       std::to_string(result.error) + ":";
+    for (const auto& event : told) {
+        line += " " + event;
+    }
+    return line;
+}
+
+std::string summary(jobs::Outcome outcome, jobs::OutputFailure failure, int error,
+                    const std::vector<std::string>& told) {
+    return summary(jobs::JobResult{outcome, failure, error}, told);
+}
+
+struct stat statusOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+unsigned modeOf(const fs::path& path) {
+    return statusOf(path).st_mode & 07777;
+}
+
+void chownPath(const fs::path& path, uid_t user, gid_t group) {
+    ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
+}
+
+const Bytes kPlain = jobs_test::patternBytes((1 << 20) + 77, 4);
+const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
+
+// --- Links ----------------------------------------------------------------------------------
+
+// Folders of a scene: `shared` is sticky and anyone may write it (like /tmp), `theirs`
+// belongs to the other user, `mine` to the user running the job (root here).
+struct Scene {
+    FolderUnderTmp shared{0, 0, 01777};
+    FolderUnderTmp theirs{kOtherUser, kOtherGroup, 0755};
+    FolderUnderTmp mine{0, 0, 0700};
+};
+
+// A link made by the other user, from inside their child process.
+void plantLinkAsOtherUser(const fs::path& target, const fs::path& link) {
+    const auto planted = asOtherUser([&] {
+        std::error_code error;
+        fs::create_symlink(target, link, error);
+        return std::string(error ? "failed" : "planted");
+    });
+    ASSERT_EQ(planted, "planted") << link;
+}
+
+TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+    REQUIRE_ROOT();
+    struct Case {
+        const char* what;
+        std::function<fs::path(Scene&)> plant;  // makes the scene, returns the output name
+        bool followed;
+        std::function<void(Scene&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"their link into their own folder, where they wait for the file",
+         [](Scene& s) {
+             plantLinkAsOtherUser(s.theirs / "catch", s.shared / "out");
+             return s.shared / "out";
+         },
+         false,
+         [](Scene& s) {
+             EXPECT_FALSE(fs::exists(s.theirs / "catch"));
+             EXPECT_TRUE(temporaryFilesIn(s.theirs.path()).empty());
+         }},
+        {"their link to a file of mine",
+         [](Scene& s) {
+             writeFile(s.mine / "precious", Bytes(10, 1));
+             plantLinkAsOtherUser(s.mine / "precious", s.shared / "out");
+             return s.shared / "out";
+         },
+         false, [](Scene& s) { EXPECT_EQ(readFile(s.mine / "precious"), Bytes(10, 1)); }},
+        {"my own link there",
+         [](Scene& s) {
+             fs::create_symlink(s.mine / "made", s.shared / "out");
+             return s.shared / "out";
+         },
+         true, [](Scene& s) { EXPECT_EQ(readFile(s.mine / "made"), kEncrypted); }},
+        {"their link in their own folder, which is not shared",
+         [](Scene& s) {
+             plantLinkAsOtherUser(s.mine / "made", s.theirs / "out");
+             return s.theirs / "out";
+         },
+         true, [](Scene& s) { EXPECT_EQ(readFile(s.mine / "made"), kEncrypted); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        writeFile(scene.mine / "in", kPlain);
+        const fs::path output = c.plant(scene);
+        const std::string shown = runInDialogue(scene.mine / "in", output, "y");
+        EXPECT_EQ(shown,
+                  listing() + (c.followed ? text(console::msg::kDone)
+                                          : failure(console::msg::kOutputForeignLink, output)));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(output)));
+        EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
+        c.check(scene);
+    }
+}
+
+TEST(SharedFolder, TheLinkIsJudgedByItsOwnerAndTheFolderOwner) {
+    REQUIRE_ROOT();
+    // A shared folder that belongs to the other user: their link there is theirs to make,
+    // as the folder is, and it is followed.
+    FolderUnderTmp folder{kOtherUser, kOtherGroup, 01777};
+    FolderUnderTmp mine{0, 0, 0700};
+    writeFile(mine / "in", kPlain);
+    plantLinkAsOtherUser(mine / "made", folder / "out");
+    HookedEvents events;
+    EXPECT_EQ(encrypt(mine / "in", folder / "out", events).outcome, jobs::Outcome::done);
+    EXPECT_EQ(readFile(mine / "made"), kEncrypted);
+}
+
+TEST(SharedFolder, NothingReachesAPipeBehindAnotherUsersLink) {
+    REQUIRE_ROOT();
+    Scene scene;
+    // Small enough for the pipe's buffer: a job that wrongly wrote there could not block.
+    writeFile(scene.mine / "in", Bytes(100, 7));
+    const auto made = asOtherUser([&] {
+        return std::string(::mkfifo((scene.theirs / "pipe").c_str(), 0622) == 0 ? "made" : "no");
+    });
+    ASSERT_EQ(made, "made");
+    plantLinkAsOtherUser(scene.theirs / "pipe", scene.shared / "out");
+    // Their end of the pipe, open before the job starts, as a reader lying in wait would be.
+    const int reader = ::open((scene.theirs / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    HookedEvents events;
+    const jobs::JobResult result = encrypt(scene.mine / "in", scene.shared / "out", events);
+    char byte;
+    const ssize_t got = ::read(reader, &byte, 1);
+    ::close(reader);
+    EXPECT_EQ(got, 0) << "the pipe received data";
+    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+    EXPECT_EQ(result.outputFailure, jobs::OutputFailure::foreignLink);
+    EXPECT_EQ(events.told, (std::vector<std::string>{"table"}));
+}
+
+TEST(SharedFolder, AKeyFileIsNotSavedThroughAnotherUsersLink) {
+    REQUIRE_ROOT();
+    Scene scene;
+    plantLinkAsOtherUser(scene.theirs / "stolen.key", scene.shared / "my.key");
+    EXPECT_FALSE(keys::saveKeyFile((scene.shared / "my.key").string(), kKey));
+    EXPECT_FALSE(fs::exists(scene.theirs / "stolen.key"));
+    EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
+    EXPECT_TRUE(temporaryFilesIn(scene.theirs.path()).empty());
+
+    // My own link there is followed, and the key file it leads to is owner-only.
+    fs::create_symlink(scene.mine / "real.key", scene.shared / "mine.key");
+    ASSERT_TRUE(keys::saveKeyFile((scene.shared / "mine.key").string(), kKey));
+    EXPECT_EQ(readFile(scene.mine / "real.key"), Bytes(kKey.begin(), kKey.end()));
+    EXPECT_EQ(modeOf(scene.mine / "real.key"), 0600u);
+}
+
+TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
+    REQUIRE_ROOT();
+    // The user replaces a file in the other user's folder; while the data is written, the
+    // other user moves the pending file away and puts a link to a root-only file at its
+    // name. Owner and mode are given to the open file, so the linked file keeps its own.
+    Scene scene;
+    writeFile(scene.mine / "in", kPlain);
+    writeFile(scene.mine / "secret", Bytes(32, 5));
+    ASSERT_EQ(::chmod((scene.mine / "secret").c_str(), 0600), 0);
+    writeFile(scene.theirs / "out", Bytes(3, 3));
+    chownPath(scene.theirs / "out", kOtherUser, kOtherGroup);
+    ASSERT_EQ(::chmod((scene.theirs / "out").c_str(), 0644), 0);
+
+    HookedEvents events;
+    events.duringWrite = [&] {
+        const auto swapped = asOtherUser([&] {
+            const auto pending = temporaryFilesIn(scene.theirs.path());
+            if (pending.size() != 1) {
+                return std::string("no pending file");
+            }
+            std::error_code error;
+            fs::rename(scene.theirs / pending[0], scene.theirs / "moved", error);
+            if (!error) {
+                fs::create_symlink(scene.mine / "secret", scene.theirs / pending[0], error);
+            }
+            return std::string(error ? error.message() : "swapped");
+        });
+        ASSERT_EQ(swapped, "swapped");
+    };
+    const jobs::JobResult result = encrypt(scene.mine / "in", scene.theirs / "out", events);
+    EXPECT_EQ(events.told, (std::vector<std::string>{"table", "question", "progress"}));
+    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+    const struct stat secret = statusOf(scene.mine / "secret");
+    EXPECT_EQ(secret.st_uid, 0u);
+    EXPECT_EQ(secret.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(scene.mine / "secret"), Bytes(32, 5));
+    EXPECT_EQ(readFile(scene.theirs / "out"), Bytes(3, 3));
+}
+
+// --- A name that changes while the job runs -------------------------------------------------
+
+TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
+    REQUIRE_ROOT();
+    struct Case {
+        const char* what;
+        bool existedBefore;
+    };
+    for (const Case& c : {Case{"a file appears where none was", false},
+                          Case{"the file agreed to is swapped for another", true}}) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        writeFile(scene.mine / "in", kPlain);
+        const fs::path output = scene.shared / "out";
+        if (c.existedBefore) {
+            writeFile(output, Bytes(4, 4));
+            chownPath(output, kOtherUser, kOtherGroup);
+        }
+        HookedEvents events;
+        events.duringWrite = [&] {
+            const auto done = asOtherUser([&] {
+                // Written beside it and moved in place: a new file, not the same one changed.
+                writeFile(scene.shared / "theirs", Bytes(6, 6));
+                ::chmod((scene.shared / "theirs").c_str(), 0640);
+                std::error_code error;
+                fs::rename(scene.shared / "theirs", output, error);
+                return std::string(error ? error.message() : "done");
+            });
+            ASSERT_EQ(done, "done");
+        };
+        const jobs::JobResult result = encrypt(scene.mine / "in", output, events);
+        EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+        EXPECT_EQ(result.outputFailure, jobs::OutputFailure::targetChanged);
+        EXPECT_EQ(readFile(output), Bytes(6, 6));
+        const struct stat status = statusOf(output);
+        EXPECT_EQ(status.st_uid, kOtherUser);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
+    }
+}
+
+// --- What a replaced file keeps ---------------------------------------------------------------
+
+// A POSIX access list in the form the kernel takes as system.posix_acl_access: version 2,
+// then entries of tag, permissions and id (little-endian), sorted by tag.
+std::string accessList(
+    const std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>& entries) {
+    std::string bytes;
+    auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+std::optional<std::string> attribute(const fs::path& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (size < 0) {
+        return std::nullopt;
+    }
+    value.resize(static_cast<std::size_t>(size));
+    return value;
+}
+
+TEST(SharedFolder, AReplacedFileKeepsItsAccessListAndAttributes) {
+    jobs_test::ScratchFolder folder;
+    writeFile(folder / "in", kPlain);
+    writeFile(folder / "old", Bytes(8, 8));
+    constexpr std::uint32_t kNone = 0xffffffff;
+    // The owner reads and writes, user 65534 reads, the owning group has no access; the
+    // mask (shown as the group bits of the mode) allows read and write.
+    const std::string list = accessList({{0x01, 6, kNone},
+                                         {0x02, 4, kOtherUser},
+                                         {0x04, 0, kNone},
+                                         {0x10, 6, kNone},
+                                         {0x20, 0, kNone}});
+    const char* const kAclName = "system.posix_acl_access";
+    if (::setxattr((folder / "old").c_str(), kAclName, list.data(), list.size(), 0) != 0 ||
+        ::setxattr((folder / "old").c_str(), "user.origin", "scanner", 7, 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no access lists or user attributes";
+    }
+    const auto oldList = attribute(folder / "old", kAclName);
+    ASSERT_TRUE(oldList);
+    ASSERT_EQ(modeOf(folder / "old"), 0660u);
+
+    HookedEvents events;
+    ASSERT_EQ(encrypt(folder / "in", folder / "old", events).outcome, jobs::Outcome::done);
+    EXPECT_EQ(readFile(folder / "old"), kEncrypted);
+    EXPECT_EQ(attribute(folder / "old", kAclName), oldList);
+    EXPECT_EQ(attribute(folder / "old", "user.origin"), std::optional<std::string>("scanner"));
+    EXPECT_EQ(modeOf(folder / "old"), 0660u);
+}
+
+TEST(SharedFolder, WhenTheOwnerCannotBeKeptTheGroupIs) {
+    REQUIRE_ROOT();
+    // A group folder: a colleague's file, their group, and another member of the group
+    // replacing it. Not being the owner, they cannot keep the owner, but they can keep the
+    // group. Someone outside the group keeps neither, and the group bits, meant for the
+    // group, go.
+    constexpr gid_t kTeam = 4242;
+    constexpr uid_t kColleague = 4243;
+    struct Case {
+        const char* what;
+        std::vector<gid_t> groups;
+        unsigned modeBefore;  // the outsider may write only a file anyone may write
+        gid_t group;
+        unsigned mode;
+    };
+    for (const Case& c : {Case{"a member of the group", {kTeam}, 0664, kTeam, 0664},
+                          Case{"someone outside it", {}, 0666, kOtherGroup, 0606}}) {
+        SCOPED_TRACE(c.what);
+        FolderUnderTmp folder{0, kTeam, 0777};
+        writeFile(folder / "in", kPlain);
+        ASSERT_EQ(::chmod((folder / "in").c_str(), 0644), 0);
+        writeFile(folder / "report", Bytes(9, 9));
+        chownPath(folder / "report", kColleague, kTeam);
+        ASSERT_EQ(::chmod((folder / "report").c_str(), c.modeBefore), 0);
+        const auto answer = asOtherUser(
+            [&] {
+                HookedEvents events;
+                return summary(encrypt(folder / "in", folder / "report", events), events.told);
+            },
+            c.groups);
+        EXPECT_EQ(answer, summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
+                                  {"table", "question", "progress"}));
+        const struct stat status = statusOf(folder / "report");
+        EXPECT_EQ(status.st_uid, kOtherUser);
+        EXPECT_EQ(status.st_gid, c.group);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_EQ(readFile(folder / "report"), kEncrypted);
+    }
+}
+
+// --- Outputs that cannot be written -----------------------------------------------------------
+
+TEST(SharedFolder, ALoopOfLinksIsAnOutputThatCannotBeWritten) {
+    jobs_test::ScratchFolder folder;
+    writeFile(folder / "in", kPlain);
+    fs::create_symlink("b", folder / "a");
+    fs::create_symlink("a", folder / "b");
+    EXPECT_EQ(runInDialogue(folder / "in", folder / "a", "y"),
+              listing() + failure(console::msg::kOutputNotWritten, folder / "a"));
+    HookedEvents events;
+    const jobs::JobResult result = encrypt(folder / "in", folder / "b", events);
+    EXPECT_EQ(summary(result, events.told),
+              summary(jobs::Outcome::outputNotWritten, jobs::OutputFailure::notCreated, ELOOP,
+                      {"table"}));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "a")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "b")));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST(SharedFolder, AnOutputTheUserMayNotWriteIsLeftAsItIsBeforeAnythingIsWritten) {
+    REQUIRE_ROOT();
+    struct Case {
+        const char* what;
+        bool asOther;   // run by the other user, else by root
+        bool inShared;  // the output lies in the shared folder, else in the runner's own
+        uid_t owner;    // of the output
+        unsigned mode;  // of the output
+        bool sameName;  // the output is the input (same name typed twice)
+        std::string expected;
+    };
+    const auto notWritable =
+        summary(jobs::Outcome::outputNotWritten, jobs::OutputFailure::notCreated, EACCES,
+                {"table", "question"});
+    const std::vector<Case> cases = {
+        {"a read-only file of one's own", true, false, kOtherUser, 0444, false, notWritable},
+        {"the same name twice, read-only", true, false, kOtherUser, 0444, true,
+         summary(jobs::Outcome::outputNotWritten, jobs::OutputFailure::notCreated, EACCES,
+                 {"table"})},
+        {"someone else's file in the shared folder", true, true, 0, 0666, false, notWritable},
+        {"root and a read-only file", false, false, 0, 0444, false,
+         summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
+                 {"table", "question", "progress"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        const fs::path own = c.asOther ? scene.theirs.path() : scene.mine.path();
+        const fs::path input = own / "in";
+        writeFile(input, kPlain);
+        ASSERT_EQ(::chmod(input.c_str(), 0644), 0);
+        const fs::path output =
+            c.sameName ? input : (c.inShared ? scene.shared.path() : own) / "out";
+        const Bytes before = c.sameName ? kPlain : Bytes(5, 5);
+        writeFile(output, before);
+        chownPath(output, c.owner, c.owner == 0 ? 0 : kOtherGroup);
+        ASSERT_EQ(::chmod(output.c_str(), c.mode), 0);
+
+        auto run = [&] {
+            HookedEvents events;
+            return summary(encrypt(input, output, events), events.told);
+        };
+        EXPECT_EQ(c.asOther ? asOtherUser(run) : std::optional<std::string>(run()), c.expected);
+        const bool replaced = c.expected.find("progress") != std::string::npos;
+        EXPECT_EQ(readFile(output), replaced ? kEncrypted : before);
+        EXPECT_EQ(modeOf(output), c.mode);
+        EXPECT_TRUE(temporaryFilesIn(output.parent_path()).empty());
+    }
+}
+
+}  // namespace

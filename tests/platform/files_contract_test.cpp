@@ -1,0 +1,315 @@
+// What the file services promise (platform/files.h, platform/output_file.h), checked the
+// same way on every system: this file is built for POSIX systems and for Windows, and only
+// the way a file's access rules are read back differs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/output_file.h"
+
+#ifdef _WIN32
+#include <aclapi.h>
+#include <sddl.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CommitResult;
+using platform::OutputAccess;
+using platform::OutputKind;
+
+int processId() {
+#ifdef _WIN32
+    return static_cast<int>(GetCurrentProcessId());
+#else
+    return static_cast<int>(::getpid());
+#endif
+}
+
+// Who may do what with a file, as text: the permission bits on POSIX systems, the access
+// list in the system's descriptor language (SDDL) on Windows.
+std::string accessOf(const fs::path& path) {
+#ifdef _WIN32
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return "<unknown>";
+    }
+    LPWSTR text = nullptr;
+    std::string result = "<unknown>";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        result = fs::path(text).string();
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return result;
+#else
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return "<unknown>";
+    }
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%o", static_cast<unsigned>(status.st_mode & 07777));
+    return digits;
+#endif
+}
+
+// Whether accessOf shows a file only its owner may use: mode 0600, or an access list that
+// grants nothing to anyone but the user and the system itself (Wine shows the list it
+// derives from the Unix mode, which names the system account too; Windows shows the
+// protected list of the user alone).
+bool isOwnerOnly(const std::string& access) {
+#ifdef _WIN32
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    std::vector<BYTE> user(512);
+    DWORD size = 0;
+    const bool known =
+        GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+    CloseHandle(token);
+    LPSTR sid = nullptr;
+    if (!known ||
+        !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+        return false;
+    }
+    const std::string userSid = sid;
+    LocalFree(sid);
+    if (access.rfind("D:", 0) != 0) {
+        return false;
+    }
+    bool userHasAll = false;
+    for (auto open = access.find('('); open != std::string::npos;
+         open = access.find('(', open + 1)) {
+        const std::string entry = access.substr(open + 1, access.find(')', open) - open - 1);
+        const std::string trustee = entry.substr(entry.find_last_of(';') + 1);
+        if (entry.rfind("A;", 0) != 0 || (trustee != userSid && trustee != "SY")) {
+            return false;
+        }
+        userHasAll = userHasAll || (trustee == userSid && entry.find(";FA;") != std::string::npos);
+    }
+    return userHasAll;
+#else
+    return access == "600";
+#endif
+}
+
+// Makes `path` read-only the way each system does it (the mode bits; the read-only
+// attribute), or writable again.
+void setReadOnly(const fs::path& path, bool readOnly) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    readOnly ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+class FilesContract : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() /
+                 ("ideacrypt-contract-" + std::to_string(processId()) + "-" + test->name());
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+            setReadOnly(entry.path(), false);
+        }
+        fs::remove_all(folder, ignored);
+    }
+
+    std::string name(const std::string& entry) const { return (folder / entry).string(); }
+
+    void write(const std::string& entry, const std::string& bytes) const {
+        std::ofstream(folder / entry, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    std::string read(const std::string& entry) const {
+        std::ifstream in(folder / entry, std::ios::binary);
+        if (!in) {
+            return "<missing>";
+        }
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // A pending output for `entry` holding `bytes`, as a job leaves it before the commit.
+    platform::PendingOutput pendingWith(const platform::OutputPlace& place,
+                                        const std::string& bytes) const {
+        platform::PendingOutput pending;
+        EXPECT_TRUE(platform::createPendingOutput(place, pending));
+        if (pending.stream != nullptr) {
+            std::fwrite(bytes.data(), 1, bytes.size(), pending.stream);
+        }
+        return pending;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
+    write("file", "x");
+    fs::create_directory(folder / "dir");
+    struct Case {
+        std::string name;
+        OutputKind kind;
+    };
+    for (const Case& c :
+         {Case{name("file"), OutputKind::kFile}, Case{name("none"), OutputKind::kNew},
+          Case{name("dir"), OutputKind::kDirectory},
+          Case{name("none") + "/inside", OutputKind::kUnreachable},
+          Case{name("file") + "/inside", OutputKind::kUnreachable},
+          Case{"", OutputKind::kUnreachable}}) {
+        SCOPED_TRACE(c.name);
+        const platform::OutputPlace place = platform::findOutputPlace(c.name);
+        EXPECT_EQ(place.kind, c.kind);
+        EXPECT_EQ(place.error != 0,
+                  c.kind == OutputKind::kDirectory || c.kind == OutputKind::kUnreachable);
+    }
+    EXPECT_TRUE(platform::isExistingFile(name("file")));
+    EXPECT_FALSE(platform::isExistingFile(name("dir")));
+    EXPECT_FALSE(platform::isExistingFile(name("none")));
+}
+
+TEST_F(FilesContract, ANewOutputAppearsWholeOnlyWhenCommitted) {
+    const platform::OutputPlace place = platform::findOutputPlace(name("out"));
+    ASSERT_EQ(place.kind, OutputKind::kNew);
+    platform::PendingOutput pending = pendingWith(place, "new\ndata\x1a");
+    ASSERT_NE(pending.stream, nullptr);
+    EXPECT_EQ(read("out"), "<missing>");
+    EXPECT_TRUE(isOwnerOnly(accessOf(pending.path))) << accessOf(pending.path);
+    EXPECT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kLikeReplaced),
+              CommitResult::kDone);
+    EXPECT_EQ(read("out"), "new\ndata\x1a");  // binary: no line ends changed, no end marker
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+    // Once in place, it may be used as any new file made there directly.
+    write("direct", "x");
+    EXPECT_EQ(accessOf(folder / "out"), accessOf(folder / "direct"));
+}
+
+TEST_F(FilesContract, AReplacementKeepsTheReplacedFilesAccessRules) {
+    write("out", "old contents, longer than the new ones");
+    // Some rules of the old file's own, not what a new file gets.
+    fs::permissions(folder / "out",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string before = accessOf(folder / "out");
+    const platform::OutputPlace place = platform::findOutputPlace(name("out"));
+    ASSERT_EQ(place.kind, OutputKind::kFile);
+    EXPECT_TRUE(place.writable);
+    platform::PendingOutput pending = pendingWith(place, "new");
+    EXPECT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kLikeReplaced),
+              CommitResult::kDone);
+    EXPECT_EQ(read("out"), "new");
+    EXPECT_EQ(accessOf(folder / "out"), before);
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+}
+
+TEST_F(FilesContract, OwnerOnlyOutputsStayOwnerOnlyNewOrReplacing) {
+    write("old.key", "an old key file, longer than sixteen bytes");
+    for (const std::string entry : {"new.key", "old.key"}) {
+        SCOPED_TRACE(entry);
+        const platform::OutputPlace place = platform::findOutputPlace(name(entry));
+        platform::PendingOutput pending = pendingWith(place, "0123456789abcdef");
+        ASSERT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kOwnerOnly),
+                  CommitResult::kDone);
+        EXPECT_EQ(read(entry), "0123456789abcdef");
+        EXPECT_TRUE(isOwnerOnly(accessOf(folder / entry))) << accessOf(folder / entry);
+    }
+}
+
+TEST_F(FilesContract, ANameThatChangedSinceItWasFoundIsLeftAlone) {
+    struct Case {
+        const char* what;
+        bool existed;
+    };
+    for (const Case& c : {Case{"a file appeared at a new name", false},
+                          Case{"the file found was replaced by another", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(folder / "out");
+        if (c.existed) {
+            write("out", "found");
+        }
+        const platform::OutputPlace place = platform::findOutputPlace(name("out"));
+        platform::PendingOutput pending = pendingWith(place, "ours");
+        // Another file moved to the name: both exist at once, so it cannot be the same file.
+        write("theirs", "theirs");
+        fs::rename(folder / "theirs", folder / "out");
+        EXPECT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kLikeReplaced),
+                  CommitResult::kTargetChanged);
+        EXPECT_EQ(read("out"), "theirs");
+        EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+    }
+}
+
+TEST_F(FilesContract, WritableIsWhatAnOpenForWritingWouldAllow) {
+    write("out", "old");
+    setReadOnly(folder / "out", true);
+    std::FILE* probe = std::fopen(name("out").c_str(), "r+b");
+    const bool openable = probe != nullptr;
+    if (probe != nullptr) {
+        std::fclose(probe);
+    }
+#ifdef _WIN32
+    // The read-only attribute refuses every writer on Windows. (Wine running as root lets
+    // such an open through, so the attribute itself is the reference there.)
+    static_cast<void>(openable);
+    const bool expected = false;
+#else
+    const bool expected = openable;
+#endif
+    const platform::OutputPlace place = platform::findOutputPlace(name("out"));
+    EXPECT_EQ(place.kind, OutputKind::kFile);
+    EXPECT_EQ(place.writable, expected);
+    setReadOnly(folder / "out", false);
+    EXPECT_TRUE(platform::findOutputPlace(name("out")).writable);
+}
+
+TEST_F(FilesContract, ADiscardedOutputLeavesNothing) {
+    write("out", "old");
+    for (const std::string entry : {"out", "new"}) {
+        SCOPED_TRACE(entry);
+        const platform::OutputPlace place = platform::findOutputPlace(name(entry));
+        platform::PendingOutput pending = pendingWith(place, "partial");
+        platform::discardPendingOutput(pending, place);
+        EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+        EXPECT_EQ(read("out"), "old");
+    }
+}
+
+TEST_F(FilesContract, ReadingTakesTheNameAsTyped) {
+    write("in", std::string("a\r\nb\0c", 6));
+    std::FILE* stream = platform::openForReading(name("in"));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(platform::fileSize(stream), 6u);
+    char bytes[8];
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, stream), 6u);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(bytes, 6), std::string("a\r\nb\0c", 6));
+    EXPECT_EQ(platform::openForReading(name("none")), nullptr);
+}
+
+}  // namespace
