@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "jobs/parallel_transform.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -77,11 +76,11 @@ class PositionedIoTest : public ::testing::Test {
 
 TEST_F(PositionedIoTest, WritesLandAtTheirOffsetsInAnyOrderAndReadsStopAtTheEnd) {
     const std::string name = path("file.bin");
-    auto temporary = platform::createTemporaryBeside(name);
-    ASSERT_TRUE(temporary);
-    made.push_back(temporary->name);
+    // Opened for writing only, as a job's pending output is.
+    std::FILE* writer = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(writer, nullptr);
     const Bytes whole = pattern(3000, 1);
-    const int out = platform::descriptorOf(temporary->stream);
+    const int out = platform::descriptorOf(writer);
     // The last part first: the file grows to its end at once; then the start, the middle.
     for (const std::size_t at : {2000u, 0u, 1000u}) {
         const auto part = std::span(whole).subspan(at, 1000);
@@ -89,10 +88,10 @@ TEST_F(PositionedIoTest, WritesLandAtTheirOffsetsInAnyOrderAndReadsStopAtTheEnd)
         EXPECT_EQ(written.bytes, 1000u);
         EXPECT_EQ(written.error, 0);
     }
-    std::fclose(temporary->stream);
-    EXPECT_EQ(readFile(temporary->name), whole);
+    std::fclose(writer);
+    EXPECT_EQ(readFile(name), whole);
 
-    std::FILE* reader = std::fopen(temporary->name.c_str(), "rb");
+    std::FILE* reader = std::fopen(name.c_str(), "rb");
     ASSERT_NE(reader, nullptr);
     const int in = platform::descriptorOf(reader);
     struct Case {
@@ -126,14 +125,13 @@ TEST_F(PositionedIoTest, AccessTheHandleLacksIsAnError) {
     EXPECT_EQ(written.error, EACCES);
     EXPECT_EQ(readFile(name), pattern(100, 2));
 
-    // The temporary file of a job is opened for writing only.
-    auto temporary = platform::createTemporaryBeside(name);
-    ASSERT_TRUE(temporary);
-    made.push_back(temporary->name);
+    // A file opened for writing only, as a job's pending output is.
+    std::FILE* writer = std::fopen(path("other.bin").c_str(), "wb");
+    ASSERT_NE(writer, nullptr);
     Bytes buffer(10);
     const platform::TransferCount read =
-        platform::readAt(platform::descriptorOf(temporary->stream), buffer, 0);
-    std::fclose(temporary->stream);
+        platform::readAt(platform::descriptorOf(writer), buffer, 0);
+    std::fclose(writer);
     EXPECT_EQ(read.bytes, 0u);
     EXPECT_EQ(read.error, EACCES);
 }
@@ -159,12 +157,11 @@ TEST_F(PositionedIoTest, SeveralWorkersGiveTheBytesOfOneBlockAtATime) {
             SCOPED_TRACE(testing::Message() << size << " bytes, " << workers << " workers");
             std::FILE* input = std::fopen(name.c_str(), "rb");
             ASSERT_NE(input, nullptr);
-            auto output = platform::createTemporaryBeside(path("cipher.bin"));
-            ASSERT_TRUE(output);
-            made.push_back(output->name);
+            const std::string cipherName = path("cipher.bin");
+            std::FILE* output = std::fopen(cipherName.c_str(), "wb");
+            ASSERT_NE(output, nullptr);
             const jobs::ParallelTransform work{platform::descriptorOf(input),
-                                               platform::descriptorOf(output->stream), size,
-                                               workers, 4096};
+                                               platform::descriptorOf(output), size, workers, 4096};
             std::vector<std::uint64_t> reports;
             const jobs::TransformResult result =
                 jobs::transformInParallel(work, table, [&](std::uint64_t done) {
@@ -172,9 +169,9 @@ TEST_F(PositionedIoTest, SeveralWorkersGiveTheBytesOfOneBlockAtATime) {
                     return true;
                 });
             std::fclose(input);
-            std::fclose(output->stream);
+            std::fclose(output);
             EXPECT_EQ(result.end, jobs::TransformEnd::complete);
-            EXPECT_EQ(readFile(output->name), expected);
+            EXPECT_EQ(readFile(cipherName), expected);
             EXPECT_EQ(reports.size(), (size + 4095) / 4096);
             EXPECT_EQ(reports.back(), size);
         }
