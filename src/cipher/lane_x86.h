@@ -1,7 +1,6 @@
 // The x86 pieces of the lane kernels, written once for the three register widths:
 //   X86Ops<Bits>            the few intrinsics the kernels use, by width (128: SSE2,
-//                           256: AVX2, 512: AVX-512BW),
-//   MaskMul<Ops>            the lane multiplication with vector masks (SSE2, AVX2),
+//                           256: AVX2, 512: AVX-512BW), enough for lane_kernel.h's MaskMul,
 //   ShuffleTranspose<Ops>   blocks to words and back with byte shuffles (AVX2, AVX-512BW).
 // A kernel file builds its lane traits (lane_kernel.h) from these and adds what only its
 // instruction set has. Include after lane_kernel.h and <immintrin.h>.
@@ -204,38 +203,6 @@ struct X86Ops {
         } else {
             return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(pattern));
         }
-    }
-};
-
-// For nonzero a and z, with lo and hi the halves of the 32-bit product,
-// a * z mod 65537 = lo - hi (+1 when that goes below zero). A zero z stands for 65536, whose
-// product with a is a << 16: lo = 0 and hi = a, which the same formula turns into 1 - a. A
-// zero a stands for 65536 too: the product is then 1 - z (1 when z is 0 as well).
-template <class Ops>
-struct MaskMul {
-    using Vec = typename Ops::Vec;
-
-    // A subkey in every lane, with what mul needs besides: 1 - z (the product when the
-    // other word is 0) and a mask of all ones when z is 0 (standing for 65536).
-    struct Subkey {
-        Vec z, oneMinusZ, zIsZero;
-    };
-
-    IDEACRYPT_LANE_INLINE static Subkey spread(Word z) {
-        const auto allOnesIfZero = static_cast<Word>(0u - static_cast<unsigned>(z == 0));
-        return Subkey{Ops::splat(z), Ops::splat(static_cast<Word>(1 - z)),
-                      Ops::splat(allOnesIfZero)};
-    }
-
-    IDEACRYPT_LANE_INLINE static Vec mul(Vec a, const Subkey& z) {
-        const Vec lo = Ops::mulLow(a, z.z);
-        const Vec hi = Ops::orOf(Ops::mulHigh(a, z.z), Ops::andOf(a, z.zIsZero));
-        // Saturating differences: when hi > lo, lo - hi + 1 = -(hi - lo - 1); else lo - hi.
-        const Vec over = Ops::subtractDownTo0(hi, lo);
-        const Vec product =
-            Ops::sub(Ops::subtractDownTo0(lo, hi), Ops::subtractDownTo0(over, Ops::splat(1)));
-        // Where a is 0, lo = hi = 0 and product = 0, so adding 1 - z gives the product.
-        return Ops::add(product, Ops::andOf(Ops::zeroLanes(a), z.oneMinusZ));
     }
 };
 

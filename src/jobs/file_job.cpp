@@ -5,8 +5,11 @@
 #include <optional>
 
 #include "jobs/chunks.h"
+#include "jobs/parallel_transform.h"
+#include "jobs/worker_count.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
+#include "platform/positioned_io.h"
 #include "platform/standard_streams.h"
 #include "platform/wipe.h"
 
@@ -149,6 +152,34 @@ std::optional<JobResult> refusalOf(const platform::OutputPlace& place) {
     }
 }
 
+// A regular input of more than one chunk going to a pending file is read and written at
+// offsets by several workers; a pipe or a device is read or written one chunk after another.
+bool suitsWorkers(const Input& input, const Output& output, const Chunk& first) {
+    return input.size > 0 && !isLastChunk(first) && !isDirect(output);
+}
+
+// The whole input from its start through transformInParallel; the chunk read already is
+// read again at its offset.
+JobResult transformWithWorkers(const Input& input, const Output& output,
+                               const idea::SubkeyTable& table, JobEvents& events) {
+    const ParallelTransform work{platform::descriptorOf(input.stream),
+                                 platform::descriptorOf(output.stream), input.size,
+                                 jobWorkerCount()};
+    const TransformResult transformed = transformInParallel(
+        work, table, [&](std::uint64_t done) { return events.progress(done, input.size); });
+    switch (transformed.end) {
+        case TransformEnd::complete:
+            return {};
+        case TransformEnd::readFailed:
+            return failed(Outcome::inputUnreadable, transformed.error);
+        case TransformEnd::writeFailed:
+            return failed(Outcome::outputNotWritten, transformed.error, OutputFailure::notWritten);
+        case TransformEnd::stopped:
+            break;
+    }
+    return failed(Outcome::interrupted, 0);
+}
+
 JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     platform::reportFailedWritesInsteadOfDying();
     if (!job.inputIsStandardInput && !platform::isExistingFile(job.inputName)) {
@@ -197,8 +228,10 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     }
 
     std::uint64_t done = 0;
-    JobResult result;
-    for (;;) {
+    const bool byWorkers = suitsWorkers(*input, *output, chunk);
+    JobResult result =
+        byWorkers ? transformWithWorkers(*input, *output, table, events) : JobResult{};
+    while (!byWorkers) {  // one chunk after another
         errno = 0;
         if (!transformAndWrite(chunk, table, output->stream)) {
             result = failed(Outcome::outputNotWritten, errno, OutputFailure::notWritten);

@@ -325,6 +325,20 @@ TEST(CommandLine, StandardStreamsThatCannotTakeTheJobFailWithTheFileUntouched) {
     }
 }
 
+TEST(CommandLine, StandardInputRedirectedFromALargeFileIsReadWhole) {
+    Fixture fixture;
+    // Several chunks from a regular file: the job may read it at offsets.
+    const Bytes plain = jobs_test::patternBytes((3u << 20) + 5u, 13);
+    writeFile(fixture.folder / "large", plain);
+    RunOptions options;
+    options.inputFile = fixture.folder / "large";
+    const RunResult run =
+        runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "-", "out"}, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(readFile(fixture.folder / "out"), encrypted(plain));
+}
+
 TEST(CommandLine, StandardInputOntoItsOwnFileWorksWithForce) {
     Fixture fixture;
     RunOptions options;

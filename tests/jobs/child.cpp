@@ -33,18 +33,23 @@ std::string programPath() {
 namespace {
 
 // The environment of a child, made before fork (the child may only make async-signal-safe
-// calls): the caller's, in the C.UTF-8 locale.
+// calls): the caller's, in the C.UTF-8 locale, with IDEACRYPT_WORKERS when `workers` is set.
 struct ChildEnvironment {
     std::vector<std::string> entries;
     std::vector<char*> pointers;
 
-    ChildEnvironment() {
+    explicit ChildEnvironment(std::optional<unsigned> workers = std::nullopt) {
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::string_view(*entry).substr(0, 7) != "LC_ALL=") {
+            const std::string_view text = *entry;
+            const std::string_view name = text.substr(0, text.find('='));
+            if (name != "LC_ALL" && !(workers && name == "IDEACRYPT_WORKERS")) {
                 entries.emplace_back(*entry);
             }
         }
         entries.emplace_back("LC_ALL=C.UTF-8");
+        if (workers) {
+            entries.push_back("IDEACRYPT_WORKERS=" + std::to_string(*workers));
+        }
         for (auto& entry : entries) {
             pointers.push_back(entry.data());
         }
@@ -78,7 +83,7 @@ pid_t startProgram(const std::filesystem::path& folder, const std::string& input
     const std::string in = stdinFile(folder);
     const std::string out = stdoutFile(folder);
     const std::string directory = folder.string();
-    ChildEnvironment environment;
+    ChildEnvironment environment(options.workers);
     const pid_t child = ::fork();
     if (child != 0) {
         return child;

@@ -14,6 +14,8 @@ struct ChildOptions {
     // RLIMIT_FSIZE for the child. The signal a write past it raises (SIGXFSZ) is left as
     // it is: the program must turn it into a failed write itself.
     std::optional<unsigned long long> fileSizeLimit;
+    // IDEACRYPT_WORKERS for the child: how many workers its jobs on regular files use.
+    std::optional<unsigned> workers;
 };
 
 struct ChildResult {

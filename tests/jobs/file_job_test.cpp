@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -386,6 +388,110 @@ TEST_F(FileJob, AJobStoppedThroughItsProgressLeavesTheTargetAndNoTemporaryFile) 
     EXPECT_EQ(runAlone(jobs::encryptFile, folder / "in", folder / "fresh", again).outcome,
               jobs::Outcome::interrupted);
     EXPECT_FALSE(fs::exists(folder / "fresh"));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+// --- Several workers: the same file, the same reports, the same promises ---------------
+
+// Chooses the number of workers for the jobs run while it lives.
+class WorkersSetting {
+  public:
+    explicit WorkersSetting(unsigned workers) {
+        if (const char* before = std::getenv(kVariable)) {
+            previous_ = before;
+        }
+        ::setenv(kVariable, std::to_string(workers).c_str(), 1);
+    }
+    ~WorkersSetting() {
+        if (previous_) {
+            ::setenv(kVariable, previous_->c_str(), 1);
+        } else {
+            ::unsetenv(kVariable);
+        }
+    }
+    WorkersSetting(const WorkersSetting&) = delete;
+    WorkersSetting& operator=(const WorkersSetting&) = delete;
+
+  private:
+    static constexpr const char* kVariable = "IDEACRYPT_WORKERS";
+    std::optional<std::string> previous_;
+};
+
+TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const auto table = idea::encryptionTable(kKey);
+    for (const std::uint64_t length : {kMiB + 1, 2 * kMiB, 2 * kMiB + 7, 4 * kMiB + 9}) {
+        const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
+        writeFile(folder / "plain", plain);
+        const Bytes expected = jobs_test::transformByBlocks(plain, table);
+        std::vector<std::uint64_t> chunkEnds;
+        for (std::uint64_t end = kMiB; end < length + kMiB; end += kMiB) {
+            chunkEnds.push_back(std::min(end, length));
+        }
+        for (const unsigned workers : {1u, 2u, 4u}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, " << workers << " workers");
+            const WorkersSetting setting(workers);
+            RecordedEvents events;
+            ASSERT_EQ(
+                runAlone(jobs::encryptFile, folder / "plain", folder / "cipher", events).outcome,
+                jobs::Outcome::done);
+            EXPECT_EQ(readFile(folder / "cipher"), expected);
+            EXPECT_EQ(events.progressDone, chunkEnds);
+            EXPECT_EQ(events.total(), length);
+            RecordedEvents back;
+            ASSERT_EQ(
+                runAlone(jobs::decryptFile, folder / "cipher", folder / "cipher", back).outcome,
+                jobs::Outcome::done);
+            EXPECT_EQ(readFile(folder / "cipher"), jobs_test::withZeroFill(plain));
+            fs::remove(folder / "cipher");
+        }
+    }
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, AJobStoppedWhileSeveralWorkersWriteLeavesTheTargetAndNoTemporaryFile) {
+    const Bytes old = jobs_test::patternBytes(10, 1);
+    writeFile(folder / "in", jobs_test::patternBytes(6 * (1 << 20) + 3, 2));
+    for (const unsigned workers : {2u, 4u}) {
+        SCOPED_TRACE(workers);
+        const WorkersSetting setting(workers);
+        writeFile(folder / "old", old);
+        RecordedEvents events;
+        events.stopAfterChunks = 2;
+        EXPECT_EQ(runAlone(jobs::encryptFile, folder / "in", folder / "old", events).outcome,
+                  jobs::Outcome::interrupted);
+        EXPECT_EQ(events.progressDone, (std::vector<std::uint64_t>{1 << 20, 2 << 20}));
+        EXPECT_EQ(readFile(folder / "old"), old);
+        EXPECT_TRUE(folder.temporaryFiles().empty());
+    }
+}
+
+TEST_F(FileJob, AnInputThatShrinksWhileItIsReadIsReportedAndReplacesNothing) {
+    // Workers read a regular file at the size it had when it was opened: when it ends
+    // before that, the job fails instead of writing a shorter file.
+    class ShrinkingEvents final : public jobs::JobEvents {
+      public:
+        explicit ShrinkingEvents(fs::path input) : input_(std::move(input)) {}
+        void tableReady(const idea::SubkeyTable&) override {}
+        bool mayReplaceOutput(const std::string&) override { return true; }
+        bool progress(std::uint64_t, std::uint64_t) override {
+            fs::resize_file(input_, 100);
+            return true;
+        }
+
+      private:
+        fs::path input_;
+    };
+    const Bytes old = jobs_test::patternBytes(10, 1);
+    writeFile(folder / "old", old);
+    writeFile(folder / "in", jobs_test::patternBytes(4 * (1 << 20), 2));
+    // One worker: the first chunk is reported before the next one is read.
+    const WorkersSetting setting(1);
+    ShrinkingEvents events(folder / "in");
+    const jobs::JobResult result = jobs::encryptFile(
+        jobs::FileJob{(folder / "in").string(), (folder / "old").string(), kKey}, events);
+    EXPECT_EQ(result.outcome, jobs::Outcome::inputUnreadable);
+    EXPECT_EQ(readFile(folder / "old"), old);
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 

@@ -112,4 +112,43 @@ TEST(Program, FilesMatchAnEstablishedLibraryUnderKeysLoadedFromKeyFiles) {
     }
 }
 
+// The jobs on regular files share their chunks among workers: any number of them writes
+// the same file.
+TEST(Program, EveryWorkerCountMatchesTheLibraryAroundChunkBoundaries) {
+    const idea::Key key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
+                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::vector<std::size_t> lengths = {kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 5};
+    jobs_test::ScratchFolder folder;
+    writeFile(folder / "key", Bytes(key.begin(), key.end()));
+    std::string session = "1\n3\nkey\n";
+    for (const std::size_t length : lengths) {
+        const std::string n = std::to_string(length);
+        writeFile(folder / ("plain" + n),
+                  jobs_test::patternBytes(length, static_cast<std::uint32_t>(length)));
+        ASSERT_TRUE(runOracle("encrypt", key, folder / ("plain" + n), folder / ("peer" + n),
+                              Streams::named));
+        session += "2\nplain" + n + "\nours" + n + "\ny\n";
+        session += "3\nours" + n + "\nback" + n + "\ny\n";
+    }
+    session += "4\n";
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        jobs_test::ChildOptions options;
+        options.workers = workers;
+        const auto result = jobs_test::runProgram(folder.path(), session, options);
+        ASSERT_TRUE(result.exited && result.status == 0);
+        EXPECT_EQ(countOf(result.output, kDone), static_cast<int>(2 * lengths.size()));
+        for (const std::size_t length : lengths) {
+            SCOPED_TRACE(length);
+            const std::string n = std::to_string(length);
+            EXPECT_TRUE(readFile(folder / ("ours" + n)) == readFile(folder / ("peer" + n)));
+            EXPECT_TRUE(readFile(folder / ("back" + n)) ==
+                        jobs_test::withZeroFill(readFile(folder / ("plain" + n))));
+            fs::remove(folder / ("ours" + n));
+            fs::remove(folder / ("back" + n));
+        }
+    }
+}
+
 }  // namespace

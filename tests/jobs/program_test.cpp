@@ -127,4 +127,52 @@ TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 
+// --- Several workers --------------------------------------------------------------------
+
+TEST(Program, AWriteFailureInOneWorkerDiscardsTheWholeOutput) {
+    jobs_test::ScratchFolder folder;
+    const Bytes old = jobs_test::patternBytes(5000, 1);
+    writeFile(folder / "in", jobs_test::patternBytes((6u << 20) + 5, 2));
+    // The limit lies inside the third chunk: the chunks before it are written, the ones
+    // from it on fail, whichever worker has them.
+    jobs_test::ChildOptions options;
+    options.fileSizeLimit = (2u << 20) + 4096;
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        options.workers = workers;
+        writeFile(folder / "out", old);
+        const auto result = jobs_test::runProgram(folder.path(), "2\nin\nout\ny\ny\n4\n", options);
+        ASSERT_TRUE(result.exited && result.status == 0);
+        EXPECT_NE(result.output.find(kOutputNotWritten + "out\n"), std::string::npos);
+        EXPECT_EQ(result.output.find(kDone), std::string::npos);
+        EXPECT_EQ(readFile(folder / "out"), old);
+        EXPECT_TRUE(folder.temporaryFiles().empty());
+    }
+}
+
+TEST(Program, MemoryStaysAFewMebibytesPerWorkerWhateverTheFileSize) {
+    // 64 MiB in, 64 MiB out: a program that held the file, or a buffer per chunk, would
+    // pass the bound many times over. The input is sparse, so it costs no disk.
+    constexpr long kBoundKiB = 16 * 1024;
+    jobs_test::ScratchFolder folder;
+    {
+        std::FILE* big = std::fopen((folder / "big").c_str(), "wb");
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(big), off_t{64} << 20), 0);
+        std::fclose(big);
+    }
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        jobs_test::ChildOptions options;
+        options.workers = workers;
+        const auto result =
+            jobs_test::runProgram(folder.path(), "2\nbig\nbig.enc\ny\ny\n4\n", options);
+        ASSERT_TRUE(result.exited && result.status == 0);
+        ASSERT_NE(result.output.find(kDone), std::string::npos);
+        EXPECT_EQ(fs::file_size(folder / "big.enc"), std::uintmax_t{64} << 20);
+        EXPECT_LT(result.peakKiB, kBoundKiB);
+        std::printf("%u workers: peak resident set %ld KiB\n", workers, result.peakKiB);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,46 @@
+// Puts a regular file through the cipher with several workers at once: each worker takes
+// the next chunk, reads it at its offset, transforms it and writes it at the same offset of
+// the output. Reading, enciphering and writing so overlap across the processor's cores,
+// and the memory stays one chunk buffer per worker whatever the size of the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "cipher/idea.h"
+#include "jobs/chunks.h"
+
+namespace jobs {
+
+struct ParallelTransform {
+    int input = -1;  // descriptors of regular files (see platform/positioned_io.h)
+    int output = -1;
+    std::uint64_t size = 0;                // bytes of input, from its start
+    unsigned workers = 1;                  // the calling thread is one of them
+    std::size_t chunkBytes = kChunkBytes;  // a multiple of the block size
+};
+
+enum class TransformEnd {
+    complete,     // every block is written, the last one completed with zero bytes
+    readFailed,   // a read failed, or the input ended before `size` bytes
+    writeFailed,  // a write failed or stopped short
+    stopped,      // the progress report asked to stop
+};
+
+struct TransformResult {
+    TransformEnd end = TransformEnd::complete;
+    int error = 0;  // the system's error number of the failure, 0 when none is known
+};
+
+// Called on the calling thread only, once for every chunk in file order, with the bytes of
+// input written from the start up to the end of that chunk. False stops every worker.
+using ProgressReport = std::function<bool(std::uint64_t done)>;
+
+// Transforms the first `work.size` bytes of `work.input` into `work.output` at the same
+// offsets. The first failure stops every worker and is returned; what was written by then
+// is left as it is, for the caller to discard.
+TransformResult transformInParallel(const ParallelTransform& work, const idea::SubkeyTable& table,
+                                    const ProgressReport& progress);
+
+}  // namespace jobs
