@@ -152,8 +152,14 @@ TEST(Program, AWriteFailureInOneWorkerDiscardsTheWholeOutput) {
 
 TEST(Program, MemoryStaysAFewMebibytesPerWorkerWhateverTheFileSize) {
     // 64 MiB in, 64 MiB out: a program that held the file, or a buffer per chunk, would
-    // pass the bound many times over. The input is sparse, so it costs no disk.
+    // pass the bound. The input is sparse, so it costs no disk. AddressSanitizer's shadow
+    // memory and allocator add some 20 MiB whatever the file, hence its own bound, still
+    // below the size of the file.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kBoundKiB = 48 * 1024;
+#else
     constexpr long kBoundKiB = 16 * 1024;
+#endif
     jobs_test::ScratchFolder folder;
     {
         std::FILE* big = std::fopen((folder / "big").c_str(), "wb");
