@@ -26,6 +26,10 @@ idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
 struct Input {
     std::FILE* stream = nullptr;
     std::uint64_t size = 0;  // 0 for pipes and devices
+    // Whether the data begins at offset 0. Standard input redirected from a file may have
+    // been read in part before the program started, so only a file the job opened itself
+    // may be read at offsets by the workers.
+    bool readFromStart = true;
 };
 
 std::optional<Input> openInput(const std::string& name) {
@@ -45,7 +49,7 @@ std::optional<Input> standardInput() {
         return std::nullopt;
     }
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    return Input{stream, platform::fileSize(stream)};
+    return Input{stream, platform::fileSize(stream), false};
 }
 
 // Where the transformed bytes go until they are complete. A regular file (or a name not
@@ -155,7 +159,7 @@ std::optional<JobResult> refusalOf(const platform::OutputPlace& place) {
 // A regular input of more than one chunk going to a pending file is read and written at
 // offsets by several workers; a pipe or a device is read or written one chunk after another.
 bool suitsWorkers(const Input& input, const Output& output, const Chunk& first) {
-    return input.size > 0 && !isLastChunk(first) && !isDirect(output);
+    return input.readFromStart && input.size > 0 && !isLastChunk(first) && !isDirect(output);
 }
 
 // The whole input from its start through transformInParallel; the chunk read already is

@@ -339,6 +339,24 @@ TEST(CommandLine, StandardInputRedirectedFromALargeFileIsReadWhole) {
     EXPECT_EQ(readFile(fixture.folder / "out"), encrypted(plain));
 }
 
+TEST(CommandLine, StandardInputFromAFileReadInPartBeforeIsReadFromWhereItStands) {
+    Fixture fixture;
+    // The shell reads the first MiB before the program starts; the program must take the
+    // input from there on, not from the file's start.
+    constexpr std::size_t kSkipped = std::size_t{1} << 20;
+    const Bytes whole = jobs_test::patternBytes((3u << 20) + 5u, 17);
+    writeFile(fixture.folder / "large", whole);
+    const std::string script = std::string("{ dd bs=") + std::to_string(kSkipped) +
+                               " count=1 of=/dev/null status=none; exec \"$0\" encrypt -k "
+                               "good.key - out; } < large";
+    const RunResult run =
+        cli_test::runCommand("/bin/sh", fixture.folder.path(), {"-c", script, cli_test::programPath()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(readFile(fixture.folder / "out"),
+              encrypted(Bytes(whole.begin() + kSkipped, whole.end())));
+}
+
 TEST(CommandLine, StandardInputOntoItsOwnFileWorksWithForce) {
     Fixture fixture;
     RunOptions options;

@@ -185,9 +185,13 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
     return result;
 }
 
+const char* programPath() {
+    return IDEACRYPT_PROGRAM;
+}
+
 RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                      const RunOptions& options) {
-    return runCommand(IDEACRYPT_PROGRAM, folder, arguments, options);
+    return runCommand(programPath(), folder, arguments, options);
 }
 
 }  // namespace cli_test

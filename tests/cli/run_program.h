@@ -35,6 +35,9 @@ struct RunResult {
 RunResult runCommand(const std::string& program, const std::filesystem::path& folder,
                      const std::vector<std::string>& arguments, const RunOptions& options = {});
 
+// Where the program under test is.
+const char* programPath();
+
 // The program under test, run in `folder` with `arguments` after its name.
 RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});
