@@ -10,8 +10,9 @@
 #
 # DIR is where the file, the copy and the job's output go. On tmpfs (/dev/shm) nothing
 # reaches a disk, so cp and the job do the same I/O. On a disk file system every command
-# is followed by `sync FILE` of what it wrote and timed with it: the job's new output is
-# not flushed by the job itself, a copy is not flushed by cp.
+# is followed by `sync FILE` of what it wrote and timed with it: cp does not flush its copy,
+# while the job already flushes its output before it says done (the sync after it then
+# finds nothing left to write), so both pay for the disk.
 #
 # Environment:
 #   IDEACRYPT  the program to measure (default build/release/ideacrypt, built when absent)
