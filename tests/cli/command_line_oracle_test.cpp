@@ -15,30 +15,13 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-std::string hex(const idea::Key& key) {
-    std::string digits;
-    char pair[3];
-    for (const auto byte : key) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        digits += pair;
-    }
-    return digits;
-}
-
 RunResult runOracle(const jobs_test::ScratchFolder& folder, const std::string& verb,
                     const idea::Key& key, const std::string& in, const std::string& out) {
-    return cli_test::runCommand(IDEACRYPT_ORACLE, folder.path(), {verb, hex(key), in, out});
+    return cli_test::runCommand(IDEACRYPT_ORACLE, folder.path(), {verb, jobs_test::hexOf(key), in, out});
 }
 
 TEST(CommandLineOracle, FilesAndPipesMatchAnEstablishedLibraryBothWays) {
-    const std::vector<idea::Key> keys = {
-        idea::Key{0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8},
-        idea::Key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00, 0x95, 0x2c, 0x49, 0x10, 0x48,
-                  0x81, 0xff, 0x48},
-        idea::Key{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                  0xff, 0xff, 0xff},
-        idea::Key{},
-    };
+    const std::vector<idea::Key> keys = jobs_test::peerKeys();
     const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 4096 + 5, (1u << 20) + 3};
     jobs_test::ScratchFolder folder;
     for (std::size_t k = 0; k < keys.size(); ++k) {

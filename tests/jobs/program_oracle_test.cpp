@@ -27,16 +27,6 @@ int countOf(const std::string& haystack, const std::string& needle) {
     return count;
 }
 
-std::string hex(const idea::Key& key) {
-    std::string out;
-    char digits[3];
-    for (const auto byte : key) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        out += digits;
-    }
-    return out;
-}
-
 // Appends the word in single quotes (the tests' paths hold none).
 void appendQuoted(std::string& command, const std::string& word) {
     command += '\'';
@@ -54,7 +44,7 @@ bool runOracle(const std::string& verb, const idea::Key& key, const fs::path& in
     command += ' ';
     command += verb;
     command += ' ';
-    command += hex(key);
+    command += jobs_test::hexOf(key);
     command += streams == Streams::named ? " " : " - - <";
     appendQuoted(command, in.string());
     command += streams == Streams::named ? " " : " >";
@@ -63,18 +53,11 @@ bool runOracle(const std::string& verb, const idea::Key& key, const fs::path& in
 }
 
 TEST(Program, FilesMatchAnEstablishedLibraryUnderKeysLoadedFromKeyFiles) {
-    const std::vector<idea::Key> keys = {
-        idea::Key{0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8},
-        idea::Key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00, 0x95, 0x2c, 0x49, 0x10, 0x48,
-                  0x81, 0xff, 0x48},
-        idea::Key{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                  0xff, 0xff, 0xff},
-        idea::Key{},
-    };
+    const std::vector<idea::Key> keys = jobs_test::peerKeys();
     const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 4096 + 5, (3u << 20) + 5};
     jobs_test::ScratchFolder folder;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        SCOPED_TRACE("key " + hex(keys[k]));
+        SCOPED_TRACE("key " + jobs_test::hexOf(keys[k]));
         writeFile(folder / "key", Bytes(keys[k].begin(), keys[k].end()));
         // Load the key in the key menu, then encrypt and decrypt every file in one session.
         std::string session = "1\n3\nkey\n";

@@ -1,5 +1,6 @@
 #include "scratch.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -72,6 +73,27 @@ Bytes transformByBlocks(Bytes bytes, const idea::SubkeyTable& table) {
         idea::blockToBytes(block, blockBytes);
     }
     return bytes;
+}
+
+std::vector<idea::Key> peerKeys() {
+    return {
+        idea::Key{0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8},
+        idea::Key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00, 0x95, 0x2c, 0x49, 0x10, 0x48,
+                  0x81, 0xff, 0x48},
+        idea::Key{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                  0xff, 0xff, 0xff},
+        idea::Key{},
+    };
+}
+
+std::string hexOf(const idea::Key& key) {
+    std::string digits;
+    char pair[3];
+    for (const auto byte : key) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        digits += pair;
+    }
+    return digits;
 }
 
 }  // namespace jobs_test

@@ -39,6 +39,13 @@ Bytes patternBytes(std::size_t length, std::uint32_t seed);
 // whole blocks, each block on its own.
 Bytes transformByBlocks(Bytes bytes, const idea::SubkeyTable& table);
 
+// Keys to compare with an established library: a published vector's key, an everyday one,
+// all ones and all zeros (whose subkeys are zero words, the multiplication's corner).
+std::vector<idea::Key> peerKeys();
+
+// The key as 32 lowercase hexadecimal digits, as the oracle takes it.
+std::string hexOf(const idea::Key& key);
+
 // The input followed by the zero bytes that filled its last block.
 Bytes withZeroFill(Bytes bytes);
 
