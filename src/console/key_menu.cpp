@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "console/messages.h"
 #include "console/show_key.h"
 #include "keys/key_file.h"
 #include "platform/files.h"
 #include "platform/wipe.h"
+#include "terminal/messages.h"
 
 namespace console {
+
+using terminal::Console;
+namespace msg = terminal::msg;
 
 namespace {
 

@@ -5,10 +5,13 @@
 #include "cipher/idea.h"
 #include "console/job_dialogue.h"
 #include "console/key_menu.h"
-#include "console/messages.h"
 #include "platform/wipe.h"
+#include "terminal/messages.h"
 
 namespace console {
+
+using terminal::Console;
+namespace msg = terminal::msg;
 
 namespace {
 
