@@ -12,11 +12,11 @@
 #include <functional>
 
 #include "cipher/idea.h"
-#include "console/console.h"
-#include "console/messages.h"
 #include "other_user.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "terminal/console.h"
+#include "terminal/messages.h"
 
 namespace {
 
@@ -323,7 +323,7 @@ TEST(SharedFolderCommand, ABlockDeviceAsTheOutputNeedsForce) {
     const cli_test::RunResult result =
         cli_test::runProgram(folder.path(), {"encrypt", "-k", "k.key", "plain", "disk"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.errors.find(console::toConsole(console::msg::kOutputExistsNoForce)),
+    EXPECT_NE(result.errors.find(terminal::toConsole(terminal::msg::kOutputExistsNoForce)),
               std::string::npos)
         << result.errors;
 }
