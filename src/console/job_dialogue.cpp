@@ -28,8 +28,8 @@ class DialogueEvents final : public jobs::JobEvents {
 
     void tableReady(const idea::SubkeyTable& table) override { showSubkeys(console_, table); }
 
-    bool mayReplaceOutput(const std::string& outputName) override {
-        writeMessageWithName(console_, msg::kOutputExists, outputName);
+    bool mayReplaceOutput(const platform::OutputFile& output) override {
+        writeMessageWithName(console_, msg::kOutputExists, output.name());
         // Encryption puts the question on a line of its own, decryption right after the name.
         if (direction_ == jobs::Direction::encrypt) {
             writeRaw(console_, "\n");

@@ -8,7 +8,6 @@
 
 #include "console/show_key.h"
 #include "keys/key_file.h"
-#include "platform/files.h"
 #include "secure/wipe.h"
 #include "terminal/messages.h"
 
@@ -67,12 +66,12 @@ void typeKey(Console& console, idea::Key& key) {
 
 // Before a key file replaces an existing file (an older key file, perhaps the only copy
 // of a key that files were encrypted with), the same question as before a job replaces
-// its output. True to go on.
-bool mayReplaceKeyFile(Console& console, const KeyFileName& file) {
-    if (file.tooLong || !platform::isExistingFile(file.name)) {
+// its output, about the file found there. True to go on.
+bool mayReplaceKeyFile(Console& console, const platform::OutputFile& file) {
+    if (!file.exists()) {
         return true;
     }
-    writeMessageWithName(console, msg::kOutputExists, file.name);
+    writeMessageWithName(console, msg::kOutputExists, file.name());
     writeRaw(console, "\n");
     writeMessage(console, msg::kOverwrite);
     char answer = 0;
@@ -83,8 +82,16 @@ void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer
                         const FileWork& work) {
     writeMessage(console, msg::kSaveKeyName);
     const auto file = readKeyFileName(console, nameBuffer);
-    if (!file || !mayReplaceKeyFile(console, *file)) {
+    if (!file) {
         return;
+    }
+    // Found once, before the question: what is saved replaces only what was asked about.
+    std::optional<platform::OutputFile> keyFile;
+    if (!file->tooLong) {
+        keyFile.emplace(keys::findKeyFile(file->name));
+        if (!mayReplaceKeyFile(console, *keyFile)) {
+            return;
+        }
     }
     auto generated = work.randomKey();
     if (!generated) {
@@ -99,7 +106,7 @@ void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer
     showKey(console, msg::kGeneratedKeyLabel, key);
     // The key is in use from now on, saved or not, so a failure must be said: the user
     // would otherwise encrypt with a key that exists nowhere else.
-    const bool saved = !file->tooLong && work.saveKeyFile(file->name, key);
+    const bool saved = keyFile && work.saveKeyFile(*keyFile, key).ok();
     writeRaw(console, "\n");
     if (!saved) {
         reportKeyFile(console, msg::kKeyNotSaved, *file);
