@@ -8,11 +8,24 @@
 #include <unistd.h>
 
 #include "platform/output_steps.h"
+#include "platform/output_test_hook.h"
 #include "platform/posix/carry_over.h"
 #include "platform/posix/interrupt_removal.h"
 #include "platform/posix/output_internals.h"
 
 namespace platform {
+
+namespace testing {
+
+namespace {
+void (*beforeTakingName)() = nullptr;
+}  // namespace
+
+void setBeforeTakingName(void (*hook)()) {
+    beforeTakingName = hook;
+}
+
+}  // namespace testing
 
 namespace {
 
@@ -94,6 +107,9 @@ Status finishPending(PendingOutput& pending, const OutputPlace& place, OutputAcc
 
 Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
     Status result = finishPending(pending, place, access);
+    if (result && testing::beforeTakingName != nullptr) {
+        testing::beforeTakingName();
+    }
     if (result) {
         result = place.kind == OutputKind::kFile ? moveOverFound(place, pending)
                                                  : moveToNewName(place, pending);

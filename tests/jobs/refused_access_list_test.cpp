@@ -1,0 +1,124 @@
+// A replaced file's access list that cannot be set on the output fails the job: the output
+// would otherwise take the name without the list, open to whoever its mask's bits (now
+// group bits) admit. The name keeps the old file, list and all, and no temporary file
+// stays. The failure is made by failing_fsetxattr.h, whatever error the system gives.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <tuple>
+
+#include "failing_fsetxattr.h"
+#include "jobs/file_job.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jobs_test::Bytes;
+using jobs_test::readFile;
+using jobs_test::writeFile;
+
+const idea::Key kKey{0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x69, 0x78,
+                     0x87, 0x96, 0xa5, 0xb4, 0xc3, 0xd2, 0xe1, 0xf0};
+const Bytes kPlain = jobs_test::patternBytes(4000, 61);
+const Bytes kOld(10, 0x0d);
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+class Accepting final : public jobs::JobEvents {
+  public:
+    void tableReady(const idea::SubkeyTable&) override {}
+    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
+    bool progress(std::uint64_t, std::uint64_t) override { return true; }
+};
+
+// The owner reads and writes, user 65534 reads, the owning group nothing, the mask read
+// and write; in the kernel's form (version 2, then tag, permissions, id, little-endian).
+std::string accessListGrantingAnotherUser() {
+    std::string bytes;
+    auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+    };
+    constexpr std::uint32_t kNone = 0xffffffff;
+    put(2, 4);
+    for (const auto& [tag, permissions, id] :
+         {std::tuple{0x01, 6, kNone}, std::tuple{0x02, 4, 65534u}, std::tuple{0x04, 0, kNone},
+          std::tuple{0x10, 6, kNone}, std::tuple{0x20, 0, kNone}}) {
+        put(static_cast<std::uint32_t>(tag), 2);
+        put(static_cast<std::uint32_t>(permissions), 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+std::optional<std::string> accessListOf(const fs::path& path) {
+    std::string value(1024, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), kAccessList, value.data(), value.size());
+    if (size < 0) {
+        return std::nullopt;
+    }
+    value.resize(static_cast<std::size_t>(size));
+    return value;
+}
+
+// Lets access lists through again, whatever the test's end.
+struct FailureLifted {
+    ~FailureLifted() { jobs_test::failSettingAccessLists(0); }
+};
+
+TEST(RefusedAccessList, FailsTheJobAndLeavesTheFileWithItsList) {
+    struct Case {
+        const char* what;
+        int error;  // what setting the list fails with; 0 for the setup itself
+    };
+    for (const Case& c : {Case{"the list is set (the setup itself)", 0},
+                          Case{"an input/output error", EIO}, Case{"no room", ENOSPC},
+                          Case{"not permitted", EPERM}, Case{"not supported", EOPNOTSUPP}}) {
+        SCOPED_TRACE(c.what);
+        jobs_test::ScratchFolder folder;
+        writeFile(folder / "in", kPlain);
+        const fs::path old = folder / "shared.doc";
+        writeFile(old, kOld);
+        const std::string list = accessListGrantingAnotherUser();
+        if (::setxattr(old.c_str(), kAccessList, list.data(), list.size(), 0) != 0) {
+            GTEST_SKIP() << "this file system keeps no access lists: " << std::strerror(errno);
+        }
+        const auto listBefore = accessListOf(old);
+        ASSERT_TRUE(listBefore);
+        struct stat before {};
+        ASSERT_EQ(::stat(old.c_str(), &before), 0);
+
+        const FailureLifted lifted;
+        jobs_test::failSettingAccessLists(c.error);
+        Accepting events;
+        const jobs::JobResult result =
+            jobs::encryptFile(jobs::FileJob{(folder / "in").string(), old.string(), kKey}, events);
+        jobs_test::failSettingAccessLists(0);
+
+        struct stat after {};
+        ASSERT_EQ(::stat(old.c_str(), &after), 0);
+        EXPECT_EQ(accessListOf(old), listBefore);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_TRUE(folder.temporaryFiles().empty());
+        if (c.error == 0) {
+            EXPECT_EQ(result.outcome, jobs::Outcome::done);
+            EXPECT_EQ(readFile(old),
+                      jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
+            EXPECT_NE(after.st_ino, before.st_ino);
+            continue;
+        }
+        EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+        EXPECT_EQ(result.outputFailure, jobs::OutputFailure::notReplaced);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(readFile(old), kOld);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+}
+
+}  // namespace

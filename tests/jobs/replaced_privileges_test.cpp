@@ -1,0 +1,116 @@
+// What was granted to a file's old content does not pass to the output that replaces it:
+// the set-user-id and set-group-id bits (and the sticky bit) and a file capability
+// (security.capability) stay behind, while the ordinary permission bits are kept.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "jobs/file_job.h"
+#include "other_user.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jobs_test::Bytes;
+using jobs_test::readFile;
+using jobs_test::writeFile;
+
+const idea::Key kKey{0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10,
+                     0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+const Bytes kPlain = jobs_test::patternBytes(5000, 41);
+
+constexpr const char* kCapability = "security.capability";
+
+class Accepting final : public jobs::JobEvents {
+  public:
+    void tableReady(const idea::SubkeyTable&) override {}
+    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
+    bool progress(std::uint64_t, std::uint64_t) override { return true; }
+};
+
+// A file capability as the kernel stores it (revision 2, little-endian): effective, and
+// CAP_NET_RAW (13) permitted.
+std::string netRawCapability() {
+    std::string value;
+    auto put = [&value](std::uint32_t word) {
+        for (int i = 0; i < 4; ++i) {
+            value += static_cast<char>((word >> (8 * i)) & 0xff);
+        }
+    };
+    put(0x02000000u | 0x1u);  // revision 2, effective
+    put(1u << 13);            // permitted, low word
+    put(0);                   // inheritable, low word
+    put(0);                   // permitted, high word
+    put(0);                   // inheritable, high word
+    return value;
+}
+
+bool hasCapability(const fs::path& path) {
+    char value[64];
+    return ::getxattr(path.c_str(), kCapability, value, sizeof value) >= 0;
+}
+
+struct Case {
+    const char* what;
+    uid_t owner;      // of the replaced file
+    unsigned mode;    // given to it
+    bool capability;  // it also holds a file capability
+};
+
+class ReplacedPrivileges : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReplacedPrivileges, StayBehind) {
+    const Case& c = GetParam();
+    if (!jobs_test::canPlayOtherUser()) {
+        GTEST_SKIP() << "giving files to other users and capabilities needs root (as in CI)";
+    }
+    jobs_test::ScratchFolder folder;
+    writeFile(folder / "in", kPlain);
+    const fs::path old = folder / "program";
+    writeFile(old, Bytes(12, 0x7f));
+    ASSERT_EQ(::chown(old.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chmod(old.c_str(), c.mode), 0);  // after chown, which clears set-id bits
+    if (c.capability) {
+        const std::string value = netRawCapability();
+        if (::setxattr(old.c_str(), kCapability, value.data(), value.size(), 0) != 0) {
+            GTEST_SKIP() << "this file system or system refuses file capabilities: "
+                         << std::strerror(errno);
+        }
+        ASSERT_TRUE(hasCapability(old));
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(old.c_str(), &before), 0);
+    ASSERT_EQ(before.st_mode & 07777, c.mode);
+
+    Accepting events;
+    const jobs::JobResult result =
+        jobs::encryptFile(jobs::FileJob{(folder / "in").string(), old.string(), kKey}, events);
+    ASSERT_EQ(result.outcome, jobs::Outcome::done);
+    EXPECT_EQ(readFile(old), jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
+    struct stat after {};
+    ASSERT_EQ(::stat(old.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode & 0777);
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_FALSE(hasCapability(old));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(OfTheOldContent, ReplacedPrivileges,
+                         ::testing::Values(Case{"setUserId_rootsProgram", 0, 04755, false},
+                                           Case{"setGroupId_rootsProgram", 0, 02755, false},
+                                           Case{"setIdsAndSticky_anotherUsersProgram",
+                                                jobs_test::kOtherUser, 07750, false},
+                                           Case{"capability_rootsProgram", 0, 0755, true},
+                                           Case{"capabilityAndSetUserId_anotherUsersProgram",
+                                                jobs_test::kOtherUser, 04750, true}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.what);
+                         });
+
+}  // namespace
