@@ -133,6 +133,39 @@ void exchange(Channel& in, const std::string& input, Channel& out, std::string& 
     }
 }
 
+// The program's words, as execve takes them.
+struct ArgumentVector {
+    std::vector<std::string> words;
+    std::vector<char*> pointers;
+
+    ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+        : words{program} {
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        for (auto& word : words) {
+            pointers.push_back(word.data());
+        }
+        pointers.push_back(nullptr);
+    }
+};
+
+// Everything a stream delivers until it ends.
+std::string readToEnd(int& descriptor) {
+    std::string collected;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(descriptor, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            break;
+        }
+        collected.append(buffer, static_cast<std::size_t>(got));
+    }
+    closeIfOpen(descriptor);
+    return collected;
+}
+
 }  // namespace
 
 RunResult runCommand(const std::string& program, const std::filesystem::path& folder,
@@ -146,13 +179,7 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, arguments);
 
     Channel in = options.inputFile ? fileChannel(*options.inputFile, O_RDONLY) : pipeChannel(false);
     Channel out = options.outputFile
@@ -167,7 +194,7 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
             ::chdir(directory.c_str()) != 0) {
             ::_exit(126);
         }
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(program.c_str(), argv.pointers.data(), envp.data());
         ::_exit(127);
     }
     closeIfOpen(in.child);
@@ -192,6 +219,58 @@ const char* programPath() {
 RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                      const RunOptions& options) {
     return runCommand(programPath(), folder, arguments, options);
+}
+
+StartedProgram startProgram(const std::filesystem::path& folder,
+                            const std::vector<std::string>& arguments, int input,
+                            const std::vector<int>& ignoredSignals) {
+    ::signal(SIGPIPE, SIG_IGN);  // a program that ends early must not end the test
+    const std::string directory = folder.string();
+    std::vector<std::string> environment = childEnvironment();
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    ArgumentVector argv(programPath(), arguments);
+    Channel out = pipeChannel(true);
+    Channel err = pipeChannel(true);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // In the child: only async-signal-safe calls from here to exec.
+        for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
+            ::signal(signal, SIG_DFL);
+        }
+        for (const int signal : ignoredSignals) {
+            ::signal(signal, SIG_IGN);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (::dup2(input, 0) < 0 || ::dup2(out.child, 1) < 0 || ::dup2(err.child, 2) < 0 ||
+            ::chdir(directory.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::execve(argv.words.front().c_str(), argv.pointers.data(), envp.data());
+        ::_exit(127);
+    }
+    closeIfOpen(out.child);
+    closeIfOpen(err.child);
+    return StartedProgram{child, out.test, err.test};
+}
+
+RunResult finishProgram(StartedProgram& program) {
+    RunResult result;
+    result.output = readToEnd(program.output);
+    result.errors = readToEnd(program.errors);
+    int status = 0;
+    if (::waitpid(program.pid, &status, 0) != program.pid) {
+        throw std::runtime_error("waitpid");
+    }
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    return result;
 }
 
 }  // namespace cli_test

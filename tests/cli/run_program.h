@@ -3,6 +3,8 @@
 // any of them a file, a closed pipe or a terminal.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,5 +43,23 @@ const char* programPath();
 // The program under test, run in `folder` with `arguments` after its name.
 RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});
+
+// The program started and left running, for a test that acts while it runs (feeds its input
+// bit by bit, sends it a signal): standard input is the caller's descriptor `input` (the
+// caller keeps its own copy), standard output and standard error are pipes read when it
+// ends. SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGPIPE start at their defaults, except those
+// in `ignoredSignals`, which start ignored, as a shell starts a command under `nohup` or
+// in the background.
+struct StartedProgram {
+    pid_t pid = -1;
+    int output = -1;
+    int errors = -1;
+};
+StartedProgram startProgram(const std::filesystem::path& folder,
+                            const std::vector<std::string>& arguments, int input,
+                            const std::vector<int>& ignoredSignals = {});
+
+// Waits for a started program and collects what it wrote.
+RunResult finishProgram(StartedProgram& program);
 
 }  // namespace cli_test

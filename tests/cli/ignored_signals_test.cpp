@@ -1,0 +1,98 @@
+// Signals the program was started to ignore stay ignored while a job writes its pending
+// file: under `nohup` a closed terminal's SIGHUP, in a background job the terminal's SIGINT
+// and SIGQUIT. The job completes. The same signal not ignored ends the job, and the
+// pending file goes with it - which shows the signal came while the pending file existed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "cipher/idea.h"
+#include "run_program.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jobs_test::Bytes;
+using jobs_test::readFile;
+using jobs_test::writeFile;
+
+const idea::Key kKey{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80,
+                     0x90, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x01};
+// The first chunk (1 MiB) and a little more: the job reads the first chunk, makes its
+// pending file, and waits for the rest.
+const Bytes kPlain = jobs_test::patternBytes((1u << 20) + 4000, 33);
+constexpr std::size_t kFirstPart = (1u << 20) + 500;
+
+bool writeAll(int pipe, const std::uint8_t* bytes, std::size_t size) {
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t now = ::write(pipe, bytes + written, size - written);
+        if (now <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(now);
+    }
+    return true;
+}
+
+// Waits until the job's pending file is in `folder`; false after ten seconds.
+bool pendingFileAppears(const jobs_test::ScratchFolder& folder) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (!folder.temporaryFiles().empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
+    struct Case {
+        int signal;
+        bool ignored;  // from the program's start
+    };
+    for (const Case& c : {Case{SIGHUP, true}, Case{SIGINT, true}, Case{SIGQUIT, true},
+                          Case{SIGHUP, false}, Case{SIGINT, false}, Case{SIGQUIT, false}}) {
+        SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+        jobs_test::ScratchFolder folder;
+        writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        cli_test::StartedProgram program =
+            cli_test::startProgram(folder.path(), {"encrypt", "-k", "k.key", "-", "out"}, ends[0],
+                                   c.ignored ? std::vector<int>{c.signal} : std::vector<int>{});
+        ::close(ends[0]);
+        const bool firstPartFed = writeAll(ends[1], kPlain.data(), kFirstPart);
+        const bool pending = firstPartFed && pendingFileAppears(folder);
+        if (pending) {
+            ::kill(program.pid, c.signal);
+        }
+        // Written whatever happened, so that the program is never left waiting; a program
+        // that has ended makes this fail, which is then as expected.
+        writeAll(ends[1], kPlain.data() + kFirstPart, kPlain.size() - kFirstPart);
+        ::close(ends[1]);
+        const cli_test::RunResult result = cli_test::finishProgram(program);
+        ASSERT_TRUE(pending) << "no pending file appeared: " << result.errors;
+
+        if (c.ignored) {
+            EXPECT_TRUE(result.exited);
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_EQ(readFile(folder / "out"),
+                      jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
+        } else {
+            EXPECT_FALSE(result.exited);
+            EXPECT_EQ(result.status, c.signal);
+            EXPECT_FALSE(fs::exists(folder / "out"));
+        }
+        EXPECT_TRUE(folder.temporaryFiles().empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// A key file the user may not write is left as it is, by the dialogue's key menu (after a
+// "yes" to replacing it) and by `genkey -f` alike: its bytes, owner and mode stay, the
+// failure is said, and no temporary file stays. Played by an ordinary user (root may
+// write anything).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "cli/report.h"
+#include "other_user.h"
+#include "run_program.h"
+#include "scratch.h"
+#include "terminal/console.h"
+#include "terminal/messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jobs_test::Bytes;
+using jobs_test::FolderUnderTmp;
+using jobs_test::kOtherGroup;
+using jobs_test::kOtherUser;
+using jobs_test::readFile;
+using jobs_test::writeFile;
+
+#define REQUIRE_ROOT()                                                \
+    if (!jobs_test::canPlayOtherUser()) {                             \
+        GTEST_SKIP() << "playing another user needs root (as in CI)"; \
+    }
+
+const Bytes kOldKey(16, 0x4b);
+
+// The user's own folder and a sticky one anyone may write (like /tmp).
+struct Scene {
+    FolderUnderTmp own{kOtherUser, kOtherGroup, 0755};
+    FolderUnderTmp shared{0, 0, 01777};
+};
+
+// How the user asks for a new key in a file that exists: the program's exit status and
+// whether it said the key was not saved.
+struct Way {
+    const char* what;
+    int exitStatus;  // when the key could not be saved
+    std::function<std::string(const fs::path& folder, const fs::path& keyFile)> run;
+};
+
+std::string asOutcome(const cli_test::RunResult& result, const std::string& notSaved,
+                      const std::string& said) {
+    return std::to_string(result.exited ? result.status : -1) +
+           (said.find(notSaved) != std::string::npos ? " not saved" : " no failure said");
+}
+
+const Way kKeyMenu{"the key menu", 0, [](const fs::path& folder, const fs::path& keyFile) {
+                       // Key menu, make and save a key, the name, "yes" to replacing it, quit.
+                       cli_test::RunOptions options;
+                       options.input = "1 2 " + keyFile.string() + " y 4";
+                       const auto result = cli_test::runProgram(folder, {}, options);
+                       const std::string notSaved =
+                           terminal::toConsole(terminal::msg::kKeyNotSaved) + keyFile.string();
+                       return asOutcome(result, notSaved, result.output);
+                   }};
+
+const Way kGenkey{
+    "genkey -f", 1, [](const fs::path& folder, const fs::path& keyFile) {
+        const auto result = cli_test::runProgram(folder, {"genkey", "-f", keyFile.string()});
+        return asOutcome(result, cli::failureLine(terminal::msg::kKeyNotSaved, keyFile.string()),
+                         result.errors);
+    }};
+
+TEST(UnwritableKeyFile, IsLeftAsItIs) {
+    REQUIRE_ROOT();
+    struct Case {
+        const char* what;
+        bool inShared;  // in the shared folder, else in the user's own
+        uid_t owner;
+        gid_t group;
+        unsigned mode;
+    };
+    const std::vector<Case> cases = {
+        {"their own key file, read-only", false, kOtherUser, kOtherGroup, 0400},
+        {"root's key file in their folder", false, 0, 0, 0644},
+        {"another user's key file, open to all, in the shared folder", true, jobs_test::kSecondUser,
+         jobs_test::kSecondGroup, 0666},
+    };
+    for (const Way& way : {kKeyMenu, kGenkey}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ": " + c.what);
+            Scene scene;
+            const fs::path keyFile =
+                (c.inShared ? scene.shared.path() : scene.own.path()) / "k.key";
+            writeFile(keyFile, kOldKey);
+            ASSERT_EQ(::chown(keyFile.c_str(), c.owner, c.group), 0);
+            ASSERT_EQ(::chmod(keyFile.c_str(), c.mode), 0);
+
+            const auto outcome =
+                jobs_test::asOtherUser([&] { return way.run(scene.own.path(), keyFile); });
+            EXPECT_EQ(outcome, std::to_string(way.exitStatus) + " not saved");
+            EXPECT_EQ(readFile(keyFile), kOldKey);
+            struct stat status {};
+            ASSERT_EQ(::lstat(keyFile.c_str(), &status), 0);
+            EXPECT_EQ(status.st_uid, c.owner);
+            EXPECT_EQ(status.st_gid, c.group);
+            EXPECT_EQ(status.st_mode & 07777, c.mode);
+            EXPECT_TRUE(jobs_test::temporaryFilesIn(keyFile.parent_path()).empty());
+        }
+    }
+}
+
+}  // namespace
