@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "console/console.h"
@@ -89,8 +90,17 @@ std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& resu
             return failureLine(console::msg::kOutputExistsNoForce, outputShown(job));
         case jobs::Outcome::interrupted:
             return failureLine(console::msg::kInterrupted, outputShown(job));
+        case jobs::Outcome::outOfMemory:
+            return failureLine(console::msg::kJobOutOfMemory, outputShown(job), reason);
     }
     return failureLine(console::msg::kInterrupted, outputShown(job));
+}
+
+std::string programFailureLine(ProgramFailure failure, std::string_view description) {
+    if (failure == ProgramFailure::outOfMemory) {
+        return failureLine(console::msg::kOutOfMemory, {}, systemReason(ENOMEM));
+    }
+    return failureLine(console::msg::kInternalError, {}, console::printable(description));
 }
 
 std::string usageLine(const UsageError& error) {

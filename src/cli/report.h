@@ -24,6 +24,11 @@ std::string systemReason(int error);
 // How a job that did not finish is reported: the file at fault and why.
 std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& result);
 
+// Why the program ended outside any job: an allocation that failed, or an exception it
+// has no words for (`description` says what it was).
+enum class ProgramFailure { outOfMemory, internalError };
+std::string programFailureLine(ProgramFailure failure, std::string_view description = {});
+
 // A usage error, with the hint where to read the usage.
 std::string usageLine(const UsageError& error);
 

@@ -81,6 +81,9 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
                        : msg::kOutputNotWritten,
                    job.outputName);
             break;
+        case jobs::Outcome::outOfMemory:
+            report(console, msg::kJobOutOfMemory, job.outputName);
+            break;
         case jobs::Outcome::declined:
         case jobs::Outcome::interrupted:
             break;

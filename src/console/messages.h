@@ -75,6 +75,8 @@ inline constexpr Windows1251Text kOutputForeignLink =
     "Не удалось записать выходной файл (чужая ссылка): ";
 // A name longer than any the system can open; its first bytes follow, then "...".
 inline constexpr Windows1251Text kNameTooLong = "Слишком длинное имя файла: ";
+// The system gave the job no memory for its buffers; the output's name follows.
+inline constexpr Windows1251Text kJobOutOfMemory = "Не хватило памяти для задания: ";
 
 }  // namespace console::msg
 
@@ -118,6 +120,10 @@ inline constexpr Windows1251Text kKeyFileExists = "Файл ключа уже с
 inline constexpr Windows1251Text kNoRandomKey = "Нет источника случайных чисел для ключа: ";
 // The reason a key file was not loaded when the system gave none.
 inline constexpr Windows1251Text kKeyFileShort = "в файле меньше 16 байт";
+// The program ends for want of memory outside a job (the system's reason follows), or on
+// a failure it has no words for (its description follows).
+inline constexpr Windows1251Text kOutOfMemory = "Не хватило памяти";
+inline constexpr Windows1251Text kInternalError = "Внутренняя ошибка";
 
 // Command-line usage errors; the argument in question follows, then the hint.
 inline constexpr Windows1251Text kUnknownCommand = "Неизвестная команда: ";

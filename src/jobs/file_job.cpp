@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "jobs/chunks.h"
 #include "jobs/parallel_transform.h"
@@ -178,14 +180,31 @@ JobResult transformWithWorkers(const Input& input, const Output& output,
             return failed(Outcome::inputUnreadable, transformed.error);
         case TransformEnd::writeFailed:
             return failed(Outcome::outputNotWritten, transformed.error, OutputFailure::notWritten);
+        case TransformEnd::noMemory:
+            return failed(Outcome::outOfMemory, transformed.error);
         case TransformEnd::stopped:
             break;
     }
     return failed(Outcome::interrupted, 0);
 }
 
+// The buffer of a job that reads one chunk at a time, or none when there is no memory for
+// it. Made before anything is opened, so that a job without it leaves no trace.
+std::optional<Chunk> chunkBuffer() {
+    try {
+        return std::optional<Chunk>(std::in_place);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     platform::reportFailedWritesInsteadOfDying();
+    std::optional<Chunk> buffer = chunkBuffer();
+    if (!buffer) {
+        return failed(Outcome::outOfMemory, ENOMEM);
+    }
+    Chunk& chunk = *buffer;
     if (!job.inputIsStandardInput && !platform::isExistingFile(job.inputName)) {
         return failed(Outcome::inputMissing, ENOENT);
     }
@@ -193,7 +212,6 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     // while nothing has been promised yet.
     errno = 0;
     auto input = job.inputIsStandardInput ? standardInput() : openInput(job.inputName);
-    Chunk chunk;
     if (!input || !readChunk(input->stream, chunk)) {
         const int error = errno;
         if (input) {
@@ -274,14 +292,25 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     return failed(Outcome::outputNotWritten, errno, OutputFailure::notReplaced);
 }
 
+// The job's large allocations (the chunk buffers, the workers) are each turned into a
+// result where they are made, with nothing left behind; this catches the small ones
+// anywhere else (a name, a report), so that no allocation ends the program.
+JobResult runJobWithoutThrowing(const FileJob& job, Direction direction, JobEvents& events) {
+    try {
+        return runJob(job, direction, events);
+    } catch (const std::bad_alloc&) {
+        return failed(Outcome::outOfMemory, ENOMEM);
+    }
+}
+
 }  // namespace
 
 JobResult encryptFile(const FileJob& job, JobEvents& events) {
-    return runJob(job, Direction::encrypt, events);
+    return runJobWithoutThrowing(job, Direction::encrypt, events);
 }
 
 JobResult decryptFile(const FileJob& job, JobEvents& events) {
-    return runJob(job, Direction::decrypt, events);
+    return runJobWithoutThrowing(job, Direction::decrypt, events);
 }
 
 }  // namespace jobs

@@ -54,6 +54,7 @@ enum class Outcome {
     outputNotWritten,  // see OutputFailure; the target is as it was
     declined,          // mayReplaceOutput said no
     interrupted,       // progress said stop
+    outOfMemory,       // no memory for the job's buffers or workers; the target is as it was
 };
 
 // Which step of writing the output failed.
@@ -74,7 +75,7 @@ struct JobResult {
     int error = 0;  // the system's error number for a failure, 0 when none is known
 };
 
-// The two jobs. Neither throws; every failure is a result.
+// The two jobs. Neither throws; every failure is a result, a failed allocation included.
 JobResult encryptFile(const FileJob& job, JobEvents& events);
 JobResult decryptFile(const FileJob& job, JobEvents& events);
 

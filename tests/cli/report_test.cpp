@@ -57,6 +57,10 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
          false,
          {Outcome::interrupted, OutputFailure::none, 0},
          "ideacrypt: Задание прервано: out.idea\n"},
+        {false,
+         false,
+         {Outcome::outOfMemory, OutputFailure::none, ENOMEM},
+         "ideacrypt: Не хватило памяти для задания: out.idea (Cannot allocate memory)\n"},
         {false, false, {Outcome::done, OutputFailure::none, 0}, ""},
     };
     for (const auto& c : cases) {
@@ -66,6 +70,14 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
         job.outputIsStandardOutput = c.toStandardOutput;
         EXPECT_EQ(cli::jobFailureLine(job, c.result), c.line);
     }
+}
+
+TEST(Report, TheProgramEndingOutsideAJobSaysWhy) {
+    EXPECT_EQ(cli::programFailureLine(cli::ProgramFailure::outOfMemory),
+              "ideacrypt: Не хватило памяти (Cannot allocate memory)\n");
+    // What an exception says is shown like a name: no control bytes reach the terminal.
+    EXPECT_EQ(cli::programFailureLine(cli::ProgramFailure::internalError, "bad\x1b[2J thing"),
+              "ideacrypt: Внутренняя ошибка (bad?[2J thing)\n");
 }
 
 TEST(Report, EachUsageErrorNamesTheWordAndWhereToReadTheUsage) {

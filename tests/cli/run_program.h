@@ -22,6 +22,8 @@ struct RunOptions {
     std::optional<std::filesystem::path> outputFile{};  // standard output appended to this file
     Stream output = Stream::pipe;
     Stream errors = Stream::pipe;
+    std::optional<unsigned long long> addressSpaceLimit{};  // RLIMIT_AS of the child, bytes
+    std::optional<unsigned> workers{};                      // IDEACRYPT_WORKERS of the child
 };
 
 struct RunResult {
