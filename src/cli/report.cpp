@@ -77,7 +77,14 @@ std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& resu
         case jobs::Outcome::done:
             return {};
         case jobs::Outcome::inputMissing:
-            return failureLine(console::msg::kInputNotFound, inputShown(job), reason);
+            // "Not found" only when nothing is there; a folder, a folder that may not be
+            // entered or a name too long is a name that could not be opened, for that reason.
+            return failureLine(result.error == ENOENT || result.error == ENOTDIR
+                                   ? console::msg::kInputNotFound
+                                   : console::msg::kInputNotOpened,
+                               inputShown(job), reason);
+        case jobs::Outcome::inputNotOpened:
+            return failureLine(console::msg::kInputNotOpened, inputShown(job), reason);
         case jobs::Outcome::inputUnreadable:
             return failureLine(console::msg::kInputNotRead, inputShown(job), reason);
         case jobs::Outcome::outputNotWritten:
@@ -94,6 +101,35 @@ std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& resu
             return failureLine(console::msg::kJobOutOfMemory, outputShown(job), reason);
     }
     return failureLine(console::msg::kInterrupted, outputShown(job));
+}
+
+std::string keyFileFailureLine(const std::string& name, const keys::KeyFileLoad& load) {
+    switch (load.failure) {
+        case keys::KeyLoadFailure::none:
+            return {};
+        case keys::KeyLoadFailure::notOpened:
+            return failureLine(console::msg::kKeyFileNotOpened, shownName(name),
+                               systemReason(load.error));
+        case keys::KeyLoadFailure::notRead:
+            return failureLine(console::msg::kKeyFileNotRead, shownName(name),
+                               systemReason(load.error));
+        case keys::KeyLoadFailure::tooShort:
+            break;
+    }
+    return failureLine(console::msg::kKeyFileNotRead, shownName(name),
+                       console::toConsole(console::msg::kKeyFileShort));
+}
+
+std::string keyFileWarningLine(const std::string& name, platform::FileExposure exposure) {
+    switch (exposure) {
+        case platform::FileExposure::privateToUser:
+            return {};
+        case platform::FileExposure::othersMayWrite:
+            return failureLine(console::msg::kKeyFileOthersMayWrite, shownName(name));
+        case platform::FileExposure::notAFile:
+            break;
+    }
+    return failureLine(console::msg::kKeyFileNotAFile, shownName(name));
 }
 
 std::string programFailureLine(ProgramFailure failure, std::string_view description) {

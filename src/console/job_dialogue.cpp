@@ -71,6 +71,7 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
         case jobs::Outcome::inputMissing:
             report(console, msg::kInputNotFound, job.inputName);
             break;
+        case jobs::Outcome::inputNotOpened:
         case jobs::Outcome::inputUnreadable:
             report(console, msg::kInputNotRead, job.inputName);
             break;

@@ -34,24 +34,35 @@ struct Input {
     bool readFromStart = true;
 };
 
-std::optional<Input> openInput(const std::string& name) {
-    std::FILE* stream = platform::openForReading(name);
-    if (stream == nullptr) {
-        return std::nullopt;
+// An input that is open, or the job's result when it could not be.
+struct InputOpening {
+    std::optional<Input> input;
+    Outcome failure = Outcome::done;
+    int error = 0;
+};
+
+InputOpening openInput(const std::string& name) {
+    const platform::ReadOpening opening = platform::openForReading(name);
+    if (opening.stream == nullptr) {
+        return {std::nullopt,
+                opening.failedStep == platform::ReadStep::find ? Outcome::inputMissing
+                                                               : Outcome::inputNotOpened,
+                opening.error};
     }
     // The chunk buffer is the only buffer the data needs.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    return Input{stream, platform::fileSize(stream)};
+    std::setvbuf(opening.stream, nullptr, _IONBF, 0);
+    return {Input{opening.stream, platform::fileSize(opening.stream)}};
 }
 
 // The command line's "-" as input.
-std::optional<Input> standardInput() {
+InputOpening standardInput() {
+    errno = 0;
     std::FILE* stream = platform::openStandardInput();
     if (stream == nullptr) {
-        return std::nullopt;
+        return {std::nullopt, Outcome::inputNotOpened, errno};
     }
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    return Input{stream, platform::fileSize(stream), false};
+    return {Input{stream, platform::fileSize(stream), false}};
 }
 
 // Where the transformed bytes go until they are complete. A regular file (or a name not
@@ -205,18 +216,17 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return failed(Outcome::outOfMemory, ENOMEM);
     }
     Chunk& chunk = *buffer;
-    if (!job.inputIsStandardInput && !platform::isExistingFile(job.inputName)) {
-        return failed(Outcome::inputMissing, ENOENT);
+    InputOpening opening = job.inputIsStandardInput ? standardInput() : openInput(job.inputName);
+    if (!opening.input) {
+        return failed(opening.failure, opening.error);
     }
+    auto& input = opening.input;
     // Reading the first chunk before anything is shown finds an input that cannot be read
     // while nothing has been promised yet.
     errno = 0;
-    auto input = job.inputIsStandardInput ? standardInput() : openInput(job.inputName);
-    if (!input || !readChunk(input->stream, chunk)) {
+    if (!readChunk(input->stream, chunk)) {
         const int error = errno;
-        if (input) {
-            std::fclose(input->stream);
-        }
+        std::fclose(input->stream);
         return failed(Outcome::inputUnreadable, error);
     }
 

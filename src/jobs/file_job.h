@@ -49,8 +49,10 @@ class JobEvents {
 
 enum class Outcome {
     done,              // the output is complete and in place
-    inputMissing,      // no input file of that name (or a directory)
-    inputUnreadable,   // the input could not be opened or read
+    inputMissing,      // the input's name leads to no file (error says why: nothing there,
+                       // a directory, a folder that may not be entered, a name too long)
+    inputNotOpened,    // the input is there but could not be opened
+    inputUnreadable,   // reading the input failed
     outputNotWritten,  // see OutputFailure; the target is as it was
     declined,          // mayReplaceOutput said no
     interrupted,       // progress said stop

@@ -7,10 +7,13 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "other_user.h"
 
 namespace cli_test {
 
@@ -172,6 +175,13 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
         if (::dup2(in.child, 0) < 0 || ::dup2(out.child, 1) < 0 || ::dup2(err.child, 2) < 0 ||
             ::chdir(directory.c_str()) != 0) {
             ::_exit(126);
+        }
+        if (options.asOtherUser) {
+            const gid_t group = jobs_test::kOtherGroup;
+            if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 ||
+                ::setuid(jobs_test::kOtherUser) != 0) {
+                ::_exit(126);
+            }
         }
         if (options.addressSpaceLimit) {
             const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};

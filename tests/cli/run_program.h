@@ -24,6 +24,9 @@ struct RunOptions {
     Stream errors = Stream::pipe;
     std::optional<unsigned long long> addressSpaceLimit{};  // RLIMIT_AS of the child, bytes
     std::optional<unsigned> workers{};                      // IDEACRYPT_WORKERS of the child
+    // The child runs as the other user (jobs_test::kOtherUser and its group), which the
+    // test may play when it runs as root.
+    bool asOtherUser = false;
 };
 
 struct RunResult {

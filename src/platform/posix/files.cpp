@@ -16,8 +16,54 @@ bool isExistingFile(const std::string& name) {
     return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-std::FILE* openForReading(const std::string& name) {
-    return std::fopen(name.c_str(), "rb");
+ReadOpening openForReading(const std::string& name) {
+    // Looked up first, to tell a name that leads nowhere from a file that will not open,
+    // each with the reason the system gave for that step.
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) {
+        return {nullptr, ReadStep::find, errno};
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return {nullptr, ReadStep::find, EISDIR};
+    }
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return {nullptr, ReadStep::open, errno};
+    }
+    // What was opened counts, not what the name held a moment before.
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+        ::close(descriptor);
+        return {nullptr, ReadStep::open, error};
+    }
+    std::FILE* stream = ::fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        return {nullptr, ReadStep::open, error};
+    }
+    return {stream};
+}
+
+FileExposure exposureOf(std::FILE* stream) {
+    struct stat status {};
+    if (::fstat(::fileno(stream), &status) != 0) {
+        return FileExposure::notAFile;  // nothing known about it: not to be trusted either
+    }
+    const uid_t user = ::geteuid();
+    if (S_ISFIFO(status.st_mode)) {
+        return status.st_uid == user ? FileExposure::privateToUser : FileExposure::notAFile;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return FileExposure::notAFile;
+    }
+    // As ssh judges a private key: owned by the user or by root, and writable by no one else
+    // through its group or other bits. (An access list is not read.)
+    const bool ownOrRoots = status.st_uid == user || status.st_uid == 0;
+    if (!ownOrRoots || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return FileExposure::othersMayWrite;
+    }
+    return FileExposure::privateToUser;
 }
 
 std::uint64_t fileSize(std::FILE* stream) {
