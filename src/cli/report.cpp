@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/console.h"
-#include "console/messages.h"
+#include "terminal/console.h"
+#include "terminal/messages.h"
 
 namespace cli {
 
@@ -13,44 +13,44 @@ namespace {
 constexpr std::string_view kProgramPrefix = "ideacrypt: ";
 
 std::string inputShown(const jobs::FileJob& job) {
-    return job.inputIsStandardInput ? console::toConsole(console::msg::kStandardInput)
+    return job.inputIsStandardInput ? terminal::toConsole(terminal::msg::kStandardInput)
                                     : shownName(job.inputName);
 }
 
 std::string outputShown(const jobs::FileJob& job) {
-    return job.outputIsStandardOutput ? console::toConsole(console::msg::kStandardOutput)
+    return job.outputIsStandardOutput ? terminal::toConsole(terminal::msg::kStandardOutput)
                                       : shownName(job.outputName);
 }
 
 std::string_view usageMessage(UsageProblem problem) {
     switch (problem) {
         case UsageProblem::unknownCommand:
-            return console::msg::kUnknownCommand;
+            return terminal::msg::kUnknownCommand;
         case UsageProblem::unknownOption:
-            return console::msg::kUnknownOption;
+            return terminal::msg::kUnknownOption;
         case UsageProblem::unexpectedArgument:
-            return console::msg::kUnexpectedArgument;
+            return terminal::msg::kUnexpectedArgument;
         case UsageProblem::missingValue:
-            return console::msg::kMissingValue;
+            return terminal::msg::kMissingValue;
         case UsageProblem::repeatedOption:
-            return console::msg::kRepeatedOption;
+            return terminal::msg::kRepeatedOption;
         case UsageProblem::optionNotForCommand:
-            return console::msg::kOptionNotForCommand;
+            return terminal::msg::kOptionNotForCommand;
         case UsageProblem::missingKeyFile:
-            return console::msg::kMissingKeyFile;
+            return terminal::msg::kMissingKeyFile;
         case UsageProblem::keyIsStream:
-            return console::msg::kKeyIsStream;
+            return terminal::msg::kKeyIsStream;
         case UsageProblem::wrongNameCount:
-            return console::msg::kNamesGiven;
+            return terminal::msg::kNamesGiven;
     }
-    return console::msg::kUnknownCommand;
+    return terminal::msg::kUnknownCommand;
 }
 
 }  // namespace
 
 std::string failureLine(std::string_view message, std::string_view name, std::string_view reason) {
     std::string line(kProgramPrefix);
-    line += console::toConsole(message);
+    line += terminal::toConsole(message);
     line += name;
     if (!reason.empty()) {
         line += " (";
@@ -64,7 +64,7 @@ std::string failureLine(std::string_view message, std::string_view name, std::st
 std::string shownName(const std::string& name) {
     // As the dialogue shows a typed name: as it is (it is in the console's encoding), with
     // control bytes as "?", so that a name cannot send escape sequences to the terminal.
-    return console::printable(name);
+    return terminal::printable(name);
 }
 
 std::string systemReason(int error) {
@@ -80,27 +80,27 @@ std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& resu
             // "Not found" only when nothing is there; a folder, a folder that may not be
             // entered or a name too long is a name that could not be opened, for that reason.
             return failureLine(result.error == ENOENT || result.error == ENOTDIR
-                                   ? console::msg::kInputNotFound
-                                   : console::msg::kInputNotOpened,
+                                   ? terminal::msg::kInputNotFound
+                                   : terminal::msg::kInputNotOpened,
                                inputShown(job), reason);
         case jobs::Outcome::inputNotOpened:
-            return failureLine(console::msg::kInputNotOpened, inputShown(job), reason);
+            return failureLine(terminal::msg::kInputNotOpened, inputShown(job), reason);
         case jobs::Outcome::inputUnreadable:
-            return failureLine(console::msg::kInputNotRead, inputShown(job), reason);
+            return failureLine(terminal::msg::kInputNotRead, inputShown(job), reason);
         case jobs::Outcome::outputNotWritten:
             return failureLine(result.outputFailure == jobs::OutputFailure::foreignLink
-                                   ? console::msg::kOutputForeignLink
-                                   : console::msg::kOutputNotWritten,
+                                   ? terminal::msg::kOutputForeignLink
+                                   : terminal::msg::kOutputNotWritten,
                                outputShown(job), reason);
         case jobs::Outcome::declined:
             // The command line declines only for want of --force.
-            return failureLine(console::msg::kOutputExistsNoForce, outputShown(job));
+            return failureLine(terminal::msg::kOutputExistsNoForce, outputShown(job));
         case jobs::Outcome::interrupted:
-            return failureLine(console::msg::kInterrupted, outputShown(job));
+            return failureLine(terminal::msg::kInterrupted, outputShown(job));
         case jobs::Outcome::outOfMemory:
-            return failureLine(console::msg::kJobOutOfMemory, outputShown(job), reason);
+            return failureLine(terminal::msg::kJobOutOfMemory, outputShown(job), reason);
     }
-    return failureLine(console::msg::kInterrupted, outputShown(job));
+    return failureLine(terminal::msg::kInterrupted, outputShown(job));
 }
 
 std::string keyFileFailureLine(const std::string& name, const keys::KeyFileLoad& load) {
@@ -108,16 +108,16 @@ std::string keyFileFailureLine(const std::string& name, const keys::KeyFileLoad&
         case keys::KeyLoadFailure::none:
             return {};
         case keys::KeyLoadFailure::notOpened:
-            return failureLine(console::msg::kKeyFileNotOpened, shownName(name),
+            return failureLine(terminal::msg::kKeyFileNotOpened, shownName(name),
                                systemReason(load.error));
         case keys::KeyLoadFailure::notRead:
-            return failureLine(console::msg::kKeyFileNotRead, shownName(name),
+            return failureLine(terminal::msg::kKeyFileNotRead, shownName(name),
                                systemReason(load.error));
         case keys::KeyLoadFailure::tooShort:
             break;
     }
-    return failureLine(console::msg::kKeyFileNotRead, shownName(name),
-                       console::toConsole(console::msg::kKeyFileShort));
+    return failureLine(terminal::msg::kKeyFileNotRead, shownName(name),
+                       terminal::toConsole(terminal::msg::kKeyFileShort));
 }
 
 std::string keyFileWarningLine(const std::string& name, platform::FileExposure exposure) {
@@ -125,28 +125,29 @@ std::string keyFileWarningLine(const std::string& name, platform::FileExposure e
         case platform::FileExposure::privateToUser:
             return {};
         case platform::FileExposure::othersMayWrite:
-            return failureLine(console::msg::kKeyFileOthersMayWrite, shownName(name));
+            return failureLine(terminal::msg::kKeyFileOthersMayWrite, shownName(name));
         case platform::FileExposure::notAFile:
             break;
     }
-    return failureLine(console::msg::kKeyFileNotAFile, shownName(name));
+    return failureLine(terminal::msg::kKeyFileNotAFile, shownName(name));
 }
 
 std::string programFailureLine(ProgramFailure failure, std::string_view description) {
     if (failure == ProgramFailure::outOfMemory) {
-        return failureLine(console::msg::kOutOfMemory, {}, systemReason(ENOMEM));
+        return failureLine(terminal::msg::kOutOfMemory, {}, systemReason(ENOMEM));
     }
-    return failureLine(console::msg::kInternalError, {}, console::printable(description));
+    return failureLine(terminal::msg::kInternalError, {}, terminal::printable(description));
 }
 
 std::string usageLine(const UsageError& error) {
     std::string detail = shownName(error.detail);
     if (error.problem == UsageProblem::wrongNameCount) {
-        detail = std::to_string(error.namesGiven) + console::toConsole(console::msg::kNamesNeeded) +
+        detail = std::to_string(error.namesGiven) +
+                 terminal::toConsole(terminal::msg::kNamesNeeded) +
                  std::to_string(error.namesNeeded);
     }
     std::string line = failureLine(usageMessage(error.problem), detail);
-    line.insert(line.size() - 1, console::toConsole(console::msg::kHelpHint));
+    line.insert(line.size() - 1, terminal::toConsole(terminal::msg::kHelpHint));
     return line;
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/output_file.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 
 namespace keys {
 
@@ -44,7 +44,7 @@ KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     // Read into a scratch copy: a short file must not change the key half-way.
     idea::Key read{};
-    const platform::WipeOnExit wipeRead(read);
+    const secure::WipeOnExit wipeRead(read);
     errno = 0;
     const bool complete = std::fread(read.data(), 1, read.size(), file) == read.size();
     const int error = errno;

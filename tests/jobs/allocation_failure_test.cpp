@@ -11,9 +11,9 @@
 
 #include "cli/command_line.h"
 #include "console/job_dialogue.h"
-#include "console/messages.h"
 #include "jobs/file_job.h"
 #include "scratch.h"
+#include "terminal/messages.h"
 
 // GCC sees the replacement's malloc and free meet in the inlined code and takes them for
 // a mismatch with the standard operator new; here they are the allocator.
@@ -142,15 +142,15 @@ TEST(AllocationFailure, TheDialogueAndTheCommandLineSayTheJobHadNoMemory) {
     {
         std::istringstream typed;
         std::ostringstream shown;
-        console::Console console{typed, shown};
+        terminal::Console console{typed, shown};
         const FailingAfter failing(0);
         console::runJobWithReport(console, jobs::FileJob{in, out, kKey}, jobs::Direction::encrypt);
         const std::string said = shown.str();
         const std::string line =
-            console::toConsole(std::string(console::msg::kJobOutOfMemory) + out + "\n");
+            terminal::toConsole(std::string(terminal::msg::kJobOutOfMemory) + out + "\n");
         ASSERT_GE(said.size(), line.size());
         EXPECT_EQ(said.substr(said.size() - line.size()), line);
-        EXPECT_EQ(said.find(console::toConsole(console::msg::kDone)), std::string::npos);
+        EXPECT_EQ(said.find(terminal::toConsole(terminal::msg::kDone)), std::string::npos);
     }
     {
         std::ostringstream output;

@@ -2,9 +2,9 @@
 // Each one goes to the console through writeMessage, which converts it.
 #pragma once
 
-#include "console/windows1251.h"
+#include "terminal/windows1251.h"
 
-namespace console::msg {
+namespace terminal::msg {
 
 // Said once on standard error when the system cannot convert the texts for the console.
 // In English and ASCII, the one text that must be readable without any conversion.
@@ -78,9 +78,9 @@ inline constexpr Windows1251Text kNameTooLong = "Слишком длинное �
 // The system gave the job no memory for its buffers; the output's name follows.
 inline constexpr Windows1251Text kJobOutOfMemory = "Не хватило памяти для задания: ";
 
-}  // namespace console::msg
+}  // namespace terminal::msg
 
-namespace console::msg {
+namespace terminal::msg {
 
 // The command line (ideacrypt COMMAND ...). Its usage, shown by --help, one writeMessage
 // each.
@@ -149,4 +149,4 @@ inline constexpr Windows1251Text kNamesGiven = "Имен файлов: ";
 inline constexpr Windows1251Text kNamesNeeded = ", нужно: ";
 inline constexpr Windows1251Text kHelpHint = " (справка: ideacrypt --help)";
 
-}  // namespace console::msg
+}  // namespace terminal::msg
