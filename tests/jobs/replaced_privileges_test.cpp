@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 
 #include "jobs/file_job.h"
 #include "other_user.h"
@@ -62,6 +63,11 @@ struct Case {
     unsigned mode;    // given to it
     bool capability;  // it also holds a file capability
 };
+
+// A case shows as its name (in CTest's list too).
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ReplacedPrivileges : public ::testing::TestWithParam<Case> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
@@ -100,6 +101,11 @@ struct Case {
     bool existed;  // the name held a file when the output was found
     Moment moment;
 };
+
+// A case shows as its name (in CTest's list too).
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class SwappedTarget : public ::testing::TestWithParam<Case> {};
 
