@@ -37,11 +37,20 @@ Windows1251Converter Windows1251Converter::asciiOnly() {
     return converter;
 }
 
+// Every message the program shows passes through here, a menu many times over: the length
+// is counted first and the bytes copied into a string allocated once, without a call to
+// append per character.
 std::string Windows1251Converter::convert(std::string_view windows1251) const {
-    std::string text;
-    text.reserve(windows1251.size() * 2);
+    std::size_t length = 0;
     for (const char c : windows1251) {
-        text += table_[static_cast<unsigned char>(c)];
+        length += table_[static_cast<unsigned char>(c)].size();
+    }
+    std::string text(length, '\0');
+    char* at = text.data();
+    for (const char c : windows1251) {
+        for (const char byte : table_[static_cast<unsigned char>(c)]) {
+            *at++ = byte;
+        }
     }
     return text;
 }
