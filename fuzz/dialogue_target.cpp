@@ -238,24 +238,31 @@ std::string transformed(std::string_view bytes, const idea::SubkeyTable& table) 
     return out;
 }
 
-// The folder as it is now, or nullopt when it is as the last check left it. Read in full
-// only when inotify reported a change (or for the periodic full look, which then checks
-// that inotify missed nothing).
+// The folder as it is now, or nullopt when it is as the last check left it. Only the entries
+// the inotify events name are read again; the whole folder is read when the events cannot
+// tell, and for the periodic full look, which then checks that the events missed nothing.
 std::optional<fuzz::Tree> lookAtBox() {
-    const bool reported = watch->changedSinceLastLook();
+    const auto changes = watch->changesSinceLastLook();
     const bool fullLookDue = sessionsRun % kFullLookEvery == 0;
-    if (!reported && !fullLookDue) {
+    if (changes && changes->empty() && !fullLookDue) {
         return std::nullopt;
     }
-    fuzz::Tree now = fuzz::readTree(box);
-    if (!reported) {
-        const auto missed = fuzz::changedPaths(*session->known, now);
-        if (!missed.empty()) {
-            finding("inotify did not report a change of " + printable(missed.front()));
+    std::optional<fuzz::Tree> now;
+    if (changes) {
+        now = *session->known;
+        fuzz::refreshPaths(box, *now, *changes);
+    }
+    if (!changes || fullLookDue) {
+        fuzz::Tree whole = fuzz::readTree(box);
+        if (now) {
+            const auto missed = fuzz::changedPaths(*now, whole);
+            if (!missed.empty()) {
+                finding("inotify did not report a change of " + printable(missed.front()));
+            }
         }
-        return std::nullopt;
+        now = std::move(whole);
     }
-    watch->watchFolders(box, now);
+    watch->watchFolders(box, *now);
     return now;
 }
 

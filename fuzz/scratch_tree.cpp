@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace fuzz {
 
@@ -269,6 +270,25 @@ Tree readTree(const std::string& root) {
     return tree;
 }
 
+void refreshPaths(const std::string& root, Tree& tree, const std::set<std::string>& paths) {
+    for (const auto& path : paths) {
+        // The entry and everything under it go, then whatever is there now comes back.
+        tree.erase(path);
+        const std::string below = path + "/";
+        for (auto it = tree.lower_bound(below); it != tree.end() && it->first.starts_with(below);) {
+            it = tree.erase(it);
+        }
+        const std::size_t slash = path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
+        const int fd = ::open((root + "/" + parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;  // the folder went too; its own path is in the set
+        }
+        readInto(fd, path.substr(slash + 1), path, tree);
+        ::close(fd);
+    }
+}
+
 std::vector<std::string> changedPaths(const Tree& before, const Tree& after) {
     std::vector<std::string> changed;
     for (const auto& [path, entry] : before) {
@@ -291,14 +311,14 @@ const Fixture& fixture() {
 }
 
 Tree restoreFixture(const std::string& root, const Tree& now, const Tree& clean) {
-    bool touched = false;
+    std::set<std::string> touchedPaths;
     // Children sort after their folder, so walking backwards removes them first.
     for (auto it = now.rbegin(); it != now.rend(); ++it) {
         const auto wasClean = clean.find(it->first);
         if (!fixture().contains(it->first) || wasClean == clean.end() ||
             !(wasClean->second == it->second)) {
             removeEntry(root + "/" + it->first);
-            touched = true;
+            touchedPaths.insert(it->first);
         }
     }
     for (const auto& [path, entry] : fixture()) {
@@ -306,15 +326,20 @@ Tree restoreFixture(const std::string& root, const Tree& now, const Tree& clean)
         const auto wasClean = clean.find(path);
         struct stat status {};
         const bool removedWithFolder =
-            touched && ::lstat((root + "/" + path).c_str(), &status) != 0;
+            !touchedPaths.empty() && ::lstat((root + "/" + path).c_str(), &status) != 0;
         if (have == now.end() || wasClean == clean.end() || !(wasClean->second == have->second) ||
             removedWithFolder) {
             removeEntry(root + "/" + path);  // already removed in most cases
             createEntry(root + "/" + path, entry);
-            touched = true;
+            touchedPaths.insert(path);
         }
     }
-    return touched ? readTree(root) : clean;
+    if (now.empty()) {
+        return readTree(root);  // the first restore: nothing known yet
+    }
+    Tree restored = now;
+    refreshPaths(root, restored, touchedPaths);
+    return restored;
 }
 
 void removeAll(const std::string& path) {
