@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "jobs/chunks.h"
 #include "jobs/parallel_transform.h"
-#include "jobs/worker_count.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/positioned_io.h"
@@ -22,9 +24,14 @@ idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
                                            : idea::decryptionTable(key);
 }
 
-// The input file, read one chunk at a time.
+// Closes a stream the job opened.
+struct StreamCloser {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+// The input, open until the job closes it or ends, read one chunk at a time.
 struct Input {
-    std::FILE* stream = nullptr;
+    std::unique_ptr<std::FILE, StreamCloser> stream;
     std::uint64_t size = 0;  // 0 for pipes and devices
     // Whether the data begins at offset 0. Standard input redirected from a file may have
     // been read in part before the program started, so only a file the job opened itself
@@ -32,143 +39,121 @@ struct Input {
     bool readFromStart = true;
 };
 
-std::optional<Input> openInput(const std::string& name) {
-    std::FILE* stream = platform::openForReading(name);
-    if (stream == nullptr) {
-        return std::nullopt;
-    }
-    // The chunk buffer is the only buffer the data needs.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    return Input{stream, platform::fileSize(stream)};
-}
-
-// The command line's "-" as input.
-std::optional<Input> standardInput() {
-    std::FILE* stream = platform::openStandardInput();
-    if (stream == nullptr) {
-        return std::nullopt;
-    }
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    return Input{stream, platform::fileSize(stream), false};
-}
-
-// Where the transformed bytes go until they are complete. A regular file (or a name not
-// yet taken) is replaced in one step by a pending file written beside it; a device or a
-// pipe cannot be replaced and is written directly.
-struct Output {
-    std::FILE* stream = nullptr;
-    platform::PendingOutput pending;  // no stream when writing directly
+// An input that is open, or the job's result when it could not be.
+struct InputOpening {
+    std::optional<Input> input;
+    Outcome failure = Outcome::done;
+    int error = 0;
 };
 
-bool isDirect(const Output& output) {
-    return output.pending.stream == nullptr;
-}
-
-std::optional<Output> createOutput(const platform::OutputPlace& place) {
-    if (place.kind == platform::OutputKind::kDevice) {
-        std::FILE* stream = platform::openDeviceOutput(place);
-        if (stream == nullptr) {
-            return std::nullopt;
-        }
-        std::setvbuf(stream, nullptr, _IONBF, 0);
-        return Output{stream, {}};
-    }
-    Output output;
-    if (!platform::createPendingOutput(place, output.pending)) {
-        return std::nullopt;
-    }
-    platform::removeOnInterrupt(output.pending.path);
-    // Unbuffered: each chunk reaches the file with one write call.
-    output.stream = output.pending.stream;
-    std::setvbuf(output.stream, nullptr, _IONBF, 0);
-    return output;
-}
-
-// The command line's "-" as output: like a pipe, nothing to find and nothing to replace;
-// it is written directly.
-platform::OutputPlace standardOutputPlace() {
-    platform::OutputPlace place;
-    place.kind = platform::OutputKind::kDevice;
-    return place;
-}
-
-std::optional<Output> standardOutput() {
-    std::FILE* stream = platform::openStandardOutput();
-    if (stream == nullptr) {
-        return std::nullopt;
-    }
+// The stream as the job reads it: the chunk buffer is the only buffer the data needs.
+Input inputOf(std::FILE* stream, bool readFromStart) {
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    return Output{stream, {}};
+    return Input{std::unique_ptr<std::FILE, StreamCloser>(stream), platform::fileSize(stream),
+                 readFromStart};
 }
 
-// Drops a failed output: the pending file goes, the target stays as it was.
-void discardOutput(Output& output, const platform::OutputPlace& place) {
-    if (isDirect(output)) {
-        std::fclose(output.stream);
-        return;
+InputOpening openInput(const FileJob& job) {
+    if (job.inputIsStandardInput) {  // the command line's "-"
+        errno = 0;
+        std::FILE* stream = platform::openStandardInput();
+        if (stream == nullptr) {
+            return {std::nullopt, Outcome::inputNotOpened, errno};
+        }
+        return {inputOf(stream, false)};
     }
-    platform::discardPendingOutput(output.pending, place);
-    platform::removeOnInterrupt({});
-}
-
-// Puts the complete output in place (the pending file is then gone either way).
-platform::CommitResult commitOutput(Output& output, const platform::OutputPlace& place) {
-    if (isDirect(output)) {
-        return std::fclose(output.stream) == 0 ? platform::CommitResult::kDone
-                                               : platform::CommitResult::kFailed;
+    const platform::ReadOpening opening = platform::openForReading(job.inputName);
+    if (opening.stream == nullptr) {
+        return {std::nullopt,
+                opening.failedStep == platform::ReadStep::find ? Outcome::inputMissing
+                                                               : Outcome::inputNotOpened,
+                opening.error};
     }
-    const platform::CommitResult result =
-        platform::commitPendingOutput(output.pending, place, platform::OutputAccess::kLikeReplaced);
-    const int error = errno;
-    platform::removeOnInterrupt({});
-    errno = error;
-    return result;
+    return {inputOf(opening.stream, true)};
 }
 
-// Asks before replacing an existing file of another name. A name that reaches the input
-// in another way ("./x", a link) counts as another name: replacing it is still safe,
-// since the input stays whole until the output is complete.
-bool mayWriteOutput(const FileJob& job, const platform::OutputPlace& place, JobEvents& events) {
-    const bool exists =
-        place.kind == platform::OutputKind::kFile || place.kind == platform::OutputKind::kDevice;
+platform::OutputFile findOutput(const FileJob& job) {
+    return job.outputIsStandardOutput
+               ? platform::OutputFile::standardOutput()
+               : platform::OutputFile::find(job.outputName, platform::OutputAccess::kLikeReplaced);
+}
+
+// Asks before replacing an existing file of another name, about the file the output found.
+// A name that reaches the input in another way ("./x", a link) counts as another name:
+// replacing it is still safe, since the input stays whole until the output is complete.
+bool mayWriteOutput(const FileJob& job, const platform::OutputFile& output, JobEvents& events) {
     const bool sameName = !job.inputIsStandardInput && job.outputName == job.inputName;
-    if (job.outputIsStandardOutput || sameName || !exists) {
+    if (job.outputIsStandardOutput || sameName || !output.exists()) {
         return true;
     }
-    return events.mayReplaceOutput(job.outputName);
+    return events.mayReplaceOutput(output);
 }
 
 JobResult failed(Outcome outcome, int error, OutputFailure failure = OutputFailure::none) {
     return JobResult{outcome, failure, error};
 }
 
-// The outputs refused before the question: no link another user planted is followed, and
-// a directory, a loop of links or a missing folder cannot take the output.
-std::optional<JobResult> refusalOf(const platform::OutputPlace& place) {
-    switch (place.kind) {
-        case platform::OutputKind::kForeignLink:
-            return failed(Outcome::outputNotWritten, place.error, OutputFailure::foreignLink);
-        case platform::OutputKind::kDirectory:
-        case platform::OutputKind::kUnreachable:
-            return failed(Outcome::outputNotWritten, place.error, OutputFailure::notCreated);
-        default:
-            return std::nullopt;
+// A failed step of the output, as the job reports it.
+JobResult outputFailed(const platform::Failure& failure) {
+    switch (failure.step) {
+        case platform::OutputStep::kForeign:
+            return failed(Outcome::outputNotWritten, failure.error, OutputFailure::foreignLink);
+        case platform::OutputStep::kFind:
+        case platform::OutputStep::kOpen:
+            return failed(Outcome::outputNotWritten, failure.error, OutputFailure::notCreated);
+        case platform::OutputStep::kWrite:
+            return failed(Outcome::outputNotWritten, failure.error, OutputFailure::notWritten);
+        case platform::OutputStep::kChanged:
+            return failed(Outcome::outputNotWritten, failure.error, OutputFailure::targetChanged);
+        case platform::OutputStep::kFlush:
+        case platform::OutputStep::kCarryOver:
+        case platform::OutputStep::kReplace:
+            break;
     }
+    return failed(Outcome::outputNotWritten, failure.error, OutputFailure::notReplaced);
 }
 
 // A regular input of more than one chunk going to a pending file is read and written at
 // offsets by several workers; a pipe or a device is read or written one chunk after another.
-bool suitsWorkers(const Input& input, const Output& output, const Chunk& first) {
-    return input.readFromStart && input.size > 0 && !isLastChunk(first) && !isDirect(output);
+bool suitsWorkers(const Input& input, const platform::OutputFile& output, const Chunk& first) {
+    return input.readFromStart && input.size > 0 && !isLastChunk(first) && !output.writesDirectly();
+}
+
+// The two ways of moving the data, from the first chunk (read already) to the end of the
+// input, each reporting progress after every chunk written.
+using Transform = JobResult (*)(const Input& input, Chunk& first, platform::OutputFile& output,
+                                const idea::SubkeyTable& table, const JobSettings& settings,
+                                JobEvents& events);
+
+// One chunk after another: transformed and written, then the next one read.
+JobResult transformInTurn(const Input& input, Chunk& chunk, platform::OutputFile& output,
+                          const idea::SubkeyTable& table, const JobSettings&, JobEvents& events) {
+    std::uint64_t done = 0;
+    for (;;) {
+        if (const int error = transformAndWrite(chunk, table, output.stream())) {
+            return failed(Outcome::outputNotWritten, error, OutputFailure::notWritten);
+        }
+        done += chunk.length;
+        if (!events.progress(done, input.size)) {
+            return failed(Outcome::interrupted, 0);
+        }
+        if (isLastChunk(chunk)) {
+            return {};
+        }
+        if (const int error = readChunk(input.stream.get(), chunk)) {
+            return failed(Outcome::inputUnreadable, error);
+        }
+    }
 }
 
 // The whole input from its start through transformInParallel; the chunk read already is
 // read again at its offset.
-JobResult transformWithWorkers(const Input& input, const Output& output,
-                               const idea::SubkeyTable& table, JobEvents& events) {
-    const ParallelTransform work{platform::descriptorOf(input.stream),
-                                 platform::descriptorOf(output.stream), input.size,
-                                 jobWorkerCount()};
+JobResult transformWithWorkers(const Input& input, Chunk&, platform::OutputFile& output,
+                               const idea::SubkeyTable& table, const JobSettings& settings,
+                               JobEvents& events) {
+    const ParallelTransform work{platform::descriptorOf(input.stream.get()),
+                                 platform::descriptorOf(output.stream()), input.size,
+                                 settings.workers, settings.chunkBytes};
     const TransformResult transformed = transformInParallel(
         work, table, [&](std::uint64_t done) { return events.progress(done, input.size); });
     switch (transformed.end) {
@@ -178,27 +163,40 @@ JobResult transformWithWorkers(const Input& input, const Output& output,
             return failed(Outcome::inputUnreadable, transformed.error);
         case TransformEnd::writeFailed:
             return failed(Outcome::outputNotWritten, transformed.error, OutputFailure::notWritten);
+        case TransformEnd::noMemory:
+            return failed(Outcome::outOfMemory, transformed.error);
         case TransformEnd::stopped:
             break;
     }
     return failed(Outcome::interrupted, 0);
 }
 
+// The buffer of a job that reads one chunk at a time, or none when there is no memory for
+// it. Made before anything is opened, so that a job without it leaves no trace.
+std::optional<Chunk> chunkBuffer(std::size_t chunkBytes) {
+    try {
+        return std::optional<Chunk>(std::in_place, chunkBytes);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// The job's steps. Every failure returns at once: the input and the output are objects
+// that close, and discard an uncommitted output, on their own.
 JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     platform::reportFailedWritesInsteadOfDying();
-    if (!job.inputIsStandardInput && !platform::isExistingFile(job.inputName)) {
-        return failed(Outcome::inputMissing, ENOENT);
+    std::optional<Chunk> first = chunkBuffer(job.settings.chunkBytes);
+    if (!first) {
+        return failed(Outcome::outOfMemory, ENOMEM);
     }
+    InputOpening opening = openInput(job);
+    if (!opening.input) {
+        return failed(opening.failure, opening.error);
+    }
+    Input& input = *opening.input;
     // Reading the first chunk before anything is shown finds an input that cannot be read
     // while nothing has been promised yet.
-    errno = 0;
-    auto input = job.inputIsStandardInput ? standardInput() : openInput(job.inputName);
-    Chunk chunk;
-    if (!input || !readChunk(input->stream, chunk)) {
-        const int error = errno;
-        if (input) {
-            std::fclose(input->stream);
-        }
+    if (const int error = readChunk(input.stream.get(), *first)) {
         return failed(Outcome::inputUnreadable, error);
     }
 
@@ -206,82 +204,50 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     const secure::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
-    const platform::OutputPlace place = job.outputIsStandardOutput
-                                            ? standardOutputPlace()
-                                            : platform::findOutputPlace(job.outputName);
-    if (const auto refusal = refusalOf(place)) {
-        std::fclose(input->stream);
-        return *refusal;
+    platform::OutputFile output = findOutput(job);
+    if (const auto refusal = output.refusal()) {
+        return outputFailed(*refusal);
     }
-    if (!mayWriteOutput(job, place, events)) {
-        std::fclose(input->stream);
+    if (!mayWriteOutput(job, output, events)) {
         return failed(Outcome::declined, 0);
     }
-    // As an open for writing would: a file the user may not write is left as it is, before
-    // anything is written (the same name typed twice included).
-    if (place.kind == platform::OutputKind::kFile && !place.writable) {
-        std::fclose(input->stream);
-        return failed(Outcome::outputNotWritten, EACCES, OutputFailure::notCreated);
-    }
-    errno = 0;
-    auto output = job.outputIsStandardOutput ? standardOutput() : createOutput(place);
-    if (!output) {
-        const int error = errno;
-        std::fclose(input->stream);
-        return failed(Outcome::outputNotWritten, error, OutputFailure::notCreated);
+    if (const platform::Status opened = output.open(); !opened) {
+        return outputFailed(opened.failure());
     }
 
-    std::uint64_t done = 0;
-    const bool byWorkers = suitsWorkers(*input, *output, chunk);
-    JobResult result =
-        byWorkers ? transformWithWorkers(*input, *output, table, events) : JobResult{};
-    while (!byWorkers) {  // one chunk after another
-        errno = 0;
-        if (!transformAndWrite(chunk, table, output->stream)) {
-            result = failed(Outcome::outputNotWritten, errno, OutputFailure::notWritten);
-            break;
-        }
-        done += chunk.length;
-        if (!events.progress(done, input->size)) {
-            result = failed(Outcome::interrupted, 0);
-            break;
-        }
-        if (isLastChunk(chunk)) {
-            break;
-        }
-        errno = 0;
-        if (!readChunk(input->stream, chunk)) {
-            result = failed(Outcome::inputUnreadable, errno);
-            break;
-        }
-    }
+    const Transform transform =
+        suitsWorkers(input, output, *first) ? &transformWithWorkers : &transformInTurn;
+    const JobResult result = transform(input, *first, output, table, job.settings, events);
     // The input is closed before the output replaces it (the same name typed twice).
-    std::fclose(input->stream);
-
+    input.stream.reset();
     if (result.outcome != Outcome::done) {
-        discardOutput(*output, place);
-        return result;
+        return result;  // the output discards itself
     }
-    errno = 0;
-    switch (commitOutput(*output, place)) {
-        case platform::CommitResult::kDone:
-            return result;
-        case platform::CommitResult::kTargetChanged:
-            return failed(Outcome::outputNotWritten, EEXIST, OutputFailure::targetChanged);
-        case platform::CommitResult::kFailed:
-            break;
+    if (const platform::Status committed = output.commit(); !committed) {
+        return outputFailed(committed.failure());
     }
-    return failed(Outcome::outputNotWritten, errno, OutputFailure::notReplaced);
+    return result;
+}
+
+// The job's large allocations (the chunk buffers, the workers) are each turned into a
+// result where they are made, with nothing left behind; this catches the small ones
+// anywhere else (a name, a report), so that no allocation ends the program.
+JobResult runJobWithoutThrowing(const FileJob& job, Direction direction, JobEvents& events) {
+    try {
+        return runJob(job, direction, events);
+    } catch (const std::bad_alloc&) {
+        return failed(Outcome::outOfMemory, ENOMEM);
+    }
 }
 
 }  // namespace
 
 JobResult encryptFile(const FileJob& job, JobEvents& events) {
-    return runJob(job, Direction::encrypt, events);
+    return runJobWithoutThrowing(job, Direction::encrypt, events);
 }
 
 JobResult decryptFile(const FileJob& job, JobEvents& events) {
-    return runJob(job, Direction::decrypt, events);
+    return runJobWithoutThrowing(job, Direction::decrypt, events);
 }
 
 }  // namespace jobs

@@ -6,14 +6,26 @@
 // turn those into their own words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "cipher/idea.h"
+#include "jobs/chunks.h"
+#include "platform/output_file.h"
 
 namespace jobs {
 
-// One encryption or decryption: the two names as given, and a copy of the key.
+// How a job moves its data. The job reads no environment: whoever starts it says.
+struct JobSettings {
+    // Workers on a regular file (see worker_count.h); 1 reads, enciphers and writes in turn.
+    unsigned workers = 1;
+    // Bytes read and written at a time; a multiple of the block size.
+    std::size_t chunkBytes = kChunkBytes;
+};
+
+// One encryption or decryption: the two names as given, a copy of the key, and how the
+// data is moved.
 struct FileJob {
     std::string inputName;
     std::string outputName;
@@ -23,6 +35,7 @@ struct FileJob {
     // named "-" is a file like any other.
     bool inputIsStandardInput = false;
     bool outputIsStandardOutput = false;
+    JobSettings settings{};
 };
 
 enum class Direction { encrypt, decrypt };
@@ -39,8 +52,10 @@ class JobEvents {
     // The round keys the job is about to use (the decryption table when decrypting).
     virtual void tableReady(const idea::SubkeyTable& table) = 0;
 
-    // `outputName` names an existing file other than the input: true to replace it.
-    virtual bool mayReplaceOutput(const std::string& outputName) = 0;
+    // The output names something that exists (a file other than the input, a device or a
+    // pipe), as found once before the question: true to write it. The job writes only
+    // what the question was about.
+    virtual bool mayReplaceOutput(const platform::OutputFile& output) = 0;
 
     // `done` input bytes of `total` are written (`total` is 0 when the input is a pipe or
     // a device). False stops the job: its output is discarded and it ends interrupted.
@@ -49,11 +64,14 @@ class JobEvents {
 
 enum class Outcome {
     done,              // the output is complete and in place
-    inputMissing,      // no input file of that name (or a directory)
-    inputUnreadable,   // the input could not be opened or read
+    inputMissing,      // the input's name leads to no file (error says why: nothing there,
+                       // a directory, a folder that may not be entered, a name too long)
+    inputNotOpened,    // the input is there but could not be opened
+    inputUnreadable,   // reading the input failed
     outputNotWritten,  // see OutputFailure; the target is as it was
     declined,          // mayReplaceOutput said no
     interrupted,       // progress said stop
+    outOfMemory,       // no memory for the job's buffers or workers; the target is as it was
 };
 
 // Which step of writing the output failed.
@@ -74,7 +92,7 @@ struct JobResult {
     int error = 0;  // the system's error number for a failure, 0 when none is known
 };
 
-// The two jobs. Neither throws; every failure is a result.
+// The two jobs. Neither throws; every failure is a result, a failed allocation included.
 JobResult encryptFile(const FileJob& job, JobEvents& events);
 JobResult decryptFile(const FileJob& job, JobEvents& events);
 

@@ -1,55 +1,62 @@
 #include "keys/key_file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/files.h"
-#include "platform/output_file.h"
 #include "secure/wipe.h"
 
 namespace keys {
 
-bool saveKeyFile(const std::string& name, const idea::Key& key) {
-    // Written as a job writes its output: an owner-only file beside the name, on the disk
-    // before it takes the name's place, never through another user's link in a shared
-    // folder. Only a regular file (or a new name) can hold a key: a key written to a device
-    // or a pipe is not saved anywhere.
-    platform::reportFailedWritesInsteadOfDying();
-    const platform::OutputPlace place = platform::findOutputPlace(name);
-    const bool usable = place.kind == platform::OutputKind::kNew ||
-                        (place.kind == platform::OutputKind::kFile && place.writable);
-    platform::PendingOutput pending;
-    if (!usable || !platform::createPendingOutput(place, pending)) {
-        return false;
-    }
-    platform::removeOnInterrupt(pending.path);
-    bool saved = std::fwrite(key.data(), 1, key.size(), pending.stream) == key.size();
-    if (saved) {
-        saved = platform::commitPendingOutput(pending, place, platform::OutputAccess::kOwnerOnly) ==
-                platform::CommitResult::kDone;
-    } else {
-        platform::discardPendingOutput(pending, place);
-    }
-    platform::removeOnInterrupt({});
-    return saved;
+platform::OutputFile findKeyFile(const std::string& name) {
+    return platform::OutputFile::find(name, platform::OutputAccess::kOwnerOnly);
 }
 
-bool loadKeyFile(const std::string& name, idea::Key& key) {
-    std::FILE* file = platform::openForReading(name);
-    if (file == nullptr) {
-        return false;
+platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key) {
+    // Written as a job writes its output: an owner-only file beside the name, on the disk
+    // before it takes the name's place. A key written to a device or a pipe would be saved
+    // nowhere.
+    platform::reportFailedWritesInsteadOfDying();
+    if (file.kind() == platform::OutputKind::kDevice) {
+        return platform::Failure{platform::OutputStep::kOpen, EINVAL};
     }
+    if (platform::Status opened = file.open(); !opened) {
+        return opened;
+    }
+    if (platform::Status written = file.write(key); !written) {
+        file.discard();
+        return written;
+    }
+    return file.commit();
+}
+
+bool saveKeyFile(const std::string& name, const idea::Key& key) {
+    platform::OutputFile file = findKeyFile(name);
+    return saveKeyFile(file, key).ok();
+}
+
+KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
+    const platform::ReadOpening opening = platform::openForReading(name);
+    if (opening.stream == nullptr) {
+        return {KeyLoadFailure::notOpened, opening.error};
+    }
+    std::FILE* file = opening.stream;
     // Unbuffered: no copy of the key is left in a stream buffer after the close.
     std::setvbuf(file, nullptr, _IONBF, 0);
     // Read into a scratch copy: a short file must not change the key half-way.
     idea::Key read{};
     const secure::WipeOnExit wipeRead(read);
+    errno = 0;
     const bool complete = std::fread(read.data(), 1, read.size(), file) == read.size();
+    const int error = errno;
+    const bool failed = std::ferror(file) != 0;
+    const platform::FileExposure exposure = platform::exposureOf(file);
     std::fclose(file);
     if (!complete) {
-        return false;
+        return {failed ? KeyLoadFailure::notRead : KeyLoadFailure::tooShort, failed ? error : 0};
     }
     key = read;
-    return true;
+    return {KeyLoadFailure::none, 0, exposure};
 }
 
 }  // namespace keys
