@@ -43,6 +43,7 @@
 #include "cipher/idea.h"
 #include "cli/arguments.h"
 #include "cli/command_line.h"
+#include "jobs/file_job.h"
 #include "scratch_tree.h"
 
 namespace {
@@ -272,6 +273,18 @@ class Redirect {
     int saved_;
 };
 
+// One worker for most runs; one input in 16, chosen by its bytes, has two, so that the
+// workers' shared path (on `big`) is fuzzed too.
+jobs::JobSettings settingsFor(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ data[i]) * 16777619u;
+    }
+    jobs::JobSettings settings;
+    settings.workers = hash % 16 == 0 ? 2 : 1;
+    return settings;
+}
+
 bool namesFifo(const std::string& name) {
     return fuzz::resolveInBox(box, name) == std::optional<std::string>("work/fifo");
 }
@@ -311,7 +324,7 @@ void runCase(const std::uint8_t* data, std::size_t size) {
         if (::fchdir(workFolder) != 0) {
             finding("harness: cannot enter " + work);
         }
-        status = cli::runCommandLine(c.words, out, errors);
+        status = cli::runCommandLine(c.words, out, errors, settingsFor(data, size));
         if (::fchdir(startFolder) != 0) {
             finding("harness: cannot leave " + work);
         }
@@ -427,8 +440,6 @@ int LLVMFuzzerInitialize(int*, char***) {
     std::atexit([] { fuzz::removeAll(box); });
     // A write into a FIFO whose reader left must fail, not end the fuzzer.
     ::signal(SIGPIPE, SIG_IGN);
-    // The jobs' workers start threads for `big` only; one worker keeps each run cheap.
-    ::setenv("IDEACRYPT_WORKERS", "1", 1);
     return 0;
 }
 

@@ -459,20 +459,19 @@ void restore(const fuzz::Tree& now) {
 
 // Most sessions' jobs run with one worker, on the calling thread: starting threads for the
 // fixture's small files is most of a job's time. One input in 16, chosen by its bytes so
-// that a replay runs the same way, has the job use two workers, so the workers' shared
+// that a replay runs the same way, has the jobs use two workers, so the workers' shared
 // path stays under the fuzzer too.
-const char* workersFor(std::string_view input) {
+unsigned workersFor(std::string_view input) {
     std::uint32_t hash = 2166136261u;  // FNV-1a
     for (const char c : input) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     }
-    return hash % 16 == 0 ? "2" : "1";
+    return hash % 16 == 0 ? 2 : 1;
 }
 
 void runSession(const std::uint8_t* data, std::size_t size) {
     sessionInput = confined(data, size);
     ++sessionsRun;
-    ::setenv("IDEACRYPT_WORKERS", workersFor(sessionInput), 1);
     MemoryInput inputBuffer(sessionInput);
     static TailOutput outputBuffer;  // reused: its memory is allocated once
     outputBuffer.clear();
@@ -487,7 +486,9 @@ void runSession(const std::uint8_t* data, std::size_t size) {
     if (::fchdir(workFolder) != 0) {
         finding("cannot enter the scratch folder");
     }
-    console::runMainLoop(console, kObservedWork);
+    console::FileWork work = kObservedWork;
+    work.jobSettings.workers = workersFor(sessionInput);
+    console::runMainLoop(console, work);
     checkpoint();
     session = nullptr;
     if (::fchdir(startFolderDescriptor) != 0) {
