@@ -429,7 +429,16 @@ int LLVMFuzzerInitialize(int*, char***) {
         ::stat("/dev/shm", &status) == 0 && ::access("/dev/shm", W_OK) == 0
             ? std::string("/dev/shm")
             : std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
-    box = parent + "/ideacrypt-fuzz-cli." + std::to_string(::getpid());
+    // Boxes left behind by runs that ended in a finding (their process is gone).
+    const std::string prefix = "ideacrypt-fuzz-cli.";
+    for (const auto& name : fuzz::namesIn(parent)) {
+        const long pid =
+            name.starts_with(prefix) ? std::strtol(name.c_str() + prefix.size(), nullptr, 10) : 0;
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            fuzz::removeAll(parent + "/" + name);
+        }
+    }
+    box = parent + "/" + prefix + std::to_string(::getpid());
     work = box + "/work";
     io = box + "/io";
     fuzz::removeAll(box);
