@@ -43,6 +43,7 @@
 #include "cipher/idea.h"
 #include "cli/arguments.h"
 #include "cli/command_line.h"
+#include "findings.h"
 #include "jobs/file_job.h"
 #include "scratch_tree.h"
 
@@ -63,29 +64,13 @@ int workFolder = -1;
 std::string report;  // the case, for a finding
 
 [[noreturn]] void finding(const std::string& what) {
-    std::fprintf(stderr, "\n== command line contract broken: %s\n%s", what.c_str(), report.c_str());
-    std::abort();
+    fuzz::finding("command line contract broken", what, report);
 }
 
 void require(bool holds, const std::string& what) {
     if (!holds) {
         finding(what);
     }
-}
-
-std::string printable(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-            text += c;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
-        }
-    }
-    return text;
 }
 
 // As in the dialogue target: '/' only right after "dir" or a single ".", never first, so
@@ -198,7 +183,7 @@ std::string transformed(std::string bytes, const idea::SubkeyTable& table) {
 
 // The first of the changed paths, for a report.
 std::string firstOf(const std::vector<std::string>& changed) {
-    return changed.empty() ? std::string() : printable(changed.front());
+    return changed.empty() ? std::string() : fuzz::escapedForReport(changed.front());
 }
 
 std::size_t linesIn(const std::string& text) {
@@ -293,7 +278,7 @@ void runCase(const std::uint8_t* data, std::size_t size) {
     const Case c = caseOf(data, size);
     report = "== words:";
     for (const auto& word : c.words) {
-        report += " [" + printable(word) + "]";
+        report += " [" + fuzz::escapedForReport(word) + "]";
     }
     report += "\n";
     makeTree(c);
@@ -330,7 +315,8 @@ void runCase(const std::uint8_t* data, std::size_t size) {
         }
         fifoOutput = fifo.finish();
     }
-    report += "== status " + std::to_string(status) + ", errors: " + printable(errors.str()) + "\n";
+    report += "== status " + std::to_string(status) +
+              ", errors: " + fuzz::escapedForReport(errors.str()) + "\n";
 
     fuzz::Tree after = treeOfBox();
     std::vector<std::string> changed;
@@ -382,7 +368,7 @@ void runCase(const std::uint8_t* data, std::size_t size) {
         const auto target = fuzz::resolveInBox(box, arguments.names[0]);
         require(target.has_value(), "the key file left the scratch folder");
         for (const auto& path : changed) {
-            require(path == *target, "genkey changed " + printable(path));
+            require(path == *target, "genkey changed " + fuzz::escapedForReport(path));
         }
         const auto written = fuzz::readRegularFile(box + "/" + *target);
         require(written && written->size() == idea::kKeyBytes, "genkey left no 16-byte file");
@@ -409,7 +395,8 @@ void runCase(const std::uint8_t* data, std::size_t size) {
         const auto target = fuzz::resolveInBox(box, outputName);
         require(target.has_value(), "the output left the scratch folder");
         for (const auto& path : changed) {
-            require(path == *target, "the job changed " + printable(path) + ", not its output");
+            require(path == *target,
+                    "the job changed " + fuzz::escapedForReport(path) + ", not its output");
         }
         written = fuzz::readRegularFile(box + "/" + *target).value_or("(no file)");
     }

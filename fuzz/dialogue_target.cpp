@@ -37,6 +37,7 @@
 #include "cipher/idea.h"
 #include "console/file_work.h"
 #include "console/main_loop.h"
+#include "findings.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "scratch_tree.h"
@@ -150,32 +151,16 @@ std::string sessionInput;  // the current input, for the report
 TailOutput strayOutput;    // std::cout: the dialogue must write only to its console
 
 [[noreturn]] void finding(const std::string& what) {
-    std::fprintf(stderr, "\n== dialogue property broken: %s\n", what.c_str());
-    if (session != nullptr && !session->job.empty()) {
-        std::fprintf(stderr, "== while checking %s\n", session->job.c_str());
-    }
-    std::abort();
+    fuzz::finding("dialogue property broken", what,
+                  session != nullptr && !session->job.empty()
+                      ? "== while checking " + session->job + "\n"
+                      : std::string());
 }
 
 void require(bool holds, const std::string& what) {
     if (!holds) {
         finding(what);
     }
-}
-
-std::string printable(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-            text += c;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
-        }
-    }
-    return text;
 }
 
 // Every key shown as "hex: " and 16 lowercase hexadecimal numbers, each followed by a space.
@@ -257,7 +242,8 @@ std::optional<fuzz::Tree> lookAtBox() {
         if (now) {
             const auto missed = fuzz::changedPaths(*now, whole);
             if (!missed.empty()) {
-                finding("inotify did not report a change of " + printable(missed.front()));
+                finding("inotify did not report a change of " +
+                        fuzz::escapedForReport(missed.front()));
             }
         }
         now = std::move(whole);
@@ -279,21 +265,21 @@ void checkpoint() {
     const fuzz::Tree& now = looked ? *looked : *session->known;
     for (const auto& path : fuzz::changedPaths(*session->known, now)) {
         require(session->keyFile == path,
-                "a file no job and no key file was given changed: " + printable(path));
+                "a file no job and no key file was given changed: " + fuzz::escapedForReport(path));
         const auto entry = now.find(path);
         require(entry != now.end() && entry->second.kind == fuzz::Entry::Kind::File,
-                "key file " + printable(path) + " is not a regular file after saving");
+                "key file " + fuzz::escapedForReport(path) + " is not a regular file after saving");
         const std::string bytes = fuzz::readRegularFile(box + "/" + path).value_or("");
-        require(bytes.size() == idea::kKeyBytes, "key file " + printable(path) + " holds " +
-                                                     std::to_string(bytes.size()) +
+        require(bytes.size() == idea::kKeyBytes, "key file " + fuzz::escapedForReport(path) +
+                                                     " holds " + std::to_string(bytes.size()) +
                                                      " bytes, not 16");
         require(bytes.find('\xff') == std::string::npos,
-                "generated key " + printable(bytes) + " has a byte 255");
+                "generated key " + fuzz::escapedForReport(bytes) + " has a byte 255");
         const auto keys = shownKeys(session->output->since(session->keyFileShownFrom));
         require(
             !keys.empty() &&
                 std::string_view(reinterpret_cast<const char*>(keys.front().data()), 16) == bytes,
-            "key file " + printable(path) + " holds " + printable(bytes) +
+            "key file " + fuzz::escapedForReport(path) + " holds " + fuzz::escapedForReport(bytes) +
                 ", not the key the menu showed");
     }
     if (looked) {
@@ -310,8 +296,8 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
     }
     checkpoint();
     session->job = std::string(encrypt ? "encryption" : "decryption") + " of \"" +
-                   printable(job.inputName) + "\" to \"" + printable(job.outputName) +
-                   "\" with key " + hexOf(job.key);
+                   fuzz::escapedForReport(job.inputName) + "\" to \"" +
+                   fuzz::escapedForReport(job.outputName) + "\" with key " + hexOf(job.key);
 
     const auto keys = shownKeys(session->output->since(0));
     require(!keys.empty() && keys.back() == job.key,
@@ -337,7 +323,8 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
     const fuzz::Tree& now = looked ? *looked : known;
     const auto changed = fuzz::changedPaths(known, now);
     for (const auto& path : changed) {
-        require(path == *target, "the job changed " + printable(path) + ", which it was not given");
+        require(path == *target,
+                "the job changed " + fuzz::escapedForReport(path) + ", which it was not given");
     }
     require(input.has_value() || changed.empty(), "the job wrote without an input file");
     const bool saidDone = result.outcome == jobs::Outcome::done;
@@ -345,7 +332,8 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
         const auto after = now.find(*target);
         require(input.has_value(), "the job reported success without an input file");
         require(after != now.end() && after->second.kind == fuzz::Entry::Kind::File,
-                "the job reported success but left no output file at " + printable(*target));
+                "the job reported success but left no output file at " +
+                    fuzz::escapedForReport(*target));
         const std::string written = fuzz::readRegularFile(box + "/" + *target).value_or("");
         std::string expected = *input;
         expected.resize((expected.size() + 7) / 8 * 8, '\0');
