@@ -1,23 +1,67 @@
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/report.h"
 #include "console/main_loop.h"
+#include "jobs/worker_count.h"
 #include "platform/command_line_words.h"
 #include "platform/files.h"
+#include "platform/process_privacy.h"
+
+namespace {
 
 // With no arguments the program is the dialogue; with arguments it does the one thing they
 // say and exits with a status that tells how it went.
+int run(int argc, char** argv) {
+    // IDEACRYPT_WORKERS chooses the workers of a job on a regular file, so that tests and
+    // benchmarks can run the same job with a chosen number; the machine decides otherwise.
+    const jobs::JobSettings settings{.workers =
+                                         jobs::workerCountFor(std::getenv("IDEACRYPT_WORKERS"),
+                                                              std::thread::hardware_concurrency())};
+    if (argc > 1) {
+        const std::vector<std::string> words = platform::commandLineWords(argc, argv);
+        return cli::runCommandLine(words, std::cout, std::cerr, settings);
+    }
+    terminal::Console console{std::cin, std::cout};
+    console::runMainLoop(console, console::FileWork{.jobSettings = settings});
+    return 0;
+}
+
+// The one line that says why the program ends early. Making the line may itself need
+// memory that is not there; a fixed line then says it in English.
+int endWith(cli::ProgramFailure failure, const char* description = "") {
+    try {
+        std::cerr << cli::programFailureLine(failure, description) << std::flush;
+    } catch (...) {
+        std::fputs("ideacrypt: out of memory\n", stderr);
+    }
+    return cli::kFailed;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // First of all, before any key is read: no core file and no debugger of another
+    // process reaches the keys in this process's memory.
+    platform::keepMemoryPrivate();
     // A closed pipe on standard output or a file-size limit fails a write instead of
     // ending the program on the spot.
     platform::reportFailedWritesInsteadOfDying();
-    if (argc > 1) {
-        const std::vector<std::string> words = platform::commandLineWords(argc, argv);
-        return cli::runCommandLine(words, std::cout, std::cerr);
+    // A job turns its own failed allocations into its report; these are the ones outside
+    // it (reading the arguments, a key file's name), which end the program with a line
+    // instead of an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return endWith(cli::ProgramFailure::outOfMemory);
+    } catch (const std::exception& error) {
+        return endWith(cli::ProgramFailure::internalError, error.what());
     }
-    terminal::Console console{std::cin, std::cout};
-    console::runMainLoop(console);
-    return 0;
 }

@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ostream>
 
@@ -46,8 +45,9 @@ int showVersion(std::ostream& out, std::ostream& errors) {
     return finishOutput(out, errors);
 }
 
-jobs::FileJob jobOf(const Arguments& arguments) {
+jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& settings) {
     jobs::FileJob job;
+    job.settings = settings;
     job.inputName = arguments.names[0];
     job.outputName = arguments.names[1];
     job.inputIsStandardInput = job.inputName == "-";
@@ -55,18 +55,16 @@ jobs::FileJob jobOf(const Arguments& arguments) {
     return job;
 }
 
-// The key file as the key menu reads it: its first 16 bytes, into `key`.
+// The key file as the key menu reads it: its first 16 bytes, into `key`. A key that
+// others could have put there is used, with a warning.
 bool loadKey(const std::string& name, idea::Key& key, std::ostream& errors) {
-    errno = 0;
-    if (keys::loadKeyFile(name, key)) {
-        return true;
+    const keys::KeyFileLoad load = keys::loadKeyFile(name, key);
+    if (!load) {
+        errors << keyFileFailureLine(name, load);
+        return false;
     }
-    // A file that opened and read without error was too short.
-    const int error = errno;
-    errors << failureLine(
-        terminal::msg::kKeyNotLoaded, shownName(name),
-        error != 0 ? systemReason(error) : terminal::toConsole(terminal::msg::kKeyFileShort));
-    return false;
+    errors << keyFileWarningLine(name, load.exposure);
+    return true;
 }
 
 bool isOneFile(const jobs::FileJob& job) {
@@ -102,8 +100,9 @@ std::string refusalToStart(const jobs::FileJob& job, bool force) {
     return {};
 }
 
-int runFileJob(const Arguments& arguments, jobs::Direction direction, std::ostream& errors) {
-    jobs::FileJob job = jobOf(arguments);
+int runFileJob(const Arguments& arguments, jobs::Direction direction,
+               const jobs::JobSettings& settings, std::ostream& errors) {
+    jobs::FileJob job = jobOf(arguments, settings);
     // Encrypted data would only garble the terminal.
     if (job.outputIsStandardOutput && platform::isTerminal(stdout)) {
         errors << failureLine(terminal::msg::kOutputIsTerminal,
@@ -132,7 +131,8 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, std::ostre
 
 }  // namespace
 
-int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors) {
+int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors,
+                   const jobs::JobSettings& settings) {
     const ParsedArguments parsed = parseArguments(words);
     if (parsed.error) {
         errors << usageLine(*parsed.error);
@@ -145,9 +145,9 @@ int runCommandLine(std::span<const std::string> words, std::ostream& out, std::o
         case Command::version:
             return showVersion(out, errors);
         case Command::encrypt:
-            return runFileJob(arguments, jobs::Direction::encrypt, errors);
+            return runFileJob(arguments, jobs::Direction::encrypt, settings, errors);
         case Command::decrypt:
-            return runFileJob(arguments, jobs::Direction::decrypt, errors);
+            return runFileJob(arguments, jobs::Direction::decrypt, settings, errors);
         case Command::genkey:
             return writeNewKeyFile(arguments, errors);
     }

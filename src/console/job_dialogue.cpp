@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/replace_question.h"
 #include "console/show_key.h"
 #include "platform/file_name_limit.h"
 #include "secure/wipe.h"
@@ -29,14 +30,11 @@ class DialogueEvents final : public jobs::JobEvents {
     void tableReady(const idea::SubkeyTable& table) override { showSubkeys(console_, table); }
 
     bool mayReplaceOutput(const platform::OutputFile& output) override {
-        writeMessageWithName(console_, msg::kOutputExists, output.name());
         // Encryption puts the question on a line of its own, decryption right after the name.
-        if (direction_ == jobs::Direction::encrypt) {
-            writeRaw(console_, "\n");
-        }
-        writeMessage(console_, msg::kOverwrite);
-        char answer = 0;
-        return readChoice(console_, answer) && answer == 'y';
+        return mayReplaceExistingFile(console_, output.name(),
+                                      direction_ == jobs::Direction::encrypt
+                                          ? QuestionPlace::ownLine
+                                          : QuestionPlace::sameLine);
     }
 
     bool progress(std::uint64_t done, std::uint64_t total) override {
@@ -74,6 +72,7 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
         case jobs::Outcome::inputMissing:
             report(console, msg::kInputNotFound, job.inputName);
             break;
+        case jobs::Outcome::inputNotOpened:
         case jobs::Outcome::inputUnreadable:
             report(console, msg::kInputNotRead, job.inputName);
             break;
@@ -83,6 +82,9 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
                        ? msg::kOutputForeignLink
                        : msg::kOutputNotWritten,
                    job.outputName);
+            break;
+        case jobs::Outcome::outOfMemory:
+            report(console, msg::kJobOutOfMemory, job.outputName);
             break;
         case jobs::Outcome::declined:
         case jobs::Outcome::interrupted:
@@ -155,6 +157,7 @@ void runJobDialogue(Console& console, const idea::Key& key, jobs::Direction dire
         return;
     }
     jobs::FileJob job{inputName, outputName, key};
+    job.settings = work.jobSettings;
     runJobWithReport(console, job, direction, work);
     secure::wipe(job.key);
 }

@@ -6,15 +6,26 @@
 // turn those into their own words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "cipher/idea.h"
+#include "jobs/chunks.h"
 #include "platform/output_file.h"
 
 namespace jobs {
 
-// One encryption or decryption: the two names as given, and a copy of the key.
+// How a job moves its data. The job reads no environment: whoever starts it says.
+struct JobSettings {
+    // Workers on a regular file (see worker_count.h); 1 reads, enciphers and writes in turn.
+    unsigned workers = 1;
+    // Bytes read and written at a time; a multiple of the block size.
+    std::size_t chunkBytes = kChunkBytes;
+};
+
+// One encryption or decryption: the two names as given, a copy of the key, and how the
+// data is moved.
 struct FileJob {
     std::string inputName;
     std::string outputName;
@@ -24,6 +35,7 @@ struct FileJob {
     // named "-" is a file like any other.
     bool inputIsStandardInput = false;
     bool outputIsStandardOutput = false;
+    JobSettings settings{};
 };
 
 enum class Direction { encrypt, decrypt };
@@ -52,11 +64,14 @@ class JobEvents {
 
 enum class Outcome {
     done,              // the output is complete and in place
-    inputMissing,      // no input file of that name (or a directory)
-    inputUnreadable,   // the input could not be opened or read
+    inputMissing,      // the input's name leads to no file (error says why: nothing there,
+                       // a directory, a folder that may not be entered, a name too long)
+    inputNotOpened,    // the input is there but could not be opened
+    inputUnreadable,   // reading the input failed
     outputNotWritten,  // see OutputFailure; the target is as it was
     declined,          // mayReplaceOutput said no
     interrupted,       // progress said stop
+    outOfMemory,       // no memory for the job's buffers or workers; the target is as it was
 };
 
 // Which step of writing the output failed.
@@ -77,7 +92,7 @@ struct JobResult {
     int error = 0;  // the system's error number for a failure, 0 when none is known
 };
 
-// The two jobs. Neither throws; every failure is a result.
+// The two jobs. Neither throws; every failure is a result, a failed allocation included.
 JobResult encryptFile(const FileJob& job, JobEvents& events);
 JobResult decryptFile(const FileJob& job, JobEvents& events);
 
