@@ -6,12 +6,25 @@
 #include <cstdio>
 
 #include "platform/output_steps.h"
+#include "platform/output_test_hook.h"
 #include "platform/windows/carry_over.h"
 #include "platform/windows/error_numbers.h"
 #include "platform/windows/interrupt_removal.h"
 #include "platform/windows/output_internals.h"
 
 namespace platform {
+
+namespace testing {
+
+namespace {
+void (*beforeTakingName)() = nullptr;
+}  // namespace
+
+void setBeforeTakingName(void (*hook)()) {
+    beforeTakingName = hook;
+}
+
+}  // namespace testing
 
 namespace {
 
@@ -76,6 +89,9 @@ Status moveIntoPlace(const OutputPlace& place, const PendingOutput& pending) {
 
 Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
     Status result = finishPending(pending, place, access);
+    if (result && testing::beforeTakingName != nullptr) {
+        testing::beforeTakingName();
+    }
     if (result) {
         result = moveIntoPlace(place, pending);
     }
