@@ -7,11 +7,13 @@
 #
 #   bench/hardening-cost.sh [MiB] [rounds]
 #
-# MiB: buffer size (64 by default). rounds: how many times each program runs (3 by
-# default); every figure is the best it reached.
+# MiB: buffer size (16 by default). rounds: how many times each program runs (5 by
+# default); every figure is the best it reached. The figures are MiB per second of the
+# processor time the benchmark's thread got, not of the time on the clock: on a machine that
+# others load, the clock also counts the turns other processes took.
 set -euo pipefail
-mib=${1:-64}
-rounds=${2:-3}
+mib=${1:-16}
+rounds=${2:-5}
 top=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 
 cd "$top"
@@ -37,12 +39,14 @@ for ((round = 1; round <= rounds; ++round)); do
     done
 done
 
-# Lines "BUILD NAME MiB/s" from the CSV rows of each repetition (aggregates skipped).
+# Lines "BUILD NAME MiB/s" from the CSV rows of each repetition (aggregates skipped): each
+# iteration enciphers one buffer, in cpu_time (column 4) of the unit in column 5.
 for build in bench bench-unhardened; do
-    cat "$work/$build".* | awk -F, -v build="$build" '
-        $1 ~ /^"/ && $1 !~ /_(mean|median|stddev|cv)"$/ && $6 ~ /^[0-9.e+]+$/ {
+    cat "$work/$build".* | awk -F, -v build="$build" -v mib="$mib" '
+        BEGIN { seconds["s"] = 1; seconds["ms"] = 1e-3; seconds["us"] = 1e-6; seconds["ns"] = 1e-9 }
+        $1 ~ /^"/ && $1 !~ /_(mean|median|stddev|cv)"$/ && $4 ~ /^[0-9.e+]+$/ && $4 > 0 {
             name = $1; gsub(/"|\/real_time/, "", name)
-            printf "%s %s %.1f\n", build, name, $6 / 1048576
+            printf "%s %s %.1f\n", build, name, mib / ($4 * seconds[$5])
         }'
 done >"$work/all"
 
@@ -53,7 +57,8 @@ awk -v mib="$mib" -v rounds="$rounds" '
         if (!($2 in seen)) { order[n++] = $2; seen[$2] = 1 }
     }
     END {
-        printf "IDEA-ECB in memory, %d MiB buffers, one thread, best of %d rounds (MiB/s)\n\n", mib, rounds
+        printf "IDEA-ECB in memory, %d MiB buffers, one thread, best of %d rounds", mib, rounds
+        printf " (MiB per second of processor time)\n\n"
         printf "  %-28s %12s %12s %10s\n", "", "hardened", "unhardened", "ratio"
         for (i = 0; i < n; ++i) {
             name = order[i]

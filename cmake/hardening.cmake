@@ -11,7 +11,6 @@
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
-include(CheckPIESupported)
 
 if(IDEACRYPT_SANITIZE OR IDEACRYPT_FUZZ)
   set(hardening_default OFF)
@@ -58,10 +57,17 @@ int main() { return 0; }")
     endif()
   endif()
 
-  # Position-independent code in every object and -pie at the link of each executable that
-  # takes this target (policy CMP0083).
-  check_pie_supported(LANGUAGES CXX)
-  set_property(TARGET ideacrypt_hardening PROPERTY INTERFACE_POSITION_INDEPENDENT_CODE ON)
+  # A position-independent executable: every object compiled with -fPIE, the static
+  # libraries' too, since they all end up in executables. Not the POSITION_INDEPENDENT_CODE
+  # property, which compiles static libraries with -fPIC: that lets every exported function
+  # be interposed, so the compiler stops inlining them into each other, and the scalar
+  # kernel ran 10% slower.
+  check_cxx_compiler_flag(-fPIE IDEACRYPT_HAS_PIE_CODE)
+  check_linker_flag(CXX -pie IDEACRYPT_HAS_PIE_LINK)
+  if(IDEACRYPT_HAS_PIE_CODE AND IDEACRYPT_HAS_PIE_LINK)
+    target_compile_options(ideacrypt_hardening INTERFACE -fPIE)
+    target_link_options(ideacrypt_hardening INTERFACE -pie)
+  endif()
 
   check_linker_flag(CXX "LINKER:-z,relro,-z,now" IDEACRYPT_HAS_RELRO_NOW)
   if(IDEACRYPT_HAS_RELRO_NOW)
