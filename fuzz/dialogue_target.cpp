@@ -33,12 +33,12 @@
 #include <vector>
 
 #include "cipher/idea.h"
-#include "console/console.h"
 #include "console/file_work.h"
 #include "console/main_loop.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "scratch_tree.h"
+#include "terminal/console.h"
 
 namespace {
 
@@ -393,7 +393,7 @@ void runSession(const std::uint8_t* data, std::size_t size) {
     outputBuffer.clear();
     std::istream in(&inputBuffer);
     std::ostream out(&outputBuffer);
-    console::Console console{in, out};
+    terminal::Console console{in, out};
 
     Session current;
     current.output = &outputBuffer;

@@ -10,14 +10,14 @@
 #include "cli/command_line_events.h"
 #include "cli/key_command.h"
 #include "cli/report.h"
-#include "console/console.h"
-#include "console/messages.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/standard_streams.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
+#include "terminal/console.h"
+#include "terminal/messages.h"
 
 namespace cli {
 
@@ -28,21 +28,21 @@ int finishOutput(std::ostream& out, std::ostream& errors) {
     if (out.flush()) {
         return kSucceeded;
     }
-    errors << failureLine(console::msg::kOutputNotWritten,
-                          console::toConsole(console::msg::kStandardOutput));
+    errors << failureLine(terminal::msg::kOutputNotWritten,
+                          terminal::toConsole(terminal::msg::kStandardOutput));
     return kFailed;
 }
 
 int showUsage(std::ostream& out, std::ostream& errors) {
-    for (const auto& line : console::msg::kUsage) {
-        out << console::toConsole(line);
+    for (const auto& line : terminal::msg::kUsage) {
+        out << terminal::toConsole(line);
     }
     return finishOutput(out, errors);
 }
 
 int showVersion(std::ostream& out, std::ostream& errors) {
     out << "ideacrypt " << IDEACRYPT_VERSION << "\n"
-        << console::toConsole(console::msg::kKernel) << idea::fastestKernel().name << "\n";
+        << terminal::toConsole(terminal::msg::kKernel) << idea::fastestKernel().name << "\n";
     return finishOutput(out, errors);
 }
 
@@ -64,8 +64,8 @@ bool loadKey(const std::string& name, idea::Key& key, std::ostream& errors) {
     // A file that opened and read without error was too short.
     const int error = errno;
     errors << failureLine(
-        console::msg::kKeyNotLoaded, shownName(name),
-        error != 0 ? systemReason(error) : console::toConsole(console::msg::kKeyFileShort));
+        terminal::msg::kKeyNotLoaded, shownName(name),
+        error != 0 ? systemReason(error) : terminal::toConsole(terminal::msg::kKeyFileShort));
     return false;
 }
 
@@ -91,13 +91,13 @@ std::string refusalToStart(const jobs::FileJob& job, bool force) {
     // A named output is written to a temporary file and renamed, so the input stays whole
     // until the end; standard output is written as the input is read, so never allowed.
     if (job.outputIsStandardOutput) {
-        return failureLine(console::msg::kOutputIsInput,
+        return failureLine(terminal::msg::kOutputIsInput,
                            job.inputIsStandardInput
-                               ? console::toConsole(console::msg::kStandardInput)
+                               ? terminal::toConsole(terminal::msg::kStandardInput)
                                : shownName(job.inputName));
     }
     if (!force) {
-        return failureLine(console::msg::kSameFile, shownName(job.outputName));
+        return failureLine(terminal::msg::kSameFile, shownName(job.outputName));
     }
     return {};
 }
@@ -106,11 +106,11 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, std::ostre
     jobs::FileJob job = jobOf(arguments);
     // Encrypted data would only garble the terminal.
     if (job.outputIsStandardOutput && platform::isTerminal(stdout)) {
-        errors << failureLine(console::msg::kOutputIsTerminal,
-                              console::toConsole(console::msg::kStandardOutput));
+        errors << failureLine(terminal::msg::kOutputIsTerminal,
+                              terminal::toConsole(terminal::msg::kStandardOutput));
         return kFailed;
     }
-    const platform::WipeOnExit wipeKey(job.key);  // the key is gone with the job
+    const secure::WipeOnExit wipeKey(job.key);  // the key is gone with the job
     if (!loadKey(*arguments.keyFile, job.key, errors)) {
         return kFailed;
     }

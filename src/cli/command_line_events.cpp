@@ -13,15 +13,15 @@ bool CommandLineEvents::mayReplaceOutput(const std::string& outputName) {
 
 bool CommandLineEvents::progress(std::uint64_t done, std::uint64_t total) {
     if (!progressStarted_) {
-        progress_ = console::startProgress(total);
+        progress_ = terminal::startProgress(total);
         progressStarted_ = true;
     }
-    console::showProgress(progress_, done);
+    terminal::showProgress(progress_, done);
     return true;
 }
 
 void CommandLineEvents::finish() {
-    console::endProgress(progress_);
+    terminal::endProgress(progress_);
 }
 
 }  // namespace cli

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/progress_line.h"
 #include "jobs/file_job.h"
+#include "terminal/progress_line.h"
 
 namespace cli {
 
@@ -24,7 +24,7 @@ class CommandLineEvents final : public jobs::JobEvents {
 
   private:
     bool force_;
-    console::Progress progress_;
+    terminal::Progress progress_;
     bool progressStarted_ = false;
 };
 

@@ -4,30 +4,30 @@
 
 #include "cli/command_line.h"
 #include "cli/report.h"
-#include "console/messages.h"
 #include "keys/key_file.h"
 #include "keys/random_key.h"
 #include "platform/files.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
+#include "terminal/messages.h"
 
 namespace cli {
 
 int writeNewKeyFile(const Arguments& arguments, std::ostream& errors) {
     const std::string& name = arguments.names.front();
     if (!arguments.force && platform::isExistingFile(name)) {
-        errors << failureLine(console::msg::kKeyFileExists, shownName(name));
+        errors << failureLine(terminal::msg::kKeyFileExists, shownName(name));
         return kFailed;
     }
     auto key = keys::randomKey();
     if (!key) {
-        errors << failureLine(console::msg::kNoRandomKey, shownName(name));
+        errors << failureLine(terminal::msg::kNoRandomKey, shownName(name));
         return kFailed;
     }
-    const platform::WipeOnExit wipeKey(*key);  // the key lives on in the file only
+    const secure::WipeOnExit wipeKey(*key);  // the key lives on in the file only
     // The key file's writer says only whether it worked (a directory, a device, a file
     // the user may not write, a failed write all end the same), so the line names the file.
     if (!keys::saveKeyFile(name, *key)) {
-        errors << failureLine(console::msg::kKeyNotSaved, shownName(name));
+        errors << failureLine(terminal::msg::kKeyNotSaved, shownName(name));
         return kFailed;
     }
     return kSucceeded;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "console/console.h"
-#include "console/messages.h"
+#include "terminal/console.h"
+#include "terminal/messages.h"
 
 namespace cli {
 
@@ -12,44 +12,44 @@ namespace {
 constexpr std::string_view kProgramPrefix = "ideacrypt: ";
 
 std::string inputShown(const jobs::FileJob& job) {
-    return job.inputIsStandardInput ? console::toConsole(console::msg::kStandardInput)
+    return job.inputIsStandardInput ? terminal::toConsole(terminal::msg::kStandardInput)
                                     : shownName(job.inputName);
 }
 
 std::string outputShown(const jobs::FileJob& job) {
-    return job.outputIsStandardOutput ? console::toConsole(console::msg::kStandardOutput)
+    return job.outputIsStandardOutput ? terminal::toConsole(terminal::msg::kStandardOutput)
                                       : shownName(job.outputName);
 }
 
 std::string_view usageMessage(UsageProblem problem) {
     switch (problem) {
         case UsageProblem::unknownCommand:
-            return console::msg::kUnknownCommand;
+            return terminal::msg::kUnknownCommand;
         case UsageProblem::unknownOption:
-            return console::msg::kUnknownOption;
+            return terminal::msg::kUnknownOption;
         case UsageProblem::unexpectedArgument:
-            return console::msg::kUnexpectedArgument;
+            return terminal::msg::kUnexpectedArgument;
         case UsageProblem::missingValue:
-            return console::msg::kMissingValue;
+            return terminal::msg::kMissingValue;
         case UsageProblem::repeatedOption:
-            return console::msg::kRepeatedOption;
+            return terminal::msg::kRepeatedOption;
         case UsageProblem::optionNotForCommand:
-            return console::msg::kOptionNotForCommand;
+            return terminal::msg::kOptionNotForCommand;
         case UsageProblem::missingKeyFile:
-            return console::msg::kMissingKeyFile;
+            return terminal::msg::kMissingKeyFile;
         case UsageProblem::keyIsStream:
-            return console::msg::kKeyIsStream;
+            return terminal::msg::kKeyIsStream;
         case UsageProblem::wrongNameCount:
-            return console::msg::kNamesGiven;
+            return terminal::msg::kNamesGiven;
     }
-    return console::msg::kUnknownCommand;
+    return terminal::msg::kUnknownCommand;
 }
 
 }  // namespace
 
 std::string failureLine(std::string_view message, std::string_view name, std::string_view reason) {
     std::string line(kProgramPrefix);
-    line += console::toConsole(message);
+    line += terminal::toConsole(message);
     line += name;
     if (!reason.empty()) {
         line += " (";
@@ -63,7 +63,7 @@ std::string failureLine(std::string_view message, std::string_view name, std::st
 std::string shownName(const std::string& name) {
     // As the dialogue shows a typed name: as it is (it is in the console's encoding), with
     // control bytes as "?", so that a name cannot send escape sequences to the terminal.
-    return console::printable(name);
+    return terminal::printable(name);
 }
 
 std::string systemReason(int error) {
@@ -76,31 +76,32 @@ std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& resu
         case jobs::Outcome::done:
             return {};
         case jobs::Outcome::inputMissing:
-            return failureLine(console::msg::kInputNotFound, inputShown(job), reason);
+            return failureLine(terminal::msg::kInputNotFound, inputShown(job), reason);
         case jobs::Outcome::inputUnreadable:
-            return failureLine(console::msg::kInputNotRead, inputShown(job), reason);
+            return failureLine(terminal::msg::kInputNotRead, inputShown(job), reason);
         case jobs::Outcome::outputNotWritten:
             return failureLine(result.outputFailure == jobs::OutputFailure::foreignLink
-                                   ? console::msg::kOutputForeignLink
-                                   : console::msg::kOutputNotWritten,
+                                   ? terminal::msg::kOutputForeignLink
+                                   : terminal::msg::kOutputNotWritten,
                                outputShown(job), reason);
         case jobs::Outcome::declined:
             // The command line declines only for want of --force.
-            return failureLine(console::msg::kOutputExistsNoForce, outputShown(job));
+            return failureLine(terminal::msg::kOutputExistsNoForce, outputShown(job));
         case jobs::Outcome::interrupted:
-            return failureLine(console::msg::kInterrupted, outputShown(job));
+            return failureLine(terminal::msg::kInterrupted, outputShown(job));
     }
-    return failureLine(console::msg::kInterrupted, outputShown(job));
+    return failureLine(terminal::msg::kInterrupted, outputShown(job));
 }
 
 std::string usageLine(const UsageError& error) {
     std::string detail = shownName(error.detail);
     if (error.problem == UsageProblem::wrongNameCount) {
-        detail = std::to_string(error.namesGiven) + console::toConsole(console::msg::kNamesNeeded) +
+        detail = std::to_string(error.namesGiven) +
+                 terminal::toConsole(terminal::msg::kNamesNeeded) +
                  std::to_string(error.namesNeeded);
     }
     std::string line = failureLine(usageMessage(error.problem), detail);
-    line.insert(line.size() - 1, console::toConsole(console::msg::kHelpHint));
+    line.insert(line.size() - 1, terminal::toConsole(terminal::msg::kHelpHint));
     return line;
 }
 

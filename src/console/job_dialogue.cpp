@@ -4,13 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "console/messages.h"
-#include "console/progress_line.h"
 #include "console/show_key.h"
 #include "platform/file_name_limit.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
+#include "terminal/messages.h"
+#include "terminal/progress_line.h"
 
 namespace console {
+
+using terminal::Console;
+namespace msg = terminal::msg;
 
 namespace {
 
@@ -40,20 +43,20 @@ class DialogueEvents final : public jobs::JobEvents {
         if (!progressStarted_) {
             // What the dialogue wrote so far reaches the console before the progress line.
             console_.out.flush();
-            progress_ = startProgress(total);
+            progress_ = terminal::startProgress(total);
             progressStarted_ = true;
         }
-        showProgress(progress_, done);
+        terminal::showProgress(progress_, done);
         return true;
     }
 
     // Erases the progress line, so that the report starts on a clean line.
-    void finish() { endProgress(progress_); }
+    void finish() { terminal::endProgress(progress_); }
 
   private:
     Console& console_;
     jobs::Direction direction_;
-    Progress progress_;
+    terminal::Progress progress_;
     bool progressStarted_ = false;
 };
 
@@ -153,7 +156,7 @@ void runJobDialogue(Console& console, const idea::Key& key, jobs::Direction dire
     }
     jobs::FileJob job{inputName, outputName, key};
     runJobWithReport(console, job, direction, work);
-    platform::wipe(job.key);
+    secure::wipe(job.key);
 }
 
 }  // namespace console

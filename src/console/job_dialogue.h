@@ -4,22 +4,22 @@
 #pragma once
 
 #include "cipher/idea.h"
-#include "console/console.h"
 #include "console/file_work.h"
 #include "jobs/file_job.h"
+#include "terminal/console.h"
 
 namespace console {
 
 // Asks for the two names, shows the key and runs the job only on a lowercase "y".
-void runJobDialogue(Console& console, const idea::Key& key, jobs::Direction direction,
+void runJobDialogue(terminal::Console& console, const idea::Key& key, jobs::Direction direction,
                     const FileWork& work);
 
 // Runs one job as the dialogue does after "y": its listing, its question where one is due,
 // and its report.
-void runJobWithReport(Console& console, const jobs::FileJob& job, jobs::Direction direction,
-                      const FileWork& work = {});
+void runJobWithReport(terminal::Console& console, const jobs::FileJob& job,
+                      jobs::Direction direction, const FileWork& work = {});
 
 // The round-key listing shown before a job writes anything.
-void showSubkeys(Console& console, const idea::SubkeyTable& table);
+void showSubkeys(terminal::Console& console, const idea::SubkeyTable& table);
 
 }  // namespace console

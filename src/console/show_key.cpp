@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 
 namespace console {
+
+using terminal::Console;
 
 std::string_view keyText(const idea::Key& key) {
     const auto end = std::find(key.begin(), key.end(), std::uint8_t{0});
@@ -16,9 +18,9 @@ void showKey(Console& console, std::string_view label, const idea::Key& key) {
     writeMessage(console, label);
     // The key's bytes may be anything; control bytes must not reach the terminal. The
     // copy is a piece of the key and is wiped once written.
-    std::string shown = printable(keyText(key));
+    std::string shown = terminal::printable(keyText(key));
     writeRaw(console, shown);
-    platform::wipeMemory(shown.data(), shown.size());
+    secure::wipeMemory(shown.data(), shown.size());
     writeRaw(console, "\n");
     writeRaw(console, "hex: ");
     switchToHex(console);

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "cipher/idea.h"
-#include "console/console.h"
+#include "terminal/console.h"
 
 namespace console {
 
@@ -14,6 +14,6 @@ std::string_view keyText(const idea::Key& key);
 // printable) and a line break, then "hex: " and the 16 bytes in hexadecimal, each followed
 // by a space. Switches the output to hexadecimal for good. No line break at the end: the
 // caller decides what follows.
-void showKey(Console& console, std::string_view label, const idea::Key& key);
+void showKey(terminal::Console& console, std::string_view label, const idea::Key& key);
 
 }  // namespace console

@@ -5,34 +5,29 @@
 #include <string_view>
 
 #include "console/main_loop.h"
-#include "console/messages.h"
+#include "terminal/messages.h"
+#include "text.h"
 
 namespace {
+
+using test_support::occurrences;
 
 // The whole dialogue in process, as a fuzzer or another front end drives it.
 std::string run(const std::string& input) {
     std::istringstream in(input);
     std::ostringstream out;
-    console::Console console{in, out};
+    terminal::Console console{in, out};
     console::runMainLoop(console);
     return out.str();
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
 TEST(Dialogue, EachRunStartsWithTheZeroKey) {
     const std::string first = run("1 1 abc 2 in out n 4");
-    EXPECT_EQ(count(first, "abc\nhex: 61 62 63 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 2u);
+    EXPECT_EQ(occurrences(first, "abc\nhex: 61 62 63 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 2u);
     // Nothing carries over from one run to the next.
     const std::string second = run("2 in out n 4");
-    EXPECT_EQ(count(second, "\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 1u);
-    EXPECT_EQ(count(second, "abc"), 0u);
+    EXPECT_EQ(occurrences(second, "\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 1u);
+    EXPECT_EQ(occurrences(second, "abc"), 0u);
 }
 
 TEST(Dialogue, EndsAtTheEndOfInputWhateverThePrompt) {
@@ -42,16 +37,16 @@ TEST(Dialogue, EndsAtTheEndOfInputWhateverThePrompt) {
         std::string_view lastPrompt;
     };
     const Case cases[] = {
-        {"", console::msg::kEnterItem},       {"1", console::msg::kKeyMenu[3]},
-        {"1 1", console::msg::kTypeKey},      {"1 1 abc", console::msg::kEnterItem},
-        {"1 2", console::msg::kSaveKeyName},  {"1 3", console::msg::kLoadKeyName},
-        {"2", console::msg::kEnterInputName}, {"3 a", console::msg::kEnterOutputName},
-        {"2 a b", console::msg::kContinue},
+        {"", terminal::msg::kEnterItem},       {"1", terminal::msg::kKeyMenu[3]},
+        {"1 1", terminal::msg::kTypeKey},      {"1 1 abc", terminal::msg::kEnterItem},
+        {"1 2", terminal::msg::kSaveKeyName},  {"1 3", terminal::msg::kLoadKeyName},
+        {"2", terminal::msg::kEnterInputName}, {"3 a", terminal::msg::kEnterOutputName},
+        {"2 a b", terminal::msg::kContinue},
     };
     for (const auto& c : cases) {
         for (const std::string& tail : {std::string(), std::string(" \n\t")}) {
             const std::string output = run(c.input + tail);
-            const std::string prompt = console::toConsole(c.lastPrompt);
+            const std::string prompt = terminal::toConsole(c.lastPrompt);
             ASSERT_GE(output.size(), prompt.size());
             EXPECT_EQ(output.substr(output.size() - prompt.size()), prompt) << c.input;
         }
@@ -63,7 +58,8 @@ TEST(Dialogue, AFileNameInAMessageIsShownAsTyped) {
     // comes back byte for byte, not read a second time as Windows-1251.
     const std::string name = "\xd0\xbd\xd0\xb5\xd1\x82\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb\xd0\xb0.bin";
     const std::string output = run("2 " + name + " out.bin y 4");
-    EXPECT_EQ(count(output, console::toConsole(console::msg::kInputNotFound) + name + "\n"), 1u);
+    EXPECT_EQ(occurrences(output, terminal::toConsole(terminal::msg::kInputNotFound) + name + "\n"),
+              1u);
 }
 
 TEST(Dialogue, ANameLongerThanAnyFileNameIsReportedAndNoJobRuns) {
@@ -71,10 +67,10 @@ TEST(Dialogue, ANameLongerThanAnyFileNameIsReportedAndNoJobRuns) {
     const std::string name(100000, 'n');
     const std::string output = run("2 " + name + " 4");
     const std::string report =
-        console::toConsole(console::msg::kNameTooLong) + std::string(255, 'n') + "...\n";
-    EXPECT_EQ(count(output, report), 1u);
-    EXPECT_EQ(count(output, console::toConsole(console::msg::kEnterOutputName)), 0u);
-    EXPECT_EQ(count(output, console::toConsole(console::msg::kInputNotFound)), 0u);
+        terminal::toConsole(terminal::msg::kNameTooLong) + std::string(255, 'n') + "...\n";
+    EXPECT_EQ(occurrences(output, report), 1u);
+    EXPECT_EQ(occurrences(output, terminal::toConsole(terminal::msg::kEnterOutputName)), 0u);
+    EXPECT_EQ(occurrences(output, terminal::toConsole(terminal::msg::kInputNotFound)), 0u);
 }
 
 TEST(Dialogue, ChoiceFourEndsTheRun) {

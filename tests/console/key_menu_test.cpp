@@ -8,7 +8,7 @@
 #include "cipher/idea.h"
 #include "console/file_work.h"
 #include "console/main_loop.h"
-#include "console/messages.h"
+#include "terminal/messages.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string runRecorded(const std::string& input) {
     saved.clear();
     std::istringstream in(input);
     std::ostringstream out;
-    console::Console console{in, out};
+    terminal::Console console{in, out};
     console::FileWork work;
     work.saveKeyFile = &recordKeySaving;
     console::runMainLoop(console, work);
@@ -58,7 +58,7 @@ TEST(KeyMenu, WithoutARandomSourceNoKeyIsMadeAndTheFailureIsSaid) {
     saved.clear();
     std::istringstream in("1 1 keep 1 2 new.key 2 in out n 4");
     std::ostringstream out;
-    console::Console console{in, out};
+    terminal::Console console{in, out};
     console::FileWork work;
     work.saveKeyFile = &recordKeySaving;
     work.randomKey = &failingSource;
@@ -66,8 +66,8 @@ TEST(KeyMenu, WithoutARandomSourceNoKeyIsMadeAndTheFailureIsSaid) {
     const std::string shown = out.str();
 
     EXPECT_TRUE(saved.empty()) << "no key file may be written";
-    const std::string failure = console::toConsole(console::msg::kNoRandomSource);
-    const std::string generated = console::toConsole(console::msg::kGeneratedKey);
+    const std::string failure = terminal::toConsole(terminal::msg::kNoRandomSource);
+    const std::string generated = terminal::toConsole(terminal::msg::kGeneratedKey);
     EXPECT_NE(shown.find(failure), std::string::npos);
     EXPECT_EQ(shown.find(generated), std::string::npos);
     // The typed key is still the key: the job dialogue shows it.

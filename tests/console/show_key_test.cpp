@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cipher/idea.h"
-#include "console/console.h"
 #include "console/show_key.h"
+#include "terminal/console.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(ShowKey, TextUpToTheFirstZeroByteThenEveryByteInHexWithoutZeroFill) {
     for (const auto& c : cases) {
         std::ostringstream out;
         std::istringstream in;
-        console::Console console{in, out};
+        terminal::Console console{in, out};
         console::showKey(console, "K: ", c.key);
         EXPECT_EQ(out.str(), c.shown);
     }
@@ -45,16 +45,16 @@ TEST(ShowKey, TextUpToTheFirstZeroByteThenEveryByteInHexWithoutZeroFill) {
 TEST(ShowKey, NumbersStayHexadecimalAfterwards) {
     std::ostringstream out;
     std::istringstream in;
-    console::Console console{in, out};
-    console::writeNumber(console, 10);
-    console::writeRaw(console, "|");
+    terminal::Console console{in, out};
+    terminal::writeNumber(console, 10);
+    terminal::writeRaw(console, "|");
     console::showKey(console, "", idea::Key{});
-    console::writeRaw(console, "|");
-    console::writeNumber(console, 10);
-    console::writeRaw(console, "|");
-    console::writeNumber(console, 255);
-    console::writeRaw(console, "|");
-    console::writeSubkey(console, 0xab);
+    terminal::writeRaw(console, "|");
+    terminal::writeNumber(console, 10);
+    terminal::writeRaw(console, "|");
+    terminal::writeNumber(console, 255);
+    terminal::writeRaw(console, "|");
+    terminal::writeSubkey(console, 0xab);
     EXPECT_EQ(out.str(), "10|\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 |a|ff|0x00ab");
 }
 

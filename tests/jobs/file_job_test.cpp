@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "console/job_dialogue.h"
-#include "console/messages.h"
 #include "jobs/file_job.h"
 #include "scratch.h"
+#include "terminal/messages.h"
 
 namespace {
 
@@ -37,27 +37,27 @@ std::string run(jobs::Direction direction, const fs::path& input, const fs::path
                 const std::string& typed = "") {
     std::istringstream in(typed);
     std::ostringstream out;
-    console::Console console{in, out};
+    terminal::Console console{in, out};
     console::runJobWithReport(console, jobs::FileJob{input.string(), output.string(), kKey},
                               direction);
     return out.str();
 }
 
 std::string text(std::string_view windows1251) {
-    return console::toConsole(windows1251);
+    return terminal::toConsole(windows1251);
 }
 
 std::string listing(const idea::SubkeyTable& table) {
     std::istringstream in;
     std::ostringstream out;
-    console::Console console{in, out};
+    terminal::Console console{in, out};
     console::showSubkeys(console, table);
     return out.str();
 }
 
 std::string question(const fs::path& output, bool encrypting) {
-    return text(std::string(console::msg::kOutputExists) + output.string()) +
-           (encrypting ? "\n" : "") + text(console::msg::kOverwrite);
+    return text(std::string(terminal::msg::kOutputExists) + output.string()) +
+           (encrypting ? "\n" : "") + text(terminal::msg::kOverwrite);
 }
 
 std::string failure(std::string_view message, const fs::path& name) {
@@ -69,7 +69,7 @@ class FileJob : public ::testing::Test {
     jobs_test::ScratchFolder folder;
     const std::string encryptListing = listing(idea::encryptionTable(kKey));
     const std::string decryptListing = listing(idea::decryptionTable(kKey));
-    const std::string done = text(console::msg::kDone);
+    const std::string done = text(terminal::msg::kDone);
 };
 
 TEST_F(FileJob, EveryLengthEncryptsBlockByBlockAndDecryptsBack) {
@@ -168,9 +168,9 @@ TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
 TEST_F(FileJob, AMissingInputOrADirectoryIsReportedBeforeAnythingElse) {
     fs::create_directory(folder / "dir");
     EXPECT_EQ(run(kEncrypt, folder / "none", folder / "out"),
-              failure(console::msg::kInputNotFound, folder / "none"));
+              failure(terminal::msg::kInputNotFound, folder / "none"));
     EXPECT_EQ(run(kDecrypt, folder / "dir", folder / "out"),
-              failure(console::msg::kInputNotFound, folder / "dir"));
+              failure(terminal::msg::kInputNotFound, folder / "dir"));
     EXPECT_FALSE(fs::exists(folder / "out"));
 }
 
@@ -185,7 +185,7 @@ TEST_F(FileJob, AnInputThatCannotBeReadStopsBeforeTheListing) {
 
     writeFile(folder / "out", Bytes(9, 9));
     EXPECT_EQ(run(kEncrypt, "/proc/self/mem", folder / "out", "y"),
-              failure(console::msg::kInputNotRead, "/proc/self/mem"));
+              failure(terminal::msg::kInputNotRead, "/proc/self/mem"));
     EXPECT_EQ(readFile(folder / "out"), Bytes(9, 9));
 }
 
@@ -197,7 +197,7 @@ TEST_F(FileJob, AnOutputThatCannotBeMadeIsReportedAndLeavesNothing) {
          {folder / "dir", folder / "missing" / "out", folder / "in" / "out"}) {
         SCOPED_TRACE(output);
         EXPECT_EQ(run(kEncrypt, folder / "in", output),
-                  encryptListing + failure(console::msg::kOutputNotWritten, output));
+                  encryptListing + failure(terminal::msg::kOutputNotWritten, output));
     }
     EXPECT_EQ(readFile(folder / "dir" / "inside"), Bytes(1, 1));
     EXPECT_FALSE(fs::exists(folder / "missing"));
@@ -235,7 +235,7 @@ TEST_F(FileJob, APipeWhoseReaderGoesAwayIsAFailedWriteNotTheEnd) {
     const std::string shown = run(kEncrypt, folder / "in", folder / "pipe", "y");
     reader.join();
     EXPECT_EQ(shown, encryptListing + question(folder / "pipe", true) +
-                         failure(console::msg::kOutputNotWritten, folder / "pipe"));
+                         failure(terminal::msg::kOutputNotWritten, folder / "pipe"));
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
 }
 

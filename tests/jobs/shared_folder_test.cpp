@@ -13,11 +13,11 @@
 #include <sstream>
 
 #include "console/job_dialogue.h"
-#include "console/messages.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
 #include "scratch.h"
+#include "terminal/messages.h"
 
 namespace {
 
@@ -42,13 +42,13 @@ const idea::Key kKey{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
 // --- Helpers ------------------------------------------------------------------------------
 
 std::string text(std::string_view windows1251) {
-    return console::toConsole(windows1251);
+    return terminal::toConsole(windows1251);
 }
 
 std::string listing() {
     std::istringstream in;
     std::ostringstream out;
-    console::Console console{in, out};
+    terminal::Console console{in, out};
     console::showSubkeys(console, idea::encryptionTable(kKey));
     return out.str();
 }
@@ -63,7 +63,7 @@ std::string runInDialogue(const fs::path& input, const fs::path& output,
                           const std::string& typed = "") {
     std::istringstream in(typed);
     std::ostringstream out;
-    console::Console console{in, out};
+    terminal::Console console{in, out};
     console::runJobWithReport(console, jobs::FileJob{input.string(), output.string(), kKey},
                               jobs::Direction::encrypt);
     return out.str();
@@ -196,8 +196,8 @@ TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
         const fs::path output = c.plant(scene);
         const std::string shown = runInDialogue(scene.mine / "in", output, "y");
         EXPECT_EQ(shown,
-                  listing() + (c.followed ? text(console::msg::kDone)
-                                          : failure(console::msg::kOutputForeignLink, output)));
+                  listing() + (c.followed ? text(terminal::msg::kDone)
+                                          : failure(terminal::msg::kOutputForeignLink, output)));
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(output)));
         EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
         c.check(scene);
@@ -445,7 +445,7 @@ TEST(SharedFolder, ALoopOfLinksIsAnOutputThatCannotBeWritten) {
     fs::create_symlink("b", folder / "a");
     fs::create_symlink("a", folder / "b");
     EXPECT_EQ(runInDialogue(folder / "in", folder / "a", "y"),
-              listing() + failure(console::msg::kOutputNotWritten, folder / "a"));
+              listing() + failure(terminal::msg::kOutputNotWritten, folder / "a"));
     HookedEvents events;
     const jobs::JobResult result = encrypt(folder / "in", folder / "b", events);
     EXPECT_EQ(summary(result, events.told),

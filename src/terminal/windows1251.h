@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace console {
+namespace terminal {
 
 struct Windows1251Text {
     // Room for the longest message; a longer one does not compile.
@@ -58,4 +58,4 @@ struct Windows1251Text {
     }
 };
 
-}  // namespace console
+}  // namespace terminal

@@ -1,12 +1,12 @@
-#include "console/progress_line.h"
+#include "terminal/progress_line.h"
 
 #include <string>
 
-#include "console/console.h"
-#include "console/messages.h"
 #include "platform/files.h"
+#include "terminal/console.h"
+#include "terminal/messages.h"
 
-namespace console {
+namespace terminal {
 
 namespace {
 
@@ -60,4 +60,4 @@ void endProgress(Progress& progress) {
     progress.shownWidth = 0;
 }
 
-}  // namespace console
+}  // namespace terminal

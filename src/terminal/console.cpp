@@ -1,14 +1,14 @@
-#include "console/console.h"
+#include "terminal/console.h"
 
 #include <cstdio>
 #include <iostream>
 #include <istream>
 #include <ostream>
 
-#include "console/messages.h"
 #include "platform/console_encoding.h"
+#include "terminal/messages.h"
 
-namespace console {
+namespace terminal {
 
 namespace {
 
@@ -165,4 +165,4 @@ bool inputEnded(const Console& console) {
     return console.in.fail();
 }
 
-}  // namespace console
+}  // namespace terminal

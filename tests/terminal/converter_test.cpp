@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "console/messages.h"
 #include "platform/posix/windows1251_converter.h"
+#include "terminal/messages.h"
 
 namespace {
 
-using console::Windows1251Text;
+using terminal::Windows1251Text;
 
 std::string convert(const char* target, std::string_view windows1251) {
     const auto converter = platform::Windows1251Converter::to(target);
@@ -18,9 +18,9 @@ std::string convert(const char* target, std::string_view windows1251) {
 
 TEST(Messages, BannerAndMenuHaveTheirWindows1251Lengths) {
     const std::size_t lengths[] = {36, 77, 79, 79, 79, 78, 1, 9, 16, 17, 11};
-    ASSERT_EQ(std::size(console::msg::kBanner), std::size(lengths));
+    ASSERT_EQ(std::size(terminal::msg::kBanner), std::size(lengths));
     for (std::size_t i = 0; i < std::size(lengths); ++i) {
-        EXPECT_EQ(console::msg::kBanner[i].size, lengths[i]) << "banner line " << i + 1;
+        EXPECT_EQ(terminal::msg::kBanner[i].size, lengths[i]) << "banner line " << i + 1;
     }
 }
 
@@ -40,9 +40,9 @@ struct Target {
 TEST(Converter, MenuInUtf8AndSingleByteConsoleEncodings) {
     std::string windows1251;
     for (std::size_t i = 7; i < 11; ++i) {
-        windows1251 += console::msg::kBanner[i].view();
+        windows1251 += terminal::msg::kBanner[i].view();
     }
-    windows1251 += console::msg::kEnterItem.view();
+    windows1251 += terminal::msg::kEnterItem.view();
 
     const Target targets[] = {
         {"UTF-8",

@@ -2,9 +2,9 @@
 // Each one goes to the console through writeMessage, which converts it.
 #pragma once
 
-#include "console/windows1251.h"
+#include "terminal/windows1251.h"
 
-namespace console::msg {
+namespace terminal::msg {
 
 // Said once on standard error when the system cannot convert the texts for the console.
 // In English and ASCII, the one text that must be readable without any conversion.
@@ -76,9 +76,9 @@ inline constexpr Windows1251Text kOutputForeignLink =
 // A name longer than any the system can open; its first bytes follow, then "...".
 inline constexpr Windows1251Text kNameTooLong = "Слишком длинное имя файла: ";
 
-}  // namespace console::msg
+}  // namespace terminal::msg
 
-namespace console::msg {
+namespace terminal::msg {
 
 // The command line (ideacrypt COMMAND ...). Its usage, shown by --help, one writeMessage
 // each.
@@ -133,4 +133,4 @@ inline constexpr Windows1251Text kNamesGiven = "Имен файлов: ";
 inline constexpr Windows1251Text kNamesNeeded = ", нужно: ";
 inline constexpr Windows1251Text kHelpHint = " (справка: ideacrypt --help)";
 
-}  // namespace console::msg
+}  // namespace terminal::msg

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "console/progress_line.h"
+#include "terminal/progress_line.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
     PseudoTerminal pty;
     ASSERT_NE(pty.terminal, nullptr);
-    console::Progress progress = console::startProgress(200 * kMiB, pty.terminal);
-    console::showProgress(progress, 50 * kMiB);
+    terminal::Progress progress = terminal::startProgress(200 * kMiB, pty.terminal);
+    terminal::showProgress(progress, 50 * kMiB);
     const std::string line = pty.shown();
     EXPECT_EQ(line.front(), '\r');
     EXPECT_NE(line.find(" 25%"), std::string::npos) << line;
@@ -59,31 +59,31 @@ TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 
     // Updates come at most a few times a second.
-    console::showProgress(progress, 60 * kMiB);
+    terminal::showProgress(progress, 60 * kMiB);
     EXPECT_EQ(pty.shown(), "");
 
-    console::endProgress(progress);
+    terminal::endProgress(progress);
     std::string blank(line.size() + 1, ' ');
     blank.front() = '\r';
     blank.back() = '\r';
     EXPECT_EQ(pty.shown(), blank);
-    console::endProgress(progress);
+    terminal::endProgress(progress);
     EXPECT_EQ(pty.shown(), "");
 }
 
 TEST(Progress, NothingForSmallInputsOrWhenNotATerminal) {
     PseudoTerminal pty;
     ASSERT_NE(pty.terminal, nullptr);
-    console::Progress small = console::startProgress(console::kProgressThreshold, pty.terminal);
-    console::showProgress(small, console::kProgressThreshold / 2);
-    console::endProgress(small);
+    terminal::Progress small = terminal::startProgress(terminal::kProgressThreshold, pty.terminal);
+    terminal::showProgress(small, terminal::kProgressThreshold / 2);
+    terminal::endProgress(small);
     EXPECT_EQ(pty.shown(), "");
 
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    console::Progress toFile = console::startProgress(1000 * kMiB, file);
-    console::showProgress(toFile, 10 * kMiB);
-    console::endProgress(toFile);
+    terminal::Progress toFile = terminal::startProgress(1000 * kMiB, file);
+    terminal::showProgress(toFile, 10 * kMiB);
+    terminal::endProgress(toFile);
     std::fflush(file);
     EXPECT_EQ(std::ftell(file), 0L);
     std::fclose(file);

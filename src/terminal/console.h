@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace terminal {
 
 struct Console {
     std::istream& in;
@@ -72,4 +72,4 @@ std::optional<std::size_t> readWord(Console& console, std::span<char> buffer);
 // later read fails the same way, and the dialogue ends without another word.
 bool inputEnded(const Console& console);
 
-}  // namespace console
+}  // namespace terminal

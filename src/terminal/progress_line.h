@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace console {
+namespace terminal {
 
 // Inputs up to this size finish before progress would be worth showing.
 inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{64} << 20;
@@ -28,4 +28,4 @@ void showProgress(Progress& progress, std::uint64_t done);
 // Erases the line, so whatever the job writes next starts on a clean line.
 void endProgress(Progress& progress);
 
-}  // namespace console
+}  // namespace terminal

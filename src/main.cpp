@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string> words = platform::commandLineWords(argc, argv);
         return cli::runCommandLine(words, std::cout, std::cerr);
     }
-    console::Console console{std::cin, std::cout};
+    terminal::Console console{std::cin, std::cout};
     console::runMainLoop(console);
     return 0;
 }

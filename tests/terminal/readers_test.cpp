@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/console.h"
+#include "terminal/console.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Session {
     explicit Session(std::string input) : in(std::move(input)) {}
     std::istringstream in;
     std::ostringstream out;
-    console::Console console{in, out};
+    terminal::Console console{in, out};
 };
 
 struct ChoiceCase {
@@ -47,9 +47,9 @@ TEST(ReadChoice, SkipsExactlyTheWhitespaceSetAndTakesOneCharacter) {
     for (const auto& c : cases) {
         Session s(c.input);
         char choice = '?';
-        ASSERT_TRUE(console::readChoice(s.console, choice)) << c.input;
+        ASSERT_TRUE(terminal::readChoice(s.console, choice)) << c.input;
         EXPECT_EQ(choice, c.choice) << c.input;
-        EXPECT_FALSE(console::inputEnded(s.console));
+        EXPECT_FALSE(terminal::inputEnded(s.console));
         EXPECT_EQ(rest(s.in), c.left) << c.input;
     }
 }
@@ -58,12 +58,12 @@ TEST(ReadChoice, EndOfInputLeavesTheChoiceAndEveryLaterReadFails) {
     for (const std::string input : {"", " ", "\n\r\n\t"}) {
         Session s(input);
         char choice = 'k';
-        EXPECT_FALSE(console::readChoice(s.console, choice));
+        EXPECT_FALSE(terminal::readChoice(s.console, choice));
         EXPECT_EQ(choice, 'k');
-        EXPECT_TRUE(console::inputEnded(s.console));
-        EXPECT_FALSE(console::readChoice(s.console, choice));
+        EXPECT_TRUE(terminal::inputEnded(s.console));
+        EXPECT_FALSE(terminal::readChoice(s.console, choice));
         std::string word = "kept";
-        EXPECT_FALSE(console::readWord(s.console, word));
+        EXPECT_FALSE(terminal::readWord(s.console, word));
         EXPECT_EQ(word, "kept");
     }
 }
@@ -88,7 +88,7 @@ TEST(ReadWordText, StopsAtWhitespaceOrZeroByteWhichStaysInTheInput) {
     for (const auto& c : cases) {
         Session s(c.input);
         std::string word = "old";
-        ASSERT_TRUE(console::readWord(s.console, word)) << c.input;
+        ASSERT_TRUE(terminal::readWord(s.console, word)) << c.input;
         EXPECT_EQ(word, c.word) << c.input;
         EXPECT_EQ(rest(s.in), c.left) << c.input;
     }
@@ -98,28 +98,28 @@ TEST(ReadWordText, HasNoLengthLimit) {
     const std::string longName(100000, 'n');
     Session s(longName + " x");
     std::string word;
-    ASSERT_TRUE(console::readWord(s.console, word));
+    ASSERT_TRUE(terminal::readWord(s.console, word));
     EXPECT_EQ(word, longName);
 }
 
 TEST(ReadWordText, WordEndingTheInputIsReadAndTheNextReadFails) {
     Session s("  last");
     std::string word;
-    ASSERT_TRUE(console::readWord(s.console, word));
+    ASSERT_TRUE(terminal::readWord(s.console, word));
     EXPECT_EQ(word, "last");
-    EXPECT_FALSE(console::inputEnded(s.console));  // that read worked
+    EXPECT_FALSE(terminal::inputEnded(s.console));  // that read worked
     char choice = 'k';
-    EXPECT_FALSE(console::readChoice(s.console, choice));
+    EXPECT_FALSE(terminal::readChoice(s.console, choice));
     EXPECT_EQ(choice, 'k');
-    EXPECT_TRUE(console::inputEnded(s.console));
+    EXPECT_TRUE(terminal::inputEnded(s.console));
 }
 
 TEST(ReadWordText, EndOfInputLeavesTheTextUnchanged) {
     Session s(" \n ");
     std::string word = "kept";
-    EXPECT_FALSE(console::readWord(s.console, word));
+    EXPECT_FALSE(terminal::readWord(s.console, word));
     EXPECT_EQ(word, "kept");
-    EXPECT_TRUE(console::inputEnded(s.console));
+    EXPECT_TRUE(terminal::inputEnded(s.console));
 }
 
 // A buffer of `capacity` bytes, all 'Z' before the read.
@@ -156,7 +156,7 @@ TEST(ReadWordBuffer, StoresTheWordAndAZeroByteOnlyWhenThereIsRoom) {
     for (const auto& c : cases) {
         Session s(c.input);
         std::string buffer(c.capacity, 'Z');
-        const auto length = console::readWord(s.console, std::span<char>(buffer));
+        const auto length = terminal::readWord(s.console, std::span<char>(buffer));
         ASSERT_TRUE(length.has_value()) << c.input;
         EXPECT_EQ(*length, c.length) << c.input;
         EXPECT_EQ(buffer, c.buffer) << c.input;
@@ -168,9 +168,9 @@ TEST(ReadWordBuffer, EndOfInputLeavesTheBufferUnchanged) {
     Session s("\r\n");
     std::array<char, 16> buffer;
     buffer.fill('Z');
-    EXPECT_FALSE(console::readWord(s.console, std::span<char>(buffer)).has_value());
+    EXPECT_FALSE(terminal::readWord(s.console, std::span<char>(buffer)).has_value());
     EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string(16, 'Z'));
-    EXPECT_TRUE(console::inputEnded(s.console));
+    EXPECT_TRUE(terminal::inputEnded(s.console));
 }
 
 // Output held back until the stream is flushed, like a terminal's buffered stdout.
@@ -216,7 +216,7 @@ TEST(ReadBoundedWord, KeepsAtMostTheLongestAndReadsTheWholeWord) {
     for (const auto& c : cases) {
         Session s(c.input);
         std::string word = "before";
-        const auto length = console::readWord(s.console, word, c.longest);
+        const auto length = terminal::readWord(s.console, word, c.longest);
         ASSERT_TRUE(length.has_value()) << c.input;
         EXPECT_EQ(*length, c.length) << c.input;
         EXPECT_EQ(word, c.kept) << c.input;
@@ -224,7 +224,7 @@ TEST(ReadBoundedWord, KeepsAtMostTheLongestAndReadsTheWholeWord) {
     }
     Session ended(" \n");
     std::string word = "before";
-    EXPECT_FALSE(console::readWord(ended.console, word, 3).has_value());
+    EXPECT_FALSE(terminal::readWord(ended.console, word, 3).has_value());
     EXPECT_EQ(word, "before");
 }
 
@@ -232,7 +232,7 @@ TEST(ReadBoundedWord, AHundredMebibyteWordTakesNoMoreThanTheLongest) {
     constexpr std::size_t kWord = 100u << 20;
     Session s(std::string(kWord, 'a') + " 4");
     std::string word;
-    const auto length = console::readWord(s.console, word, 4095);
+    const auto length = terminal::readWord(s.console, word, 4095);
     ASSERT_TRUE(length.has_value());
     EXPECT_EQ(*length, kWord);
     EXPECT_EQ(word, std::string(4095, 'a'));
@@ -246,7 +246,7 @@ TEST(Printable, ControlBytesBecomeQuestionMarksAndNothingElseChanges) {
     for (int byte = 0; byte < 256; ++byte) {
         every += static_cast<char>(byte);
     }
-    const std::string shown = console::printable(every);
+    const std::string shown = terminal::printable(every);
     ASSERT_EQ(shown.size(), 256u);
     for (int byte = 0; byte < 256; ++byte) {
         const bool control = byte < 0x20 || byte == 0x7f;
@@ -261,8 +261,8 @@ TEST(WriteMessageWithName, ConvertsTheMessageAndShowsTheNameAsTyped) {
     for (const std::string name :
          {"\xd0\xbd\xd0\xb5\xd1\x82\x1b[0m.bin", "\xce\xc5\xd4\x1b[0m.bin"}) {
         Session s("");
-        console::writeMessageWithName(s.console, message, name);
-        std::string expected = console::toConsole(message) + name;
+        terminal::writeMessageWithName(s.console, message, name);
+        std::string expected = terminal::toConsole(message) + name;
         expected[expected.find('\x1b')] = '?';
         EXPECT_EQ(s.out.str(), expected);
     }
@@ -272,21 +272,21 @@ TEST(Reads, ShowWhatWasWrittenBeforeWaiting) {
     std::istringstream in("1 name abc");
     HeldOutput buffer;
     std::ostream out(&buffer);
-    console::Console c{in, out};
+    terminal::Console c{in, out};
 
-    console::writeRaw(c, "prompt: ");
+    terminal::writeRaw(c, "prompt: ");
     char choice;
-    ASSERT_TRUE(console::readChoice(c, choice));
+    ASSERT_TRUE(terminal::readChoice(c, choice));
     EXPECT_EQ(buffer.shown, "prompt: ");
 
-    console::writeRaw(c, "name: ");
+    terminal::writeRaw(c, "name: ");
     std::string name;
-    ASSERT_TRUE(console::readWord(c, name));
+    ASSERT_TRUE(terminal::readWord(c, name));
     EXPECT_EQ(buffer.shown, "prompt: name: ");
 
-    console::writeRaw(c, "key: ");
+    terminal::writeRaw(c, "key: ");
     std::array<char, 16> key{};
-    ASSERT_TRUE(console::readWord(c, std::span<char>(key)));
+    ASSERT_TRUE(terminal::readWord(c, std::span<char>(key)));
     EXPECT_EQ(buffer.shown, "prompt: name: key: ");
     EXPECT_EQ(buffer.held, "");
 }
