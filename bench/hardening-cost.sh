@@ -64,5 +64,13 @@ awk -v mib="$mib" -v rounds="$rounds" '
             name = order[i]
             hardened = best["bench" SUBSEP name]; plain = best["bench-unhardened" SUBSEP name]
             printf "  %-28s %12.1f %12.1f %10.3f\n", name, hardened, plain, hardened / plain
+            if (name ~ /^peer\//) {
+                if (hardened > fastestPeer["bench"]) fastestPeer["bench"] = hardened
+                if (plain > fastestPeer["bench-unhardened"]) fastestPeer["bench-unhardened"] = plain
+            }
+            if (name ~ /^automatic\//) automatic = name
         }
+        printf "\n  %s / fastest peer: hardened %.2f, unhardened %.2f\n", automatic,
+            best["bench" SUBSEP automatic] / fastestPeer["bench"],
+            best["bench-unhardened" SUBSEP automatic] / fastestPeer["bench-unhardened"]
     }' "$work/all"
