@@ -1,18 +1,22 @@
+#include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/report.h"
 #include "console/main_loop.h"
 #include "platform/command_line_words.h"
 #include "platform/files.h"
+#include "platform/process_privacy.h"
+
+namespace {
 
 // With no arguments the program is the dialogue; with arguments it does the one thing they
 // say and exits with a status that tells how it went.
-int main(int argc, char** argv) {
-    // A closed pipe on standard output or a file-size limit fails a write instead of
-    // ending the program on the spot.
-    platform::reportFailedWritesInsteadOfDying();
+int run(int argc, char** argv) {
     if (argc > 1) {
         const std::vector<std::string> words = platform::commandLineWords(argc, argv);
         return cli::runCommandLine(words, std::cout, std::cerr);
@@ -20,4 +24,36 @@ int main(int argc, char** argv) {
     terminal::Console console{std::cin, std::cout};
     console::runMainLoop(console);
     return 0;
+}
+
+// The one line that says why the program ends early. Making the line may itself need
+// memory that is not there; a fixed line then says it in English.
+int endWith(cli::ProgramFailure failure, const char* description = "") {
+    try {
+        std::cerr << cli::programFailureLine(failure, description) << std::flush;
+    } catch (...) {
+        std::fputs("ideacrypt: out of memory\n", stderr);
+    }
+    return cli::kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // First of all, before any key is read: no core file and no debugger of another
+    // process reaches the keys in this process's memory.
+    platform::keepMemoryPrivate();
+    // A closed pipe on standard output or a file-size limit fails a write instead of
+    // ending the program on the spot.
+    platform::reportFailedWritesInsteadOfDying();
+    // A job turns its own failed allocations into its report; these are the ones outside
+    // it (reading the arguments, a key file's name), which end the program with a line
+    // instead of an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return endWith(cli::ProgramFailure::outOfMemory);
+    } catch (const std::exception& error) {
+        return endWith(cli::ProgramFailure::internalError, error.what());
+    }
 }

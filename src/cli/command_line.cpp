@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ostream>
 
@@ -55,18 +54,16 @@ jobs::FileJob jobOf(const Arguments& arguments) {
     return job;
 }
 
-// The key file as the key menu reads it: its first 16 bytes, into `key`.
+// The key file as the key menu reads it: its first 16 bytes, into `key`. A key that
+// others could have put there is used, with a warning.
 bool loadKey(const std::string& name, idea::Key& key, std::ostream& errors) {
-    errno = 0;
-    if (keys::loadKeyFile(name, key)) {
-        return true;
+    const keys::KeyFileLoad load = keys::loadKeyFile(name, key);
+    if (!load) {
+        errors << keyFileFailureLine(name, load);
+        return false;
     }
-    // A file that opened and read without error was too short.
-    const int error = errno;
-    errors << failureLine(
-        terminal::msg::kKeyNotLoaded, shownName(name),
-        error != 0 ? systemReason(error) : terminal::toConsole(terminal::msg::kKeyFileShort));
-    return false;
+    errors << keyFileWarningLine(name, load.exposure);
+    return true;
 }
 
 bool isOneFile(const jobs::FileJob& job) {

@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "terminal/console.h"
@@ -76,7 +77,14 @@ std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& resu
         case jobs::Outcome::done:
             return {};
         case jobs::Outcome::inputMissing:
-            return failureLine(terminal::msg::kInputNotFound, inputShown(job), reason);
+            // "Not found" only when nothing is there; a folder, a folder that may not be
+            // entered or a name too long is a name that could not be opened, for that reason.
+            return failureLine(result.error == ENOENT || result.error == ENOTDIR
+                                   ? terminal::msg::kInputNotFound
+                                   : terminal::msg::kInputNotOpened,
+                               inputShown(job), reason);
+        case jobs::Outcome::inputNotOpened:
+            return failureLine(terminal::msg::kInputNotOpened, inputShown(job), reason);
         case jobs::Outcome::inputUnreadable:
             return failureLine(terminal::msg::kInputNotRead, inputShown(job), reason);
         case jobs::Outcome::outputNotWritten:
@@ -89,8 +97,46 @@ std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& resu
             return failureLine(terminal::msg::kOutputExistsNoForce, outputShown(job));
         case jobs::Outcome::interrupted:
             return failureLine(terminal::msg::kInterrupted, outputShown(job));
+        case jobs::Outcome::outOfMemory:
+            return failureLine(terminal::msg::kJobOutOfMemory, outputShown(job), reason);
     }
     return failureLine(terminal::msg::kInterrupted, outputShown(job));
+}
+
+std::string keyFileFailureLine(const std::string& name, const keys::KeyFileLoad& load) {
+    switch (load.failure) {
+        case keys::KeyLoadFailure::none:
+            return {};
+        case keys::KeyLoadFailure::notOpened:
+            return failureLine(terminal::msg::kKeyFileNotOpened, shownName(name),
+                               systemReason(load.error));
+        case keys::KeyLoadFailure::notRead:
+            return failureLine(terminal::msg::kKeyFileNotRead, shownName(name),
+                               systemReason(load.error));
+        case keys::KeyLoadFailure::tooShort:
+            break;
+    }
+    return failureLine(terminal::msg::kKeyFileNotRead, shownName(name),
+                       terminal::toConsole(terminal::msg::kKeyFileShort));
+}
+
+std::string keyFileWarningLine(const std::string& name, platform::FileExposure exposure) {
+    switch (exposure) {
+        case platform::FileExposure::privateToUser:
+            return {};
+        case platform::FileExposure::othersMayWrite:
+            return failureLine(terminal::msg::kKeyFileOthersMayWrite, shownName(name));
+        case platform::FileExposure::notAFile:
+            break;
+    }
+    return failureLine(terminal::msg::kKeyFileNotAFile, shownName(name));
+}
+
+std::string programFailureLine(ProgramFailure failure, std::string_view description) {
+    if (failure == ProgramFailure::outOfMemory) {
+        return failureLine(terminal::msg::kOutOfMemory, {}, systemReason(ENOMEM));
+    }
+    return failureLine(terminal::msg::kInternalError, {}, terminal::printable(description));
 }
 
 std::string usageLine(const UsageError& error) {

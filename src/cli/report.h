@@ -7,6 +7,8 @@
 
 #include "cli/arguments.h"
 #include "jobs/file_job.h"
+#include "keys/key_file.h"
+#include "platform/files.h"
 
 namespace cli {
 
@@ -23,6 +25,18 @@ std::string systemReason(int error);
 
 // How a job that did not finish is reported: the file at fault and why.
 std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& result);
+
+// Why a key file could not be loaded, naming the step; empty when it was.
+std::string keyFileFailureLine(const std::string& name, const keys::KeyFileLoad& load);
+
+// The warning for a key loaded from a file others could have written; empty for one
+// that only the user could.
+std::string keyFileWarningLine(const std::string& name, platform::FileExposure exposure);
+
+// Why the program ended outside any job: an allocation that failed, or an exception it
+// has no words for (`description` says what it was).
+enum class ProgramFailure { outOfMemory, internalError };
+std::string programFailureLine(ProgramFailure failure, std::string_view description = {});
 
 // A usage error, with the hint where to read the usage.
 std::string usageLine(const UsageError& error);

@@ -75,6 +75,8 @@ inline constexpr Windows1251Text kOutputForeignLink =
     "Не удалось записать выходной файл (чужая ссылка): ";
 // A name longer than any the system can open; its first bytes follow, then "...".
 inline constexpr Windows1251Text kNameTooLong = "Слишком длинное имя файла: ";
+// The system gave the job no memory for its buffers; the output's name follows.
+inline constexpr Windows1251Text kJobOutOfMemory = "Не хватило памяти для задания: ";
 
 }  // namespace terminal::msg
 
@@ -105,7 +107,17 @@ inline constexpr Windows1251Text kStandardInput = "стандартный вво
 inline constexpr Windows1251Text kStandardOutput = "стандартный вывод";
 
 // Command-line failures, one line each; the file's name follows (and, where the system
-// gave one, its reason). The jobs' and key files' own failures use the texts above.
+// gave one, its reason). The jobs' and key files' own failures use the texts above, save
+// those that name the step that failed: opening or reading an input or a key file.
+inline constexpr Windows1251Text kInputNotOpened = "Не удалось открыть входной файл: ";
+inline constexpr Windows1251Text kKeyFileNotOpened = "Не удалось открыть файл ключа: ";
+inline constexpr Windows1251Text kKeyFileNotRead = "Не удалось прочитать файл ключа: ";
+// A key file loaded from a file others could have written: the job goes on, and this line
+// on standard error says so (as ssh does for a private key); the file's name follows.
+inline constexpr Windows1251Text kKeyFileOthersMayWrite =
+    "Предупреждение: файл ключа могут изменить другие пользователи: ";
+inline constexpr Windows1251Text kKeyFileNotAFile =
+    "Предупреждение: файл ключа - не обычный файл и не свой канал: ";
 inline constexpr Windows1251Text kOutputExistsNoForce =
     "Выходной файл уже существует (заменить: -f): ";
 inline constexpr Windows1251Text kSameFile = "Входной и выходной файл совпадают (заменить: -f): ";
@@ -118,6 +130,10 @@ inline constexpr Windows1251Text kKeyFileExists = "Файл ключа уже с
 inline constexpr Windows1251Text kNoRandomKey = "Нет источника случайных чисел для ключа: ";
 // The reason a key file was not loaded when the system gave none.
 inline constexpr Windows1251Text kKeyFileShort = "в файле меньше 16 байт";
+// The program ends for want of memory outside a job (the system's reason follows), or on
+// a failure it has no words for (its description follows).
+inline constexpr Windows1251Text kOutOfMemory = "Не хватило памяти";
+inline constexpr Windows1251Text kInternalError = "Внутренняя ошибка";
 
 // Command-line usage errors; the argument in question follows, then the hint.
 inline constexpr Windows1251Text kUnknownCommand = "Неизвестная команда: ";

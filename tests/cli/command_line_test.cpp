@@ -91,14 +91,13 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
     const std::vector<Failure> cases = {
         {{"encrypt", "-k", "missing.key", "plain", "out"},
          1,
-         "ideacrypt: Не удалось загрузить ключ из файла: missing.key (No such file or "
-         "directory)\n"},
+         "ideacrypt: Не удалось открыть файл ключа: missing.key (No such file or directory)\n"},
         {{"decrypt", "-k", "short.key", "plain", "out"},
          1,
-         "ideacrypt: Не удалось загрузить ключ из файла: short.key (в файле меньше 16 байт)\n"},
+         "ideacrypt: Не удалось прочитать файл ключа: short.key (в файле меньше 16 байт)\n"},
         {{"encrypt", "-k", "sub", "plain", "out"},
          1,
-         "ideacrypt: Не удалось загрузить ключ из файла: sub (Is a directory)\n"},
+         "ideacrypt: Не удалось открыть файл ключа: sub (Is a directory)\n"},
         {{"encrypt", "-k", "good.key", "nothing", "out"},
          1,
          "ideacrypt: Входной файл не найден: nothing (No such file or directory)\n"},
@@ -111,7 +110,7 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
          "ideacrypt: Неизвестный параметр: -?" + hint},
         {{"encrypt", "-k", "good.key", "sub", "out"},
          1,
-         "ideacrypt: Входной файл не найден: sub (No such file or directory)\n"},
+         "ideacrypt: Не удалось открыть входной файл: sub (Is a directory)\n"},
         {{"encrypt", "-k", "good.key", "plain", "existing"},
          1,
          "ideacrypt: Выходной файл уже существует (заменить: -f): existing\n"},
@@ -349,8 +348,8 @@ TEST(CommandLine, StandardInputFromAFileReadInPartBeforeIsReadFromWhereItStands)
     const std::string script = std::string("{ dd bs=") + std::to_string(kSkipped) +
                                " count=1 of=/dev/null status=none; exec \"$0\" encrypt -k "
                                "good.key - out; } < large";
-    const RunResult run =
-        cli_test::runCommand("/bin/sh", fixture.folder.path(), {"-c", script, cli_test::programPath()});
+    const RunResult run = cli_test::runCommand("/bin/sh", fixture.folder.path(),
+                                               {"-c", script, cli_test::programPath()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(readFile(fixture.folder / "out"),

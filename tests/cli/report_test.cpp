@@ -26,6 +26,18 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
          "ideacrypt: Входной файл не найден: in.bin (No such file or directory)\n"},
         {false,
          false,
+         {Outcome::inputMissing, OutputFailure::none, EISDIR},
+         "ideacrypt: Не удалось открыть входной файл: in.bin (Is a directory)\n"},
+        {false,
+         false,
+         {Outcome::inputMissing, OutputFailure::none, ENAMETOOLONG},
+         "ideacrypt: Не удалось открыть входной файл: in.bin (File name too long)\n"},
+        {false,
+         false,
+         {Outcome::inputNotOpened, OutputFailure::none, EACCES},
+         "ideacrypt: Не удалось открыть входной файл: in.bin (Permission denied)\n"},
+        {false,
+         false,
          {Outcome::inputUnreadable, OutputFailure::none, EACCES},
          "ideacrypt: Не удалось прочитать входной файл: in.bin (Permission denied)\n"},
         {true,
@@ -57,6 +69,10 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
          false,
          {Outcome::interrupted, OutputFailure::none, 0},
          "ideacrypt: Задание прервано: out.idea\n"},
+        {false,
+         false,
+         {Outcome::outOfMemory, OutputFailure::none, ENOMEM},
+         "ideacrypt: Не хватило памяти для задания: out.idea (Cannot allocate memory)\n"},
         {false, false, {Outcome::done, OutputFailure::none, 0}, ""},
     };
     for (const auto& c : cases) {
@@ -66,6 +82,14 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
         job.outputIsStandardOutput = c.toStandardOutput;
         EXPECT_EQ(cli::jobFailureLine(job, c.result), c.line);
     }
+}
+
+TEST(Report, TheProgramEndingOutsideAJobSaysWhy) {
+    EXPECT_EQ(cli::programFailureLine(cli::ProgramFailure::outOfMemory),
+              "ideacrypt: Не хватило памяти (Cannot allocate memory)\n");
+    // What an exception says is shown like a name: no control bytes reach the terminal.
+    EXPECT_EQ(cli::programFailureLine(cli::ProgramFailure::internalError, "bad\x1b[2J thing"),
+              "ideacrypt: Внутренняя ошибка (bad?[2J thing)\n");
 }
 
 TEST(Report, EachUsageErrorNamesTheWordAndWhereToReadTheUsage) {

@@ -7,9 +7,13 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "other_user.h"
 
 namespace cli_test {
 
@@ -72,15 +76,20 @@ Channel outputChannel(Stream stream) {
     return pipeChannel(true);
 }
 
-std::vector<std::string> childEnvironment() {
+std::vector<std::string> childEnvironment(std::optional<unsigned> workers) {
     // One locale for every run, so that the texts come out in UTF-8.
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string_view(*entry).substr(0, 7) != "LC_ALL=") {
+        const std::string_view text = *entry;
+        if (text.substr(0, 7) != "LC_ALL=" &&
+            !(workers && text.starts_with("IDEACRYPT_WORKERS="))) {
             environment.emplace_back(*entry);
         }
     }
     environment.emplace_back("LC_ALL=C.UTF-8");
+    if (workers) {
+        environment.push_back("IDEACRYPT_WORKERS=" + std::to_string(*workers));
+    }
     return environment;
 }
 
@@ -140,7 +149,7 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
     // A child that ends without reading all its input must not end the test with it.
     ::signal(SIGPIPE, SIG_IGN);
     const std::string directory = folder.string();
-    std::vector<std::string> environment = childEnvironment();
+    std::vector<std::string> environment = childEnvironment(options.workers);
     std::vector<char*> envp;
     for (auto& entry : environment) {
         envp.push_back(entry.data());
@@ -166,6 +175,19 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
         if (::dup2(in.child, 0) < 0 || ::dup2(out.child, 1) < 0 || ::dup2(err.child, 2) < 0 ||
             ::chdir(directory.c_str()) != 0) {
             ::_exit(126);
+        }
+        if (options.asOtherUser) {
+            const gid_t group = jobs_test::kOtherGroup;
+            if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 ||
+                ::setuid(jobs_test::kOtherUser) != 0) {
+                ::_exit(126);
+            }
+        }
+        if (options.addressSpaceLimit) {
+            const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+                ::_exit(126);
+            }
         }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);

@@ -22,6 +22,11 @@ struct RunOptions {
     std::optional<std::filesystem::path> outputFile{};  // standard output appended to this file
     Stream output = Stream::pipe;
     Stream errors = Stream::pipe;
+    std::optional<unsigned long long> addressSpaceLimit{};  // RLIMIT_AS of the child, bytes
+    std::optional<unsigned> workers{};                      // IDEACRYPT_WORKERS of the child
+    // The child runs as the other user (jobs_test::kOtherUser and its group), which the
+    // test may play when it runs as root.
+    bool asOtherUser = false;
 };
 
 struct RunResult {
