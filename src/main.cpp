@@ -1,13 +1,16 @@
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/report.h"
 #include "console/main_loop.h"
+#include "jobs/worker_count.h"
 #include "platform/command_line_words.h"
 #include "platform/files.h"
 #include "platform/process_privacy.h"
@@ -17,12 +20,17 @@ namespace {
 // With no arguments the program is the dialogue; with arguments it does the one thing they
 // say and exits with a status that tells how it went.
 int run(int argc, char** argv) {
+    // IDEACRYPT_WORKERS chooses the workers of a job on a regular file, so that tests and
+    // benchmarks can run the same job with a chosen number; the machine decides otherwise.
+    const jobs::JobSettings settings{.workers =
+                                         jobs::workerCountFor(std::getenv("IDEACRYPT_WORKERS"),
+                                                              std::thread::hardware_concurrency())};
     if (argc > 1) {
         const std::vector<std::string> words = platform::commandLineWords(argc, argv);
-        return cli::runCommandLine(words, std::cout, std::cerr);
+        return cli::runCommandLine(words, std::cout, std::cerr, settings);
     }
     terminal::Console console{std::cin, std::cout};
-    console::runMainLoop(console);
+    console::runMainLoop(console, console::FileWork{.jobSettings = settings});
     return 0;
 }
 

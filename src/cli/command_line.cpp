@@ -45,8 +45,9 @@ int showVersion(std::ostream& out, std::ostream& errors) {
     return finishOutput(out, errors);
 }
 
-jobs::FileJob jobOf(const Arguments& arguments) {
+jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& settings) {
     jobs::FileJob job;
+    job.settings = settings;
     job.inputName = arguments.names[0];
     job.outputName = arguments.names[1];
     job.inputIsStandardInput = job.inputName == "-";
@@ -99,8 +100,9 @@ std::string refusalToStart(const jobs::FileJob& job, bool force) {
     return {};
 }
 
-int runFileJob(const Arguments& arguments, jobs::Direction direction, std::ostream& errors) {
-    jobs::FileJob job = jobOf(arguments);
+int runFileJob(const Arguments& arguments, jobs::Direction direction,
+               const jobs::JobSettings& settings, std::ostream& errors) {
+    jobs::FileJob job = jobOf(arguments, settings);
     // Encrypted data would only garble the terminal.
     if (job.outputIsStandardOutput && platform::isTerminal(stdout)) {
         errors << failureLine(terminal::msg::kOutputIsTerminal,
@@ -129,7 +131,8 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, std::ostre
 
 }  // namespace
 
-int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors) {
+int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors,
+                   const jobs::JobSettings& settings) {
     const ParsedArguments parsed = parseArguments(words);
     if (parsed.error) {
         errors << usageLine(*parsed.error);
@@ -142,9 +145,9 @@ int runCommandLine(std::span<const std::string> words, std::ostream& out, std::o
         case Command::version:
             return showVersion(out, errors);
         case Command::encrypt:
-            return runFileJob(arguments, jobs::Direction::encrypt, errors);
+            return runFileJob(arguments, jobs::Direction::encrypt, settings, errors);
         case Command::decrypt:
-            return runFileJob(arguments, jobs::Direction::decrypt, errors);
+            return runFileJob(arguments, jobs::Direction::decrypt, settings, errors);
         case Command::genkey:
             return writeNewKeyFile(arguments, errors);
     }

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "jobs/file_job.h"
+
 namespace cli {
 
 enum ExitStatus : int {
@@ -17,6 +19,8 @@ enum ExitStatus : int {
 // Runs the command the words name (the words after the program's name, at least one).
 // `out` gets only the usage and the version; a job's data reaches standard output only
 // when its output is "-". Every failure is one line on `errors`.
-int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors);
+// `settings`: how its job moves the data.
+int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors,
+                   const jobs::JobSettings& settings = {});
 
 }  // namespace cli

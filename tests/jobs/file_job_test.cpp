@@ -285,8 +285,10 @@ class RecordedEvents final : public jobs::JobEvents {
 };
 
 jobs::JobResult runAlone(jobs::JobFunction job, const fs::path& input, const fs::path& output,
-                         RecordedEvents& events) {
-    return job(jobs::FileJob{input.string(), output.string(), kKey}, events);
+                         RecordedEvents& events, unsigned workers = 1) {
+    jobs::FileJob fileJob{input.string(), output.string(), kKey};
+    fileJob.settings.workers = workers;
+    return job(fileJob, events);
 }
 
 TEST_F(FileJob, OnItsOwnAJobTellsItsStepsInOrderAndReturnsHowItEnded) {
@@ -393,30 +395,6 @@ TEST_F(FileJob, AJobStoppedThroughItsProgressLeavesTheTargetAndNoTemporaryFile) 
 
 // --- Several workers: the same file, the same reports, the same promises ---------------
 
-// Chooses the number of workers for the jobs run while it lives.
-class WorkersSetting {
-  public:
-    explicit WorkersSetting(unsigned workers) {
-        if (const char* before = std::getenv(kVariable)) {
-            previous_ = before;
-        }
-        ::setenv(kVariable, std::to_string(workers).c_str(), 1);
-    }
-    ~WorkersSetting() {
-        if (previous_) {
-            ::setenv(kVariable, previous_->c_str(), 1);
-        } else {
-            ::unsetenv(kVariable);
-        }
-    }
-    WorkersSetting(const WorkersSetting&) = delete;
-    WorkersSetting& operator=(const WorkersSetting&) = delete;
-
-  private:
-    static constexpr const char* kVariable = "IDEACRYPT_WORKERS";
-    std::optional<std::string> previous_;
-};
-
 TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
     constexpr std::uint64_t kMiB = 1 << 20;
     const auto table = idea::encryptionTable(kKey);
@@ -430,17 +408,18 @@ TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
         }
         for (const unsigned workers : {1u, 2u, 4u}) {
             SCOPED_TRACE(testing::Message() << length << " bytes, " << workers << " workers");
-            const WorkersSetting setting(workers);
             RecordedEvents events;
             ASSERT_EQ(
-                runAlone(jobs::encryptFile, folder / "plain", folder / "cipher", events).outcome,
+                runAlone(jobs::encryptFile, folder / "plain", folder / "cipher", events, workers)
+                    .outcome,
                 jobs::Outcome::done);
             EXPECT_EQ(readFile(folder / "cipher"), expected);
             EXPECT_EQ(events.progressDone, chunkEnds);
             EXPECT_EQ(events.total(), length);
             RecordedEvents back;
             ASSERT_EQ(
-                runAlone(jobs::decryptFile, folder / "cipher", folder / "cipher", back).outcome,
+                runAlone(jobs::decryptFile, folder / "cipher", folder / "cipher", back, workers)
+                    .outcome,
                 jobs::Outcome::done);
             EXPECT_EQ(readFile(folder / "cipher"), jobs_test::withZeroFill(plain));
             fs::remove(folder / "cipher");
@@ -454,12 +433,12 @@ TEST_F(FileJob, AJobStoppedWhileSeveralWorkersWriteLeavesTheTargetAndNoTemporary
     writeFile(folder / "in", jobs_test::patternBytes(6 * (1 << 20) + 3, 2));
     for (const unsigned workers : {2u, 4u}) {
         SCOPED_TRACE(workers);
-        const WorkersSetting setting(workers);
         writeFile(folder / "old", old);
         RecordedEvents events;
         events.stopAfterChunks = 2;
-        EXPECT_EQ(runAlone(jobs::encryptFile, folder / "in", folder / "old", events).outcome,
-                  jobs::Outcome::interrupted);
+        EXPECT_EQ(
+            runAlone(jobs::encryptFile, folder / "in", folder / "old", events, workers).outcome,
+            jobs::Outcome::interrupted);
         EXPECT_EQ(events.progressDone, (std::vector<std::uint64_t>{1 << 20, 2 << 20}));
         EXPECT_EQ(readFile(folder / "old"), old);
         EXPECT_TRUE(folder.temporaryFiles().empty());
@@ -485,8 +464,8 @@ TEST_F(FileJob, AnInputThatShrinksWhileItIsReadIsReportedAndReplacesNothing) {
     const Bytes old = jobs_test::patternBytes(10, 1);
     writeFile(folder / "old", old);
     writeFile(folder / "in", jobs_test::patternBytes(4 * (1 << 20), 2));
-    // One worker: the first chunk is reported before the next one is read.
-    const WorkersSetting setting(1);
+    // One worker (the job's default): the first chunk is reported before the next one is
+    // read.
     ShrinkingEvents events(folder / "in");
     const jobs::JobResult result = jobs::encryptFile(
         jobs::FileJob{(folder / "in").string(), (folder / "old").string(), kKey}, events);
