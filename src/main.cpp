@@ -6,6 +6,7 @@
 #include "console/main_loop.h"
 #include "platform/command_line_words.h"
 #include "platform/files.h"
+#include "terminal/language.h"
 
 // With no arguments the program is the dialogue; with arguments it does the one thing they
 // say and exits with a status that tells how it went.
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
     platform::reportFailedWritesInsteadOfDying();
     if (argc > 1) {
         const std::vector<std::string> words = platform::commandLineWords(argc, argv);
-        return cli::runCommandLine(words, std::cout, std::cerr);
+        // The command line speaks the user's language; the dialogue's texts are its own.
+        const terminal::Language language = terminal::settleLanguage();
+        return cli::runCommandLine(words, language, std::cout, std::cerr);
     }
     terminal::Console console{std::cin, std::cout};
     console::runMainLoop(console);

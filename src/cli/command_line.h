@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "terminal/language.h"
+
 namespace cli {
 
 enum ExitStatus : int {
@@ -16,7 +18,9 @@ enum ExitStatus : int {
 
 // Runs the command the words name (the words after the program's name, at least one).
 // `out` gets only the usage and the version; a job's data reaches standard output only
-// when its output is "-". Every failure is one line on `errors`.
-int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors);
+// when its output is "-". Every failure and every warning is one line on `errors`. All
+// texts are in `language`.
+int runCommandLine(std::span<const std::string> words, terminal::Language language,
+                   std::ostream& out, std::ostream& errors);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/files.h"
+#include "terminal/messages.h"
 
 namespace cli {
 
@@ -13,9 +14,11 @@ bool CommandLineEvents::mayReplaceOutput(const std::string& outputName) {
 
 bool CommandLineEvents::progress(std::uint64_t done, std::uint64_t total) {
     if (!progressStarted_) {
-        progress_ = terminal::startProgress(total);
+        progress_ = terminal::startProgress(
+            total, terminal::inLanguage(terminal::msg::command_line::kMebibytes, language_));
         progressStarted_ = true;
     }
+    inputBytesDone_ = done;
     terminal::showProgress(progress_, done);
     return true;
 }

@@ -33,10 +33,13 @@ bool saveKeyFile(const std::string& name, const idea::Key& key) {
     return saved;
 }
 
-bool loadKeyFile(const std::string& name, idea::Key& key) {
+bool loadKeyFile(const std::string& name, idea::Key& key, std::uint64_t* fileSize) {
     std::FILE* file = platform::openForReading(name);
     if (file == nullptr) {
         return false;
+    }
+    if (fileSize != nullptr) {
+        *fileSize = platform::fileSize(file);  // of the file open, whatever the name holds now
     }
     // Unbuffered: no copy of the key is left in a stream buffer after the close.
     std::setvbuf(file, nullptr, _IONBF, 0);
