@@ -72,22 +72,33 @@ Channel outputChannel(Stream stream) {
     return pipeChannel(true);
 }
 
-std::vector<std::string> childEnvironment() {
-    // One locale for every run, so that the texts come out in UTF-8.
+bool isLocaleVariable(std::string_view entry) {
+    return entry.starts_with("LC_") || entry.starts_with("LANG=") ||
+           entry.starts_with("LANGUAGE=") || entry.starts_with("LOCPATH=");
+}
+
+// The caller's environment with the locale the run asks for, whatever the caller's is.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& locale) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string_view(*entry).substr(0, 7) != "LC_ALL=") {
+        if (!isLocaleVariable(*entry)) {
             environment.emplace_back(*entry);
         }
     }
-    environment.emplace_back("LC_ALL=C.UTF-8");
+    environment.insert(environment.end(), locale.begin(), locale.end());
     return environment;
 }
 
-// Feeds `input` to the child and collects what it writes, until both outputs end.
-void exchange(Channel& in, const std::string& input, Channel& out, std::string& output,
-              Channel& err, std::string& errors) {
+// Feeds `input` to the child and collects what it writes, until both outputs end. A
+// terminal's master stays open until then: closing it would hang up the terminal before
+// the child has read what was typed.
+void exchange(Channel& in, bool inputIsTerminal, const std::string& input, Channel& out,
+              std::string& output, Channel& err, std::string& errors) {
     std::size_t fed = 0;
+    int terminalMaster = -1;
+    if (inputIsTerminal) {
+        terminalMaster = ::dup(in.test);
+    }
     if (in.test >= 0 && input.empty()) {
         closeIfOpen(in.test);
     }
@@ -131,6 +142,7 @@ void exchange(Channel& in, const std::string& input, Channel& out, std::string& 
             }
         }
     }
+    closeIfOpen(terminalMaster);
 }
 
 }  // namespace
@@ -140,7 +152,7 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
     // A child that ends without reading all its input must not end the test with it.
     ::signal(SIGPIPE, SIG_IGN);
     const std::string directory = folder.string();
-    std::vector<std::string> environment = childEnvironment();
+    std::vector<std::string> environment = childEnvironment(options.locale);
     std::vector<char*> envp;
     for (auto& entry : environment) {
         envp.push_back(entry.data());
@@ -154,7 +166,9 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
     }
     argv.push_back(nullptr);
 
-    Channel in = options.inputFile ? fileChannel(*options.inputFile, O_RDONLY) : pipeChannel(false);
+    Channel in = options.inputFile         ? fileChannel(*options.inputFile, O_RDONLY)
+                 : options.inputIsTerminal ? terminalChannel()
+                                           : pipeChannel(false);
     Channel out = options.outputFile
                       ? fileChannel(*options.outputFile, O_WRONLY | O_CREAT | O_APPEND)
                       : outputChannel(options.output);
@@ -175,7 +189,7 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
     closeIfOpen(err.child);
 
     RunResult result;
-    exchange(in, options.input, out, result.output, err, result.errors);
+    exchange(in, options.inputIsTerminal, options.input, out, result.output, err, result.errors);
     int status = 0;
     if (::waitpid(child, &status, 0) != child) {
         throw std::runtime_error("waitpid");

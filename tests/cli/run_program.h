@@ -17,11 +17,17 @@ enum class Stream {
 };
 
 struct RunOptions {
-    std::string input{};                                // what the pipe on standard input delivers
+    // What standard input delivers: through a pipe the test closes once it is fed, or
+    // through a terminal, where a line ending in Ctrl-D ("\x04") ends the input.
+    std::string input{};
+    bool inputIsTerminal = false;
     std::optional<std::filesystem::path> inputFile{};   // standard input read from this file
     std::optional<std::filesystem::path> outputFile{};  // standard output appended to this file
     Stream output = Stream::pipe;
     Stream errors = Stream::pipe;
+    // The child's locale: these variables, and none of the caller's LC_*, LANG, LANGUAGE or
+    // LOCPATH.
+    std::vector<std::string> locale{"LC_ALL=C.UTF-8"};
 };
 
 struct RunResult {
