@@ -15,6 +15,7 @@
 # Builds the bench preset first (its tools are installed by scripts/ensure-tools when run
 # as root).
 set -euo pipefail
+source "$(dirname -- "${BASH_SOURCE[0]}")/../scripts/parallelism.sh"
 
 mib=${1:-1024}
 runs=${RUNS:-3}

@@ -14,6 +14,7 @@
 #
 # Every run starts after a full `sync`, so that no run pays for another's dirty pages.
 set -euo pipefail
+source "$(dirname -- "${BASH_SOURCE[0]}")/../scripts/parallelism.sh"
 
 mib=${1:-1024}
 runs=${RUNS:-3}

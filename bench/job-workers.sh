@@ -24,6 +24,7 @@
 # file and one output.
 # Needs GNU time (/usr/bin/time; Debian package "time") and bash 5.
 set -euo pipefail
+source "$(dirname -- "${BASH_SOURCE[0]}")/../scripts/parallelism.sh"
 
 mib=${1:-1024}
 dir=${2:-/dev/shm}

@@ -10,6 +10,7 @@
 # that others load. Builds the bench preset first (its libraries are installed by
 # scripts/ensure-tools when run as root).
 set -euo pipefail
+source "$(dirname -- "${BASH_SOURCE[0]}")/../scripts/parallelism.sh"
 mib=${1:-64}
 rounds=${2:-2}
 top=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)

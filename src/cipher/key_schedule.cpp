@@ -1,5 +1,7 @@
 #include "cipher/idea.h"
 
+#include "secure/wipe.h"
+
 namespace idea {
 
 KeyWords keyWordsOf(const Key& key) {
@@ -45,6 +47,7 @@ SubkeyTable expandKey(const KeyWords& words) {
             i = 0;
         }
     }
+    secure::wipe(rotated);
     return encryption;
 }
 
@@ -69,12 +72,18 @@ SubkeyTable invertKey(const SubkeyTable& encryption) {
     return decryption;
 }
 
+// The key's words and the encryption table a decryption table is made from are copies of
+// the key: wiped before they go.
 SubkeyTable encryptionTable(const Key& key) {
-    return expandKey(keyWordsOf(key));
+    KeyWords words = keyWordsOf(key);
+    const secure::WipeOnExit wipeWords(words);
+    return expandKey(words);
 }
 
 SubkeyTable decryptionTable(const Key& key) {
-    return invertKey(encryptionTable(key));
+    SubkeyTable encryption = encryptionTable(key);
+    const secure::WipeOnExit wipeEncryption(encryption);
+    return invertKey(encryption);
 }
 
 }  // namespace idea

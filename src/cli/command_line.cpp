@@ -15,7 +15,7 @@
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/standard_streams.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 #include "terminal/messages.h"
 
 namespace cli {
@@ -118,7 +118,7 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
                               inLanguage(text::kStandardOutput, language));
         return kFailed;
     }
-    const platform::WipeOnExit wipeKey(job.key);  // the key is gone with the job
+    const secure::WipeOnExit wipeKey(job.key);  // the key is gone with the job
     if (!loadKey(language, *arguments.keyFile, job.key, errors)) {
         return kFailed;
     }

@@ -7,7 +7,7 @@
 #include "keys/key_file.h"
 #include "keys/random_key.h"
 #include "platform/files.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 #include "terminal/messages.h"
 
 namespace cli {
@@ -24,7 +24,7 @@ int writeNewKeyFile(const Arguments& arguments, terminal::Language language, std
         errors << failureLine(language, text::kNoRandomKey, shownName(name));
         return kFailed;
     }
-    const platform::WipeOnExit wipeKey(*key);  // the key lives on in the file only
+    const secure::WipeOnExit wipeKey(*key);  // the key lives on in the file only
     // The key file's writer says only whether it worked (a directory, a device, a file
     // the user may not write, a failed write all end the same), so the line names the file.
     if (!keys::saveKeyFile(name, *key)) {

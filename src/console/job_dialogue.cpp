@@ -6,7 +6,7 @@
 
 #include "console/show_key.h"
 #include "platform/file_name_limit.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 #include "terminal/messages.h"
 #include "terminal/progress_line.h"
 
@@ -156,7 +156,7 @@ void runJobDialogue(Console& console, const idea::Key& key, jobs::Direction dire
     }
     jobs::FileJob job{inputName, outputName, key};
     runJobWithReport(console, job, direction, work);
-    platform::wipe(job.key);
+    secure::wipe(job.key);
 }
 
 }  // namespace console

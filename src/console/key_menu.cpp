@@ -9,7 +9,7 @@
 #include "console/show_key.h"
 #include "keys/key_file.h"
 #include "platform/files.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 #include "terminal/messages.h"
 
 namespace console {
@@ -55,7 +55,7 @@ void typeKey(Console& console, idea::Key& key) {
     // end, so nothing of an earlier key survives in the new one; a longer word fills the
     // key and its excess is read and dropped.
     idea::Key typed{};
-    const platform::WipeOnExit wipeTyped(typed);
+    const secure::WipeOnExit wipeTyped(typed);
     if (!readWord(console, std::span<char>(reinterpret_cast<char*>(typed.data()), typed.size()))) {
         return;
     }
@@ -94,7 +94,7 @@ void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer
         return;
     }
     key = *generated;
-    platform::wipe(*generated);
+    secure::wipe(*generated);
     writeMessage(console, msg::kGeneratedKey);
     showKey(console, msg::kGeneratedKeyLabel, key);
     // The key is in use from now on, saved or not, so a failure must be said: the user

@@ -5,7 +5,7 @@
 #include "cipher/idea.h"
 #include "console/job_dialogue.h"
 #include "console/key_menu.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 #include "terminal/messages.h"
 
 namespace console {
@@ -26,7 +26,7 @@ void showMainMenu(Console& console) {
 void runMainLoop(Console& console, const FileWork& work) {
     // Until the user sets a key, the jobs use 16 zero bytes.
     idea::Key key{};
-    const platform::WipeOnExit wipeKey(key);  // the run's key is gone with the run
+    const secure::WipeOnExit wipeKey(key);  // the run's key is gone with the run
     for (;;) {
         showMainMenu(console);
         writeMessage(console, msg::kEnterItem);

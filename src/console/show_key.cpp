@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 
 namespace console {
 
@@ -20,7 +20,7 @@ void showKey(Console& console, std::string_view label, const idea::Key& key) {
     // copy is a piece of the key and is wiped once written.
     std::string shown = terminal::printable(keyText(key));
     writeRaw(console, shown);
-    platform::wipeMemory(shown.data(), shown.size());
+    secure::wipeMemory(shown.data(), shown.size());
     writeRaw(console, "\n");
     writeRaw(console, "hex: ");
     switchToHex(console);

@@ -11,7 +11,7 @@
 #include "platform/output_file.h"
 #include "platform/positioned_io.h"
 #include "platform/standard_streams.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 
 namespace jobs {
 
@@ -203,7 +203,7 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     }
 
     idea::SubkeyTable table = tableFor(job.key, direction);
-    const platform::WipeOnExit wipeTable(table);  // whichever way the job ends
+    const secure::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
     const platform::OutputPlace place = job.outputIsStandardOutput

@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/output_file.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 
 namespace keys {
 
@@ -45,7 +45,7 @@ bool loadKeyFile(const std::string& name, idea::Key& key, std::uint64_t* fileSiz
     std::setvbuf(file, nullptr, _IONBF, 0);
     // Read into a scratch copy: a short file must not change the key half-way.
     idea::Key read{};
-    const platform::WipeOnExit wipeRead(read);
+    const secure::WipeOnExit wipeRead(read);
     const bool complete = std::fread(read.data(), 1, read.size(), file) == read.size();
     std::fclose(file);
     if (!complete) {

@@ -5,7 +5,7 @@
 
 #include "keys/key_from_random_bytes.h"
 #include "platform/random.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 
 namespace keys {
 
@@ -18,8 +18,8 @@ std::optional<idea::Key> keyFromRandomBytes(RandomSource source) {
     std::array<unsigned char, 32> drawn{};
     while (filled < key->size()) {
         if (!source(drawn)) {
-            platform::wipe(drawn);
-            platform::wipe(*key);
+            secure::wipe(drawn);
+            secure::wipe(*key);
             key.reset();
             return key;
         }
@@ -31,7 +31,7 @@ std::optional<idea::Key> keyFromRandomBytes(RandomSource source) {
             }
         }
     }
-    platform::wipe(drawn);
+    secure::wipe(drawn);
     return key;
 }
 

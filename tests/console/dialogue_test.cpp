@@ -6,8 +6,11 @@
 
 #include "console/main_loop.h"
 #include "terminal/messages.h"
+#include "text.h"
 
 namespace {
+
+using test_support::occurrences;
 
 // The whole dialogue in process, as a fuzzer or another front end drives it.
 std::string run(const std::string& input) {
@@ -18,21 +21,13 @@ std::string run(const std::string& input) {
     return out.str();
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
 TEST(Dialogue, EachRunStartsWithTheZeroKey) {
     const std::string first = run("1 1 abc 2 in out n 4");
-    EXPECT_EQ(count(first, "abc\nhex: 61 62 63 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 2u);
+    EXPECT_EQ(occurrences(first, "abc\nhex: 61 62 63 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 2u);
     // Nothing carries over from one run to the next.
     const std::string second = run("2 in out n 4");
-    EXPECT_EQ(count(second, "\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 1u);
-    EXPECT_EQ(count(second, "abc"), 0u);
+    EXPECT_EQ(occurrences(second, "\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 1u);
+    EXPECT_EQ(occurrences(second, "abc"), 0u);
 }
 
 TEST(Dialogue, EndsAtTheEndOfInputWhateverThePrompt) {
@@ -63,7 +58,8 @@ TEST(Dialogue, AFileNameInAMessageIsShownAsTyped) {
     // comes back byte for byte, not read a second time as Windows-1251.
     const std::string name = "\xd0\xbd\xd0\xb5\xd1\x82\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb\xd0\xb0.bin";
     const std::string output = run("2 " + name + " out.bin y 4");
-    EXPECT_EQ(count(output, terminal::toConsole(terminal::msg::kInputNotFound) + name + "\n"), 1u);
+    EXPECT_EQ(occurrences(output, terminal::toConsole(terminal::msg::kInputNotFound) + name + "\n"),
+              1u);
 }
 
 TEST(Dialogue, ANameLongerThanAnyFileNameIsReportedAndNoJobRuns) {
@@ -72,9 +68,9 @@ TEST(Dialogue, ANameLongerThanAnyFileNameIsReportedAndNoJobRuns) {
     const std::string output = run("2 " + name + " 4");
     const std::string report =
         terminal::toConsole(terminal::msg::kNameTooLong) + std::string(255, 'n') + "...\n";
-    EXPECT_EQ(count(output, report), 1u);
-    EXPECT_EQ(count(output, terminal::toConsole(terminal::msg::kEnterOutputName)), 0u);
-    EXPECT_EQ(count(output, terminal::toConsole(terminal::msg::kInputNotFound)), 0u);
+    EXPECT_EQ(occurrences(output, report), 1u);
+    EXPECT_EQ(occurrences(output, terminal::toConsole(terminal::msg::kEnterOutputName)), 0u);
+    EXPECT_EQ(occurrences(output, terminal::toConsole(terminal::msg::kInputNotFound)), 0u);
 }
 
 TEST(Dialogue, ChoiceFourEndsTheRun) {

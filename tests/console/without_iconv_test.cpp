@@ -9,16 +9,11 @@
 #include "console/main_loop.h"
 #include "terminal/console.h"
 #include "terminal/messages.h"
+#include "text.h"
 
 namespace {
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
+using test_support::occurrences;
 
 TEST(WithoutIconv, TextsKeepTheirAsciiPartsAndTheWarningComesOnce) {
     // The stub must really be in place, or this test would prove nothing.
@@ -35,11 +30,11 @@ TEST(WithoutIconv, TextsKeepTheirAsciiPartsAndTheWarningComesOnce) {
 
     EXPECT_EQ(warnings, terminal::msg::kNoTextConversion.view());
     // " 1. Ключ\n": four Cyrillic letters, four "?".
-    EXPECT_EQ(count(shown, " 1. ????\n 2. ???????????\n 3. ????????????\n 4. ?????\n\n"), 3u);
+    EXPECT_EQ(occurrences(shown, " 1. ????\n 2. ???????????\n 3. ????????????\n 4. ?????\n\n"), 3u);
     EXPECT_EQ(terminal::toConsole(terminal::msg::kOverwrite), "?????? ??? ????????????? y/n: ");
     // A name keeps its bytes; only the message around it is cut down to ASCII.
-    EXPECT_EQ(count(shown, "?? ??????? ????????? ???? ?? ?????: missing.key\n"), 1u);
-    EXPECT_EQ(count(shown, "\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 1u);
+    EXPECT_EQ(occurrences(shown, "?? ??????? ????????? ???? ?? ?????: missing.key\n"), 1u);
+    EXPECT_EQ(occurrences(shown, "\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "child.h"
 #include "scratch.h"
+#include "text.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ using jobs_test::writeFile;
 
 // What the child shows, in the UTF-8 of its locale.
 const std::string kDone = "Завершено\n";
-
-int countOf(const std::string& haystack, const std::string& needle) {
-    int count = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 // Appends the word in single quotes (the tests' paths hold none).
 void appendQuoted(std::string& command, const std::string& word) {
@@ -71,7 +63,7 @@ TEST(Program, FilesMatchAnEstablishedLibraryUnderKeysLoadedFromKeyFiles) {
         session += "4\n";
         const auto result = jobs_test::runProgram(folder.path(), session);
         ASSERT_TRUE(result.exited && result.status == 0);
-        EXPECT_EQ(countOf(result.output, kDone), static_cast<int>(2 * lengths.size()));
+        EXPECT_EQ(test_support::occurrences(result.output, kDone), 2 * lengths.size());
         for (std::size_t l = 0; l < lengths.size(); ++l) {
             const std::string n = std::to_string(lengths[l]);
             SCOPED_TRACE(lengths[l]);
@@ -121,7 +113,7 @@ TEST(Program, EveryWorkerCountMatchesTheLibraryAroundChunkBoundaries) {
         options.workers = workers;
         const auto result = jobs_test::runProgram(folder.path(), session, options);
         ASSERT_TRUE(result.exited && result.status == 0);
-        EXPECT_EQ(countOf(result.output, kDone), static_cast<int>(2 * lengths.size()));
+        EXPECT_EQ(test_support::occurrences(result.output, kDone), 2 * lengths.size());
         for (const std::size_t length : lengths) {
             SCOPED_TRACE(length);
             const std::string n = std::to_string(length);

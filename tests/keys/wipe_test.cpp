@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cipher/idea.h"
-#include "platform/wipe.h"
+#include "secure/wipe.h"
 
 namespace {
 
@@ -16,14 +16,14 @@ bool allZero(const auto& bytes) {
 TEST(Wipe, ZeroesEveryByteOfTheObject) {
     idea::Key key;
     key.fill(0xA5);
-    platform::wipe(key);
+    secure::wipe(key);
     EXPECT_TRUE(allZero(key));
 
     idea::SubkeyTable table{};
     for (auto& row : table.subkey) {
         row.fill(0xBEEF);
     }
-    platform::wipe(table);
+    secure::wipe(table);
     for (const auto& row : table.subkey) {
         EXPECT_TRUE(allZero(row));
     }
@@ -32,7 +32,7 @@ TEST(Wipe, ZeroesEveryByteOfTheObject) {
 TEST(Wipe, OnlyTheGivenBytes) {
     std::array<std::uint8_t, 8> bytes;
     bytes.fill(7);
-    platform::wipeMemory(bytes.data() + 2, 4);
+    secure::wipeMemory(bytes.data() + 2, 4);
     EXPECT_EQ(bytes, (std::array<std::uint8_t, 8>{7, 7, 0, 0, 0, 0, 7, 7}));
 }
 
@@ -40,7 +40,7 @@ TEST(WipeOnExit, WipesWhenTheScopeEnds) {
     idea::Key key;
     key.fill(0x5A);
     {
-        const platform::WipeOnExit wipeKey(key);
+        const secure::WipeOnExit wipeKey(key);
         EXPECT_EQ(key[0], 0x5A);  // untouched while the scope lasts
     }
     EXPECT_TRUE(allZero(key));
