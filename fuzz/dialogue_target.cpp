@@ -327,7 +327,8 @@ jobs::JobResult observedDecryption(const jobs::FileJob& job, jobs::JobEvents& ev
     return checkedJob(false, job, events);
 }
 
-bool observedKeySaving(const std::string& name, const idea::Key& key) {
+platform::Status observedKeySaving(platform::OutputFile& file, const idea::Key& key) {
+    const std::string& name = file.name();
     ++counters.keyFiles;
     if (session == nullptr) {
         finding("a key file was saved outside a fuzzed session");
@@ -341,7 +342,7 @@ bool observedKeySaving(const std::string& name, const idea::Key& key) {
     const auto hex = session->output->lastOccurrence("hex: ");
     session->keyFileShownFrom = hex && now - *hex < 64 ? *hex : now;
     session->output->pin(session->keyFileShownFrom);
-    return keys::saveKeyFile(name, key);
+    return keys::saveKeyFile(file, key);
 }
 
 const console::FileWork kObservedWork{observedEncryption, observedDecryption, observedKeySaving};

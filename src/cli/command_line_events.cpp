@@ -1,15 +1,15 @@
 #include "cli/command_line_events.h"
 
-#include "platform/file_identity.h"
-#include "platform/files.h"
 #include "terminal/messages.h"
 
 namespace cli {
 
-bool CommandLineEvents::mayReplaceOutput(const std::string& outputName) {
-    // Something that exists but is no regular file (nor a directory) is a device or a pipe.
-    const bool device = platform::isExistingFile(outputName) && !platform::identityOf(outputName);
-    return force_ || device;
+bool CommandLineEvents::mayReplaceOutput(const platform::OutputFile& output) {
+    // A pipe or a character device is written to, not replaced; a disk is overwritten like
+    // a file.
+    const bool writtenTo =
+        output.kind() == platform::OutputKind::kDevice && !output.isBlockDevice();
+    return force_ || writtenTo;
 }
 
 bool CommandLineEvents::progress(std::uint64_t done, std::uint64_t total) {

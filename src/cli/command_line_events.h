@@ -1,6 +1,6 @@
 // What a job shows and asks when it runs from the command line: no round-key listing,
-// no question (--force is the answer given in advance; a device or a pipe is written to,
-// not replaced, so it needs none), the dialogue's progress line.
+// no question (--force is the answer given in advance; a pipe or a character device is
+// written to, not replaced, so it needs none; a disk does), the dialogue's progress line.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ class CommandLineEvents final : public jobs::JobEvents {
         : force_(force), language_(language) {}
 
     void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const std::string& outputName) override;
+    bool mayReplaceOutput(const platform::OutputFile& output) override;
     bool progress(std::uint64_t done, std::uint64_t total) override;
 
     // Erases the progress line, so that a report starts on a clean line.

@@ -6,7 +6,6 @@
 #include "cli/report.h"
 #include "keys/key_file.h"
 #include "keys/random_key.h"
-#include "platform/files.h"
 #include "secure/wipe.h"
 #include "terminal/messages.h"
 
@@ -15,7 +14,9 @@ namespace cli {
 int writeNewKeyFile(const Arguments& arguments, terminal::Language language, std::ostream& errors) {
     namespace text = terminal::msg::command_line;
     const std::string& name = arguments.names.front();
-    if (!arguments.force && platform::isExistingFile(name)) {
+    // Found once: --force consents to replacing what is found now, and only that.
+    platform::OutputFile file = keys::findKeyFile(name);
+    if (!arguments.force && file.exists()) {
         errors << failureLine(language, text::kKeyFileExists, shownName(name));
         return kFailed;
     }
@@ -27,7 +28,7 @@ int writeNewKeyFile(const Arguments& arguments, terminal::Language language, std
     const secure::WipeOnExit wipeKey(*key);  // the key lives on in the file only
     // The key file's writer says only whether it worked (a directory, a device, a file
     // the user may not write, a failed write all end the same), so the line names the file.
-    if (!keys::saveKeyFile(name, *key)) {
+    if (!keys::saveKeyFile(file, *key)) {
         errors << failureLine(language, text::kKeyNotSaved, shownName(name));
         return kFailed;
     }

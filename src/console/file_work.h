@@ -16,7 +16,9 @@ namespace console {
 struct FileWork {
     jobs::JobFunction encryptFile = &jobs::encryptFile;
     jobs::JobFunction decryptFile = &jobs::decryptFile;
-    bool (*saveKeyFile)(const std::string& name, const idea::Key& key) = &keys::saveKeyFile;
+    // The key file, found (keys::findKeyFile) and asked about before the key is made.
+    platform::Status (*saveKeyFile)(platform::OutputFile& file,
+                                    const idea::Key& key) = &keys::saveKeyFile;
     // Where generated keys come from; a test puts a failing source here.
     std::optional<idea::Key> (*randomKey)() = &keys::randomKey;
 };

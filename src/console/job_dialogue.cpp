@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/replace_question.h"
 #include "console/show_key.h"
 #include "platform/file_name_limit.h"
 #include "secure/wipe.h"
@@ -28,15 +29,12 @@ class DialogueEvents final : public jobs::JobEvents {
 
     void tableReady(const idea::SubkeyTable& table) override { showSubkeys(console_, table); }
 
-    bool mayReplaceOutput(const std::string& outputName) override {
-        writeMessageWithName(console_, msg::kOutputExists, outputName);
+    bool mayReplaceOutput(const platform::OutputFile& output) override {
         // Encryption puts the question on a line of its own, decryption right after the name.
-        if (direction_ == jobs::Direction::encrypt) {
-            writeRaw(console_, "\n");
-        }
-        writeMessage(console_, msg::kOverwrite);
-        char answer = 0;
-        return readChoice(console_, answer) && answer == 'y';
+        return mayReplaceExistingFile(console_, output.name(),
+                                      direction_ == jobs::Direction::encrypt
+                                          ? QuestionPlace::ownLine
+                                          : QuestionPlace::sameLine);
     }
 
     bool progress(std::uint64_t done, std::uint64_t total) override {

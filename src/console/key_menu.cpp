@@ -1,14 +1,13 @@
 #include "console/key_menu.h"
 
-#include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "console/replace_question.h"
 #include "console/show_key.h"
 #include "keys/key_file.h"
-#include "platform/files.h"
 #include "secure/wipe.h"
 #include "terminal/messages.h"
 
@@ -19,27 +18,24 @@ namespace msg = terminal::msg;
 
 namespace {
 
-// A key-file name is read into 256 bytes: at most 255 name bytes and a zero byte.
-constexpr std::size_t kNameCapacity = 256;
-using NameBuffer = std::array<char, kNameCapacity>;
+// A key-file name keeps at most 255 bytes; a longer word is read whole and dropped.
+constexpr std::size_t kLongestKeyFileName = 255;
 
-// A key-file name as read. `tooLong` when the word had more bytes than the buffer holds
-// as a name (255); such a name is never used to open a file.
+// A key-file name as read. `tooLong` when the word had more bytes than a key-file name may
+// have; such a name is never used to open a file.
 struct KeyFileName {
     std::string name;  // as held: the whole name, or its first 255 bytes when too long
     bool tooLong = false;
 };
 
 // nullopt at the end of the input.
-std::optional<KeyFileName> readKeyFileName(Console& console, NameBuffer& buffer) {
-    const auto length = readWord(console, std::span<char>(buffer));
+std::optional<KeyFileName> readKeyFileName(Console& console) {
+    std::string name;
+    const auto length = readWord(console, name, kLongestKeyFileName);
     if (!length) {
         return std::nullopt;
     }
-    if (*length >= kNameCapacity) {
-        return KeyFileName{std::string(buffer.data(), kNameCapacity - 1), true};
-    }
-    return KeyFileName{std::string(buffer.data(), *length), false};
+    return KeyFileName{std::move(name), *length > kLongestKeyFileName};
 }
 
 // "<message><name>\n": the message converted, the name as typed; a name cut short ends
@@ -67,24 +63,24 @@ void typeKey(Console& console, idea::Key& key) {
 
 // Before a key file replaces an existing file (an older key file, perhaps the only copy
 // of a key that files were encrypted with), the same question as before a job replaces
-// its output. True to go on.
-bool mayReplaceKeyFile(Console& console, const KeyFileName& file) {
-    if (file.tooLong || !platform::isExistingFile(file.name)) {
-        return true;
-    }
-    writeMessageWithName(console, msg::kOutputExists, file.name);
-    writeRaw(console, "\n");
-    writeMessage(console, msg::kOverwrite);
-    char answer = 0;
-    return readChoice(console, answer) && answer == 'y';
+// its output, about the file found there. True to go on.
+bool mayReplaceKeyFile(Console& console, const platform::OutputFile& file) {
+    return !file.exists() || mayReplaceExistingFile(console, file.name(), QuestionPlace::ownLine);
 }
 
-void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer,
-                        const FileWork& work) {
+void generateAndSaveKey(Console& console, idea::Key& key, const FileWork& work) {
     writeMessage(console, msg::kSaveKeyName);
-    const auto file = readKeyFileName(console, nameBuffer);
-    if (!file || !mayReplaceKeyFile(console, *file)) {
+    const auto file = readKeyFileName(console);
+    if (!file) {
         return;
+    }
+    // Found once, before the question: what is saved replaces only what was asked about.
+    std::optional<platform::OutputFile> keyFile;
+    if (!file->tooLong) {
+        keyFile.emplace(keys::findKeyFile(file->name));
+        if (!mayReplaceKeyFile(console, *keyFile)) {
+            return;
+        }
     }
     auto generated = work.randomKey();
     if (!generated) {
@@ -99,16 +95,16 @@ void generateAndSaveKey(Console& console, idea::Key& key, NameBuffer& nameBuffer
     showKey(console, msg::kGeneratedKeyLabel, key);
     // The key is in use from now on, saved or not, so a failure must be said: the user
     // would otherwise encrypt with a key that exists nowhere else.
-    const bool saved = !file->tooLong && work.saveKeyFile(file->name, key);
+    const bool saved = keyFile && work.saveKeyFile(*keyFile, key).ok();
     writeRaw(console, "\n");
     if (!saved) {
         reportKeyFile(console, msg::kKeyNotSaved, *file);
     }
 }
 
-void loadKey(Console& console, idea::Key& key, NameBuffer& nameBuffer) {
+void loadKey(Console& console, idea::Key& key) {
     writeMessage(console, msg::kLoadKeyName);
-    const auto file = readKeyFileName(console, nameBuffer);
+    const auto file = readKeyFileName(console);
     if (!file) {
         return;
     }
@@ -130,17 +126,15 @@ void runKeyMenu(Console& console, idea::Key& key, const FileWork& work) {
     if (!readChoice(console, choice)) {
         return;
     }
-    NameBuffer saveName{};
-    NameBuffer loadName{};
     switch (choice) {
         case '1':
             typeKey(console, key);
             break;
         case '2':
-            generateAndSaveKey(console, key, saveName, work);
+            generateAndSaveKey(console, key, work);
             break;
         case '3':
-            loadKey(console, key, loadName);
+            loadKey(console, key);
             break;
         default:
             break;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cipher/idea.h"
+#include "platform/output_file.h"
 
 namespace jobs {
 
@@ -39,8 +40,10 @@ class JobEvents {
     // The round keys the job is about to use (the decryption table when decrypting).
     virtual void tableReady(const idea::SubkeyTable& table) = 0;
 
-    // `outputName` names an existing file other than the input: true to replace it.
-    virtual bool mayReplaceOutput(const std::string& outputName) = 0;
+    // The output names something that exists (a file other than the input, a device or a
+    // pipe), as found once before the question: true to write it. The job writes only
+    // what the question was about.
+    virtual bool mayReplaceOutput(const platform::OutputFile& output) = 0;
 
     // `done` input bytes of `total` are written (`total` is 0 when the input is a pipe or
     // a device). False stops the job: its output is discarded and it ends interrupted.

@@ -1,36 +1,38 @@
 #include "keys/key_file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/files.h"
-#include "platform/output_file.h"
 #include "secure/wipe.h"
 
 namespace keys {
 
-bool saveKeyFile(const std::string& name, const idea::Key& key) {
+platform::OutputFile findKeyFile(const std::string& name) {
+    return platform::OutputFile::find(name, platform::OutputAccess::kOwnerOnly);
+}
+
+platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key) {
     // Written as a job writes its output: an owner-only file beside the name, on the disk
-    // before it takes the name's place, never through another user's link in a shared
-    // folder. Only a regular file (or a new name) can hold a key: a key written to a device
-    // or a pipe is not saved anywhere.
+    // before it takes the name's place. A key written to a device or a pipe would be saved
+    // nowhere.
     platform::reportFailedWritesInsteadOfDying();
-    const platform::OutputPlace place = platform::findOutputPlace(name);
-    const bool usable = place.kind == platform::OutputKind::kNew ||
-                        (place.kind == platform::OutputKind::kFile && place.writable);
-    platform::PendingOutput pending;
-    if (!usable || !platform::createPendingOutput(place, pending)) {
-        return false;
+    if (file.kind() == platform::OutputKind::kDevice) {
+        return platform::Failure{platform::OutputStep::kOpen, EINVAL};
     }
-    platform::removeOnInterrupt(pending.path);
-    bool saved = std::fwrite(key.data(), 1, key.size(), pending.stream) == key.size();
-    if (saved) {
-        saved = platform::commitPendingOutput(pending, place, platform::OutputAccess::kOwnerOnly) ==
-                platform::CommitResult::kDone;
-    } else {
-        platform::discardPendingOutput(pending, place);
+    if (platform::Status opened = file.open(); !opened) {
+        return opened;
     }
-    platform::removeOnInterrupt({});
-    return saved;
+    if (platform::Status written = file.write(key); !written) {
+        file.discard();
+        return written;
+    }
+    return file.commit();
+}
+
+bool saveKeyFile(const std::string& name, const idea::Key& key) {
+    platform::OutputFile file = findKeyFile(name);
+    return saveKeyFile(file, key).ok();
 }
 
 bool loadKeyFile(const std::string& name, idea::Key& key, std::uint64_t* fileSize) {

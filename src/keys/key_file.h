@@ -5,13 +5,22 @@
 #include <string>
 
 #include "cipher/idea.h"
+#include "platform/output_file.h"
 
 namespace keys {
 
-// Writes the key to `name` as a file only its owner can read, replacing an existing file
-// in one step once the key is on the disk. False when that cannot be done: a directory, a
-// device, a file the user may not write, another user's link in a shared folder, a failed
+// The key file `name` as an output, found once: a question about replacing it (exists())
+// is then about the very file that saveKeyFile replaces, and a new name stays new.
+platform::OutputFile findKeyFile(const std::string& name);
+
+// Writes the key into `file` (from findKeyFile) as a file only its owner can read,
+// replacing what was found in one step once the key is on the disk - provided the name
+// still holds it. Only a regular file or a new name can hold a key: a directory, a device,
+// a pipe, a file the user may not write or another user's link fail, as does a failed
 // write or flush.
+platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key);
+
+// Both, for a caller with no question to ask.
 bool saveKeyFile(const std::string& name, const idea::Key& key);
 
 // The first 16 bytes of `name` into `key`. A longer file is fine (only its first 16

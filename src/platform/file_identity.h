@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/output_file.h"
+#include "platform/output_steps.h"
 
 namespace platform {
 

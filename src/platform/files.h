@@ -15,7 +15,9 @@ namespace platform {
 // True when `name` exists and is not a directory (symbolic links are followed).
 bool isExistingFile(const std::string& name);
 
-// `name` opened for binary reading, or null (errno set).
+// `name` opened for binary reading, or null (errno set). As for outputs, a link another
+// user left in a folder others may write is not followed (EACCES), wherever it is on the
+// way.
 std::FILE* openForReading(const std::string& name);
 
 // The size in bytes of the file open as `stream`; 0 for a pipe or a device.
@@ -28,10 +30,5 @@ bool isTerminal(std::FILE* stream);
 // reported like any other failed write, instead of ending the program on the spot.
 // For the whole process; calling it again changes nothing.
 void reportFailedWritesInsteadOfDying();
-
-// While a job writes the pending output at `pendingPath` (a PendingOutput's path, see
-// output_file.h), an interrupt (Ctrl-C, Ctrl-\, a termination request) removes that file
-// and ends the program. An empty path ends the protection.
-void removeOnInterrupt(const std::string& pendingPath);
 
 }  // namespace platform

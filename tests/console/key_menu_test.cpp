@@ -19,9 +19,9 @@ struct SavedKey {
 };
 std::vector<SavedKey> saved;
 
-bool recordKeySaving(const std::string& name, const idea::Key& key) {
-    saved.push_back({name, key});
-    return true;
+platform::Status recordKeySaving(platform::OutputFile& file, const idea::Key& key) {
+    saved.push_back({file.name(), key});
+    return {};
 }
 
 std::string runRecorded(const std::string& input) {

@@ -55,7 +55,7 @@ namespace {
 class RecordingEvents final : public jobs::JobEvents {
   public:
     void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const std::string&) override { return true; }
+    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
     bool progress(std::uint64_t, std::uint64_t) override { return true; }
 };
 

@@ -264,7 +264,7 @@ class RecordedEvents final : public jobs::JobEvents {
         events.push_back("table");
         table_ = table;
     }
-    bool mayReplaceOutput(const std::string&) override {
+    bool mayReplaceOutput(const platform::OutputFile&) override {
         events.push_back("question");
         return replace;
     }
@@ -473,7 +473,7 @@ TEST_F(FileJob, AnInputThatShrinksWhileItIsReadIsReportedAndReplacesNothing) {
       public:
         explicit ShrinkingEvents(fs::path input) : input_(std::move(input)) {}
         void tableReady(const idea::SubkeyTable&) override {}
-        bool mayReplaceOutput(const std::string&) override { return true; }
+        bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
         bool progress(std::uint64_t, std::uint64_t) override {
             fs::resize_file(input_, 100);
             return true;

@@ -16,6 +16,12 @@ bool canPlayOtherUser() {
 
 std::optional<std::string> asOtherUser(const std::function<std::string()>& action,
                                        const std::vector<gid_t>& extraGroups) {
+    return asUser(kOtherUser, kOtherGroup, action, extraGroups);
+}
+
+std::optional<std::string> asUser(uid_t user, gid_t group,
+                                  const std::function<std::string()>& action,
+                                  const std::vector<gid_t>& extraGroups) {
     int channel[2];
     if (::pipe(channel) != 0) {
         return std::nullopt;
@@ -30,9 +36,9 @@ std::optional<std::string> asOtherUser(const std::function<std::string()>& actio
         ::close(channel[0]);
         // Groups first: once the user is dropped, they can no longer be changed.
         std::vector<gid_t> groups = extraGroups;
-        groups.push_back(kOtherGroup);
-        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(kOtherGroup) != 0 ||
-            ::setuid(kOtherUser) != 0 || ::geteuid() != kOtherUser) {
+        groups.push_back(group);
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(group) != 0 ||
+            ::setuid(user) != 0 || ::geteuid() != user) {
             ::_exit(3);
         }
         const std::string answer = action();

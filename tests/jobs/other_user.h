@@ -17,6 +17,11 @@ namespace jobs_test {
 inline constexpr uid_t kOtherUser = 65534;
 inline constexpr gid_t kOtherGroup = 65534;
 
+// A second unprivileged account, for scenes with two users besides root (one plants, the
+// other runs the program). It needs no entry in the password file.
+inline constexpr uid_t kSecondUser = 65533;
+inline constexpr gid_t kSecondGroup = 65533;
+
 // True when this process may play the other user (it runs as root).
 bool canPlayOtherUser();
 
@@ -25,6 +30,11 @@ bool canPlayOtherUser();
 // privileges or did not end normally.
 std::optional<std::string> asOtherUser(const std::function<std::string()>& action,
                                        const std::vector<gid_t>& extraGroups = {});
+
+// The same as any unprivileged `user` with primary group `group`.
+std::optional<std::string> asUser(uid_t user, gid_t group,
+                                  const std::function<std::string()>& action,
+                                  const std::vector<gid_t>& extraGroups = {});
 
 // A new folder directly under /tmp (so that every user can reach it), with the given owner
 // and mode (01777 for a folder shared like /tmp itself); removed with what it holds.

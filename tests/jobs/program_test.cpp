@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "child.h"
@@ -80,6 +84,92 @@ TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
         EXPECT_TRUE(folder.temporaryFiles().empty());
         EXPECT_EQ(readFile(folder / "out"), old);
     }
+}
+
+// A folder some 4,000 bytes deep below `top`, made one part at a time (each step stays
+// within the system's limit on one path); returns its name relative to `top` and its
+// descriptor, through which the test looks into it.
+struct DeepFolder {
+    std::string relativeName;
+    int descriptor = -1;
+    ~DeepFolder() {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+};
+
+void makeDeepFolder(const fs::path& top, DeepFolder& deep) {
+    deep.descriptor = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(deep.descriptor, 0);
+    const std::string part(250, 'd');
+    for (int depth = 0; depth < 16; ++depth) {
+        ASSERT_EQ(::mkdirat(deep.descriptor, part.c_str(), 0700), 0);
+        const int inner = ::openat(deep.descriptor, part.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(inner, 0);
+        ::close(deep.descriptor);
+        deep.descriptor = inner;
+        deep.relativeName += (depth == 0 ? "" : "/") + part;
+    }
+}
+
+// Entries of the folder open as `descriptor` that look like a job's temporary file, with
+// their sizes.
+std::vector<std::pair<std::string, off_t>> temporaryFilesAt(int descriptor) {
+    std::vector<std::pair<std::string, off_t>> found;
+    const int copy = ::dup(descriptor);
+    DIR* folder = ::fdopendir(copy);
+    if (folder == nullptr) {
+        return found;
+    }
+    ::rewinddir(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        struct stat status {};
+        if (name.find(".ideacrypt-") != std::string::npos &&
+            ::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            found.emplace_back(name, status.st_size);
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
+TEST(Program, AnInterruptRemovesTheTemporaryFileWhateverTheLengthOfItsName) {
+    // The folder's name and the temporary file's together pass the 4,096 bytes one path
+    // may have, while the output's own name (relative) stays within them.
+    jobs_test::ScratchFolder folder;
+    DeepFolder deep;
+    ASSERT_NO_FATAL_FAILURE(makeDeepFolder(folder.path(), deep));
+    const std::string output = deep.relativeName + "/" + std::string(60, 'o');
+    ASSERT_LT(output.size(), 4096u);
+    {
+        std::FILE* big = std::fopen((folder / "big").c_str(), "wb");
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(big), off_t{8} << 30), 0);
+        std::fclose(big);
+    }
+    const pid_t child = jobs_test::startProgram(folder.path(), "2\nbig\n" + output + "\ny\n4\n");
+    bool writing = false;
+    for (int tries = 0; tries < 6000 && !writing; ++tries) {
+        for (const auto& [name, size] : temporaryFilesAt(deep.descriptor)) {
+            writing = writing || size > 0;
+        }
+        if (!writing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ::kill(child, SIGINT);
+    const auto result = jobs_test::finishProgram(child, folder.path());
+    ASSERT_TRUE(writing) << "never saw the job writing";
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.status, SIGINT);
+    EXPECT_TRUE(temporaryFilesAt(deep.descriptor).empty());
+    // Too deep for the scratch folder's own removal, which goes by whole names.
+    EXPECT_EQ(
+        std::system(
+            ("rm -rf '" + folder.path().string() + "/" + std::string(250, 'd') + "'").c_str()),
+        0);
 }
 
 // Reads the program's output until `text` has come.

@@ -12,7 +12,9 @@
 #include <functional>
 #include <sstream>
 
+#include "console/file_work.h"
 #include "console/job_dialogue.h"
+#include "console/main_loop.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
@@ -78,7 +80,7 @@ class HookedEvents final : public jobs::JobEvents {
     std::vector<std::string> told;
 
     void tableReady(const idea::SubkeyTable&) override { told.push_back("table"); }
-    bool mayReplaceOutput(const std::string&) override {
+    bool mayReplaceOutput(const platform::OutputFile&) override {
         told.push_back("question");
         return replace;
     }
@@ -296,6 +298,53 @@ TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
     EXPECT_EQ(readFile(scene.theirs / "out"), Bytes(3, 3));
 }
 
+// --- Key files --------------------------------------------------------------------------------
+
+// What happens while the dialogue makes a key: between the question about the key file and
+// its saving.
+std::function<void()> whileTheKeyIsMade;
+
+std::optional<idea::Key> keyMadeWhileSomeoneActs() {
+    if (whileTheKeyIsMade) {
+        whileTheKeyIsMade();
+    }
+    return kKey;
+}
+
+TEST(SharedFolder, AKeyFileReplacesOnlyTheFileTheQuestionWasAbout) {
+    struct Case {
+        const char* what;
+        bool existedBefore;  // then the question is asked, and answered yes
+    };
+    for (const Case& c : {Case{"a file appears under the new key file's name", false},
+                          Case{"the file agreed to is swapped for another", true}}) {
+        SCOPED_TRACE(c.what);
+        jobs_test::ScratchFolder folder;
+        const fs::path name = folder / "team.key";
+        if (c.existedBefore) {
+            writeFile(name, Bytes(16, 1));
+        }
+        whileTheKeyIsMade = [&] {
+            writeFile(folder / "other", Bytes(16, 2));
+            fs::rename(folder / "other", name);
+        };
+        std::istringstream in("1 2 " + name.string() + (c.existedBefore ? " y" : "") + " 4");
+        std::ostringstream out;
+        terminal::Console console{in, out};
+        console::FileWork work;
+        work.randomKey = &keyMadeWhileSomeoneActs;
+        console::runMainLoop(console, work);
+        whileTheKeyIsMade = nullptr;
+
+        const std::string shown = out.str();
+        EXPECT_EQ(shown.find(text(terminal::msg::kOutputExists)) != std::string::npos,
+                  c.existedBefore);
+        EXPECT_NE(shown.find(failure(terminal::msg::kKeyNotSaved, name)), std::string::npos);
+        EXPECT_EQ(readFile(name), Bytes(16, 2));
+        EXPECT_TRUE(folder.temporaryFiles().empty());
+    }
+}
+
 // --- A name that changes while the job runs -------------------------------------------------
 
 TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
@@ -308,8 +357,11 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
                           Case{"the file agreed to is swapped for another", true}}) {
         SCOPED_TRACE(c.what);
         Scene scene;
+        // A folder anyone may write, without the sticky bit: there another user may swap
+        // the file they left (in a sticky one, the user would not write it at all).
+        FolderUnderTmp open{0, 0, 0777};
         writeFile(scene.mine / "in", kPlain);
-        const fs::path output = scene.shared / "out";
+        const fs::path output = open / "out";
         if (c.existedBefore) {
             writeFile(output, Bytes(4, 4));
             chownPath(output, kOtherUser, kOtherGroup);
@@ -318,10 +370,10 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
         events.duringWrite = [&] {
             const auto done = asOtherUser([&] {
                 // Written beside it and moved in place: a new file, not the same one changed.
-                writeFile(scene.shared / "theirs", Bytes(6, 6));
-                ::chmod((scene.shared / "theirs").c_str(), 0640);
+                writeFile(open / "theirs", Bytes(6, 6));
+                ::chmod((open / "theirs").c_str(), 0640);
                 std::error_code error;
-                fs::rename(scene.shared / "theirs", output, error);
+                fs::rename(open / "theirs", output, error);
                 return std::string(error ? error.message() : "done");
             });
             ASSERT_EQ(done, "done");
@@ -333,7 +385,7 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
         const struct stat status = statusOf(output);
         EXPECT_EQ(status.st_uid, kOtherUser);
         EXPECT_EQ(status.st_mode & 07777, 0640u);
-        EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
+        EXPECT_TRUE(temporaryFilesIn(open.path()).empty());
     }
 }
 
@@ -435,6 +487,64 @@ TEST(SharedFolder, WhenTheOwnerCannotBeKeptTheGroupIs) {
         EXPECT_EQ(status.st_mode & 07777, c.mode);
         EXPECT_EQ(readFile(folder / "report"), kEncrypted);
     }
+}
+
+// The permissions an access list grants through its group class: the group entries and
+// the named users, as limited by its mask (the whole list when it has no mask).
+unsigned groupClassOf(const std::string& list) {
+    unsigned granted = 0;
+    std::optional<unsigned> mask;
+    for (std::size_t at = 4; at + 8 <= list.size(); at += 8) {
+        const unsigned tag = static_cast<unsigned char>(list[at]) |
+                             static_cast<unsigned>(static_cast<unsigned char>(list[at + 1])) << 8;
+        const unsigned permissions = static_cast<unsigned char>(list[at + 2]);
+        if (tag == 0x02 || tag == 0x04 || tag == 0x08) {
+            granted |= permissions;
+        } else if (tag == 0x10) {
+            mask = permissions;
+        }
+    }
+    return mask ? granted & *mask : granted;
+}
+
+TEST(SharedFolder, WhenTheGroupCannotBeKeptTheAccessListGrantsTheNewGroupNothing) {
+    REQUIRE_ROOT();
+    // A colleague's file in a group folder, open to the group, which also grants the
+    // other user (not a member) read and write through its access list. Replaced by that
+    // user, it gets their group: what the list granted its group class must go, as the
+    // group bits go without a list.
+    constexpr gid_t kTeam = 4242;
+    constexpr uid_t kColleague = 4243;
+    constexpr std::uint32_t kNone = 0xffffffff;
+    FolderUnderTmp folder{0, kTeam, 0777};
+    writeFile(folder / "in", kPlain);
+    ASSERT_EQ(::chmod((folder / "in").c_str(), 0644), 0);
+    writeFile(folder / "report", Bytes(9, 9));
+    chownPath(folder / "report", kColleague, kTeam);
+    const std::string list = accessList({{0x01, 6, kNone},
+                                         {0x02, 6, kOtherUser},
+                                         {0x04, 6, kNone},
+                                         {0x10, 6, kNone},
+                                         {0x20, 0, kNone}});
+    if (::setxattr((folder / "report").c_str(), "system.posix_acl_access", list.data(), list.size(),
+                   0) != 0) {
+        GTEST_SKIP() << "this file system keeps no access lists";
+    }
+    ASSERT_EQ(modeOf(folder / "report"), 0660u);
+    const auto answer = asOtherUser([&] {
+        HookedEvents events;
+        return summary(encrypt(folder / "in", folder / "report", events), events.told);
+    });
+    EXPECT_EQ(answer, summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
+                              {"table", "question", "progress"}));
+    const struct stat status = statusOf(folder / "report");
+    EXPECT_EQ(status.st_gid, kOtherGroup);
+    EXPECT_EQ(status.st_mode & 0070, 0u);
+    const auto copied = attribute(folder / "report", "system.posix_acl_access");
+    if (copied) {
+        EXPECT_EQ(groupClassOf(*copied), 0u);
+    }
+    EXPECT_EQ(readFile(folder / "report"), kEncrypted);
 }
 
 // --- Outputs that cannot be written -----------------------------------------------------------

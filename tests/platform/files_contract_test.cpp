@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::CommitResult;
 using platform::OutputAccess;
 using platform::OutputKind;
 
@@ -157,15 +159,23 @@ class FilesContract : public ::testing::Test {
         return names;
     }
 
-    // A pending output for `entry` holding `bytes`, as a job leaves it before the commit.
-    platform::PendingOutput pendingWith(const platform::OutputPlace& place,
-                                        const std::string& bytes) const {
-        platform::PendingOutput pending;
-        EXPECT_TRUE(platform::createPendingOutput(place, pending));
-        if (pending.stream != nullptr) {
-            std::fwrite(bytes.data(), 1, bytes.size(), pending.stream);
+    // An output holding `bytes`, as a job leaves it before the commit.
+    static void writeInto(platform::OutputFile& output, const std::string& bytes) {
+        EXPECT_TRUE(output.open().ok());
+        EXPECT_TRUE(
+            output
+                .write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+                .ok());
+    }
+
+    // The pending file in the folder (a job's temporary file).
+    fs::path pendingFile() const {
+        for (const auto& entry : entries()) {
+            if (entry.find(".ideacrypt-") != std::string::npos) {
+                return folder / entry;
+            }
         }
-        return pending;
+        return {};
     }
 
     fs::path folder;
@@ -185,9 +195,9 @@ TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
           Case{name("file") + "/inside", OutputKind::kUnreachable},
           Case{"", OutputKind::kUnreachable}}) {
         SCOPED_TRACE(c.name);
-        const platform::OutputPlace place = platform::findOutputPlace(c.name);
-        EXPECT_EQ(place.kind, c.kind);
-        EXPECT_EQ(place.error != 0,
+        const auto output = platform::OutputFile::find(c.name, OutputAccess::kLikeReplaced);
+        EXPECT_EQ(output.kind(), c.kind);
+        EXPECT_EQ(output.refusal().has_value(),
                   c.kind == OutputKind::kDirectory || c.kind == OutputKind::kUnreachable);
     }
     EXPECT_TRUE(platform::isExistingFile(name("file")));
@@ -196,14 +206,13 @@ TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
 }
 
 TEST_F(FilesContract, ANewOutputAppearsWholeOnlyWhenCommitted) {
-    const platform::OutputPlace place = platform::findOutputPlace(name("out"));
-    ASSERT_EQ(place.kind, OutputKind::kNew);
-    platform::PendingOutput pending = pendingWith(place, "new\ndata\x1a");
-    ASSERT_NE(pending.stream, nullptr);
+    auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
+    ASSERT_EQ(output.kind(), OutputKind::kNew);
+    writeInto(output, "new\ndata\x1a");
+    ASSERT_NE(output.stream(), nullptr);
     EXPECT_EQ(read("out"), "<missing>");
-    EXPECT_TRUE(isOwnerOnly(accessOf(pending.path))) << accessOf(pending.path);
-    EXPECT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kLikeReplaced),
-              CommitResult::kDone);
+    EXPECT_TRUE(isOwnerOnly(accessOf(pendingFile()))) << accessOf(pendingFile());
+    EXPECT_TRUE(output.commit().ok());
     EXPECT_EQ(read("out"), "new\ndata\x1a");  // binary: no line ends changed, no end marker
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});
     // Once in place, it may be used as any new file made there directly.
@@ -217,12 +226,10 @@ TEST_F(FilesContract, AReplacementKeepsTheReplacedFilesAccessRules) {
     fs::permissions(folder / "out",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const std::string before = accessOf(folder / "out");
-    const platform::OutputPlace place = platform::findOutputPlace(name("out"));
-    ASSERT_EQ(place.kind, OutputKind::kFile);
-    EXPECT_TRUE(place.writable);
-    platform::PendingOutput pending = pendingWith(place, "new");
-    EXPECT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kLikeReplaced),
-              CommitResult::kDone);
+    auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
+    ASSERT_EQ(output.kind(), OutputKind::kFile);
+    writeInto(output, "new");
+    EXPECT_TRUE(output.commit().ok());
     EXPECT_EQ(read("out"), "new");
     EXPECT_EQ(accessOf(folder / "out"), before);
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});
@@ -232,10 +239,9 @@ TEST_F(FilesContract, OwnerOnlyOutputsStayOwnerOnlyNewOrReplacing) {
     write("old.key", "an old key file, longer than sixteen bytes");
     for (const std::string entry : {"new.key", "old.key"}) {
         SCOPED_TRACE(entry);
-        const platform::OutputPlace place = platform::findOutputPlace(name(entry));
-        platform::PendingOutput pending = pendingWith(place, "0123456789abcdef");
-        ASSERT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kOwnerOnly),
-                  CommitResult::kDone);
+        auto output = platform::OutputFile::find(name(entry), OutputAccess::kOwnerOnly);
+        writeInto(output, "0123456789abcdef");
+        ASSERT_TRUE(output.commit().ok());
         EXPECT_EQ(read(entry), "0123456789abcdef");
         EXPECT_TRUE(isOwnerOnly(accessOf(folder / entry))) << accessOf(folder / entry);
     }
@@ -253,13 +259,14 @@ TEST_F(FilesContract, ANameThatChangedSinceItWasFoundIsLeftAlone) {
         if (c.existed) {
             write("out", "found");
         }
-        const platform::OutputPlace place = platform::findOutputPlace(name("out"));
-        platform::PendingOutput pending = pendingWith(place, "ours");
+        auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
+        writeInto(output, "ours");
         // Another file moved to the name: both exist at once, so it cannot be the same file.
         write("theirs", "theirs");
         fs::rename(folder / "theirs", folder / "out");
-        EXPECT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kLikeReplaced),
-                  CommitResult::kTargetChanged);
+        const platform::Status committed = output.commit();
+        ASSERT_FALSE(committed.ok());
+        EXPECT_EQ(committed.failure().step, platform::OutputStep::kChanged);
         EXPECT_EQ(read("out"), "theirs");
         EXPECT_EQ(entries(), std::vector<std::string>{"out"});
     }
@@ -281,20 +288,36 @@ TEST_F(FilesContract, WritableIsWhatAnOpenForWritingWouldAllow) {
 #else
     const bool expected = openable;
 #endif
-    const platform::OutputPlace place = platform::findOutputPlace(name("out"));
-    EXPECT_EQ(place.kind, OutputKind::kFile);
-    EXPECT_EQ(place.writable, expected);
+    {
+        auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
+        EXPECT_EQ(output.kind(), OutputKind::kFile);
+        const platform::Status opened = output.open();
+        EXPECT_EQ(opened.ok(), expected);
+        if (!opened) {
+            EXPECT_EQ(opened.failure(), (platform::Failure{platform::OutputStep::kOpen, EACCES}));
+        }
+    }  // discarded unopened or unwritten: the file stays
+    EXPECT_EQ(read("out"), "old");
     setReadOnly(folder / "out", false);
-    EXPECT_TRUE(platform::findOutputPlace(name("out")).writable);
+    auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
+    EXPECT_TRUE(output.open().ok());
 }
 
 TEST_F(FilesContract, ADiscardedOutputLeavesNothing) {
     write("out", "old");
     for (const std::string entry : {"out", "new"}) {
         SCOPED_TRACE(entry);
-        const platform::OutputPlace place = platform::findOutputPlace(name(entry));
-        platform::PendingOutput pending = pendingWith(place, "partial");
-        platform::discardPendingOutput(pending, place);
+        {
+            auto output = platform::OutputFile::find(name(entry), OutputAccess::kLikeReplaced);
+            writeInto(output, "partial");
+            output.discard();
+            EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+        }
+        {
+            // Not committed: gone with the object.
+            auto output = platform::OutputFile::find(name(entry), OutputAccess::kLikeReplaced);
+            writeInto(output, "partial");
+        }
         EXPECT_EQ(entries(), std::vector<std::string>{"out"});
         EXPECT_EQ(read("out"), "old");
     }

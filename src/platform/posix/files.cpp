@@ -3,11 +3,12 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/posix/path_walk.h"
 
 namespace platform {
 
@@ -17,7 +18,28 @@ bool isExistingFile(const std::string& name) {
 }
 
 std::FILE* openForReading(const std::string& name) {
-    return std::fopen(name.c_str(), "rb");
+    // The program's own descriptors (-k <(cmd), /dev/stdin) lead to what the shell
+    // connected, which may have no name: the system opens them as they are.
+    if (posix::descriptorNamed(name)) {
+        return std::fopen(name.c_str(), "rb");
+    }
+    posix::WalkedName walked = posix::walkName(name);
+    if (walked.error != 0 || !walked.status) {
+        errno = walked.error != 0 ? walked.error : ENOENT;
+        return nullptr;
+    }
+    const int fd = ::openat(walked.folder.get(), walked.entry.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
 }
 
 std::uint64_t fileSize(std::FILE* stream) {
@@ -38,78 +60,6 @@ void reportFailedWritesInsteadOfDying() {
 
 bool isTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
-}
-
-// --- Removal on interrupt -----------------------------------------------------------------
-
-namespace {
-
-// Ctrl-C, Ctrl-\ (which would also dump core), a termination request, a closed terminal.
-constexpr int kInterrupts[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr std::size_t kInterruptCount = sizeof kInterrupts / sizeof kInterrupts[0];
-
-// Read by the signal handler: only a fixed buffer, written while the signals are blocked.
-char pendingRemoval[4096];
-struct sigaction previousActions[kInterruptCount];
-bool protecting = false;
-
-void removeAndEnd(int signal) {
-    const int savedErrno = errno;
-    if (pendingRemoval[0] != '\0') {
-        ::unlink(pendingRemoval);
-    }
-    // End the program as the signal would have without us, so the parent sees why.
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    sigemptyset(&defaults.sa_mask);
-    ::sigaction(signal, &defaults, nullptr);
-    ::raise(signal);
-    errno = savedErrno;  // reached only if the default action returns (never for these)
-}
-
-sigset_t interruptSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kInterrupts) {
-        sigaddset(&set, signal);
-    }
-    return set;
-}
-
-}  // namespace
-
-void removeOnInterrupt(const std::string& temporaryName) {
-    const sigset_t interrupts = interruptSet();
-    sigset_t previousMask;
-    ::sigprocmask(SIG_BLOCK, &interrupts, &previousMask);
-
-    if (temporaryName.empty() || temporaryName.size() >= sizeof pendingRemoval) {
-        pendingRemoval[0] = '\0';
-        if (protecting) {
-            for (std::size_t i = 0; i < kInterruptCount; ++i) {
-                ::sigaction(kInterrupts[i], &previousActions[i], nullptr);
-            }
-            protecting = false;
-        }
-    } else {
-        std::memcpy(pendingRemoval, temporaryName.c_str(), temporaryName.size() + 1);
-        if (!protecting) {
-            struct sigaction action {};
-            action.sa_handler = removeAndEnd;
-            action.sa_mask = interrupts;
-            for (std::size_t i = 0; i < kInterruptCount; ++i) {
-                ::sigaction(kInterrupts[i], nullptr, &previousActions[i]);
-                // A signal the program was started to ignore (nohup, a background job)
-                // stays ignored.
-                if (previousActions[i].sa_handler != SIG_IGN) {
-                    ::sigaction(kInterrupts[i], &action, nullptr);
-                }
-            }
-            protecting = true;
-        }
-    }
-
-    ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 }  // namespace platform

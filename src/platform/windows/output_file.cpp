@@ -2,7 +2,7 @@
 // that admits the user alone); a replacement takes the replaced file's access list before
 // it moves in place, a new output the one its folder hands down, as a file made there
 // directly would. Links are followed to the file they finally reach, as the system does.
-#include "platform/output_file.h"
+#include "platform/output_steps.h"
 
 #include <aclapi.h>
 #include <fcntl.h>
@@ -16,6 +16,18 @@
 #include "platform/windows/wide_names.h"
 
 namespace platform {
+
+// Defined with the console's interrupt handling (files.cpp).
+void removeOnInterrupt(const std::string& pendingPath);
+
+namespace {
+
+// How a commit ended, before it becomes a Status.
+enum class CommitResult { kDone, kTargetChanged, kFailed };
+
+void discardPending(PendingOutput& pending);
+
+}  // namespace
 
 DirectoryHandle::~DirectoryHandle() {
     if (value_ != -1) {
@@ -271,7 +283,7 @@ HANDLE handleOf(std::FILE* stream) {
 
 }  // namespace
 
-bool createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
+bool createPending(const OutputPlace& place, PendingOutput& pending) {
     if (place.kind != OutputKind::kNew && place.kind != OutputKind::kFile) {
         errno = EINVAL;
         return false;
@@ -329,7 +341,7 @@ bool createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
     return false;
 }
 
-std::FILE* openDeviceOutput(const OutputPlace& place) {
+std::FILE* openDevice(const OutputPlace& place) {
     if (place.kind != OutputKind::kDevice) {
         errno = EINVAL;
         return nullptr;
@@ -431,8 +443,7 @@ CommitResult move(const OutputPlace& place, const PendingOutput& pending) {
 
 }  // namespace
 
-CommitResult commitPendingOutput(PendingOutput& pending, const OutputPlace& place,
-                                 OutputAccess access) {
+CommitResult commitPending(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
     const HANDLE handle = handleOf(pending.stream);
     DWORD keptAttributes = 0;
     CommitResult result = std::fflush(pending.stream) == 0
@@ -457,7 +468,7 @@ CommitResult commitPendingOutput(PendingOutput& pending, const OutputPlace& plac
     }
     if (result != CommitResult::kDone) {
         const int error = errno;
-        discardPendingOutput(pending, place);
+        discardPending(pending);
         errno = error;
         return result;
     }
@@ -466,7 +477,9 @@ CommitResult commitPendingOutput(PendingOutput& pending, const OutputPlace& plac
     return CommitResult::kDone;
 }
 
-void discardPendingOutput(PendingOutput& pending, const OutputPlace&) {
+namespace {
+
+void discardPending(PendingOutput& pending) {
     if (pending.stream != nullptr) {
         std::fclose(pending.stream);
         pending.stream = nullptr;
@@ -478,6 +491,49 @@ void discardPendingOutput(PendingOutput& pending, const OutputPlace&) {
         pending.entry.clear();
         pending.path.clear();
     }
+}
+
+}  // namespace
+
+// --- The steps, as output_steps.h has them ------------------------------------------------
+
+Status createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
+    // Removal on interrupt goes by the pending file's path here: the console's handler runs
+    // on a thread of its own and deletes a file that is still open (FILE_SHARE_DELETE).
+    if (!createPending(place, pending)) {
+        return Failure{OutputStep::kOpen, errno};
+    }
+    removeOnInterrupt(pending.path);
+    return {};
+}
+
+Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
+    stream = openDevice(place);
+    if (stream == nullptr) {
+        return Failure{errno == EEXIST ? OutputStep::kChanged : OutputStep::kOpen, errno};
+    }
+    return {};
+}
+
+Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
+    errno = 0;
+    const CommitResult result = commitPending(pending, place, access);
+    const int error = errno != 0 ? errno : EIO;
+    removeOnInterrupt({});
+    switch (result) {
+        case CommitResult::kDone:
+            return {};
+        case CommitResult::kTargetChanged:
+            return Failure{OutputStep::kChanged, EEXIST};
+        case CommitResult::kFailed:
+            break;
+    }
+    return Failure{OutputStep::kReplace, error};
+}
+
+void discardPendingOutput(PendingOutput& pending, const OutputPlace&) {
+    discardPending(pending);
+    removeOnInterrupt({});
 }
 
 }  // namespace platform

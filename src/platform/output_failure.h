@@ -1,0 +1,42 @@
+// How writing an output can fail: the step that failed and the system's error number,
+// handed back as a value by every step of an output's life (see output_file.h).
+#pragma once
+
+namespace platform {
+
+enum class OutputStep {
+    kFind,       // the name leads nowhere an output can be (a missing folder, a directory,
+                 // a loop of links, a name too long)
+    kForeign,    // another user's link, pipe or device in a folder others may write
+    kOpen,       // no pending file could be made, the device would not open, or the file
+                 // found is one the user may not write
+    kWrite,      // writing the data
+    kFlush,      // forcing the data to the disk
+    kCarryOver,  // giving the new file the owner, group, mode, access list or attributes
+                 // of the one it replaces
+    kChanged,    // the name no longer holds what was found: nothing was replaced
+    kReplace,    // putting the file in place of the name, or flushing its folder
+};
+
+struct Failure {
+    OutputStep step = OutputStep::kFind;
+    int error = 0;  // the system's error number (errno values on every system)
+    bool operator==(const Failure&) const = default;
+};
+
+// A step's outcome: done, or the failure. (C++20 has no std::expected.)
+class [[nodiscard]] Status {
+  public:
+    Status() = default;
+    Status(Failure failure) : failed_(true), failure_(failure) {}  // NOLINT: implicit on purpose
+
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    const Failure& failure() const { return failure_; }
+
+  private:
+    bool failed_ = false;
+    Failure failure_{};
+};
+
+}  // namespace platform

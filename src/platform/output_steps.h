@@ -1,0 +1,107 @@
+// The steps of an output's life, as each system takes them. Only OutputFile (output_file.h)
+// takes them, in their order; everything else goes through it.
+//
+// Names are those the user typed: bytes in the console's encoding (on Windows its input
+// code page, converted to UTF-16 for the system).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/output_failure.h"
+
+namespace platform {
+
+// Which file a name reached: device and inode number on POSIX systems, volume serial
+// number and file index on Windows.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// An open directory, closed when this goes (a descriptor on POSIX systems, a handle that
+// keeps the directory from being renamed on Windows).
+class DirectoryHandle {
+  public:
+    DirectoryHandle() = default;
+    explicit DirectoryHandle(std::intptr_t value) : value_(value) {}
+    ~DirectoryHandle();
+    DirectoryHandle(DirectoryHandle&& other) noexcept : value_(other.value_) { other.value_ = -1; }
+    DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
+    DirectoryHandle(const DirectoryHandle&) = delete;
+    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+
+    std::intptr_t value() const { return value_; }
+    bool isOpen() const { return value_ != -1; }
+
+  private:
+    std::intptr_t value_ = -1;
+};
+
+enum class OutputKind {
+    kNew,          // nothing of that name yet: the output is made there
+    kFile,         // an existing regular file: the output replaces it
+    kDevice,       // a device, a pipe or an open descriptor: written directly, not replaced
+    kDirectory,    // a directory cannot be an output
+    kForeign,      // another user's link, pipe or device in a folder others may write
+    kUnreachable,  // the directory cannot be opened, a loop of links, ... (see error)
+};
+
+// What the committed file may be accessed by.
+enum class OutputAccess {
+    kLikeReplaced,  // a replacement keeps the old file's owner (else at least its group),
+                    // permission bits, access control list and extended attributes; a new
+                    // file gets the usual permissions of a new file
+    kOwnerOnly,     // only the user may read or write it (key files)
+};
+
+// Where a name leads, found once.
+struct OutputPlace {
+    OutputKind kind = OutputKind::kUnreachable;
+    int error = 0;              // the system's error number for kDirectory, kForeign and
+                                // kUnreachable
+    FileIdentity identity;      // kFile and kDevice: what the name held when it was found
+    bool writable = false;      // kFile: the user may write it (as an open for writing would
+                                // allow, with the kernel's rules for shared folders)
+    bool blockDevice = false;   // kDevice: a disk, overwritten like a file
+    int descriptor = -1;        // kDevice named as one of the program's own descriptors
+                                // (/dev/stdout, /dev/fd/N): that descriptor
+    DirectoryHandle directory;  // kNew, kFile, kDevice: the directory that holds the name
+    std::string directoryName;  // its name, as reached from the typed one (Windows)
+    std::string entry;          // the name within that directory, at the end of any links
+};
+
+// The file an output is written to until it is complete: new, in the place's directory,
+// readable and writable by its owner only, opened for binary writing.
+struct PendingOutput {
+    std::FILE* stream = nullptr;
+    std::string entry;  // its name in the place's directory
+    std::string path;   // the same, reached from the typed name
+    FileIdentity identity;
+};
+
+// Where an output of this name goes. Every symbolic link on the way is followed to what
+// it finally names (so a link at the name survives a replacement), except a link in a
+// folder others may write that belongs neither to the user nor to the folder's owner.
+OutputPlace findOutputPlace(const std::string& name);
+
+// Makes the pending file. Removal on interrupt is armed before the file exists and stays
+// armed until the file is committed or discarded.
+Status createPendingOutput(const OutputPlace& place, PendingOutput& pending);
+
+// A kDevice place opened for writing (blocking until a pipe has a reader); fails when the
+// name no longer holds what was found.
+Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream);
+
+// Flushes the pending output to the disk, gives it its access rules, closes it, moves it
+// in place of the name and flushes the directory. A kChanged failure, and any failure
+// before the move, removes the pending file and leaves the name as it was; only a failed
+// flush of the directory comes after the move.
+Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access);
+
+// Closes and removes a pending output that will not be used.
+void discardPendingOutput(PendingOutput& pending, const OutputPlace& place);
+
+}  // namespace platform

@@ -1,0 +1,240 @@
+#include "platform/posix/carry_over.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/posix/output_internals.h"
+
+namespace platform::posix {
+
+namespace {
+
+// The mode a newly created file gets from open(..., 0666): what the umask allows, read
+// from /proc, which changes nothing (setting the umask to read it would change it for
+// every thread while the workers run). Only where /proc is missing is it set and set back,
+// once, before main and so before any thread.
+std::optional<mode_t> newFileModeFromProc() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) {
+            return 0666 & ~static_cast<mode_t>(mask);
+        }
+    }
+    return std::nullopt;
+}
+
+mode_t newFileModeAtStart() {
+    if (const auto mode = newFileModeFromProc()) {
+        return *mode;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+const mode_t kNewFileModeAtStart = newFileModeAtStart();
+
+mode_t newFileMode() {
+    return newFileModeFromProc().value_or(kNewFileModeAtStart);
+}
+
+// The file being replaced, opened without following links, and checked to be the one
+// that was found. Read access is not needed: without it the descriptor serves lookups
+// only, and its attributes are read through /proc.
+struct ReplacedFile {
+    int fd = -1;
+    bool pathOnly = false;
+    struct stat status {};
+
+    ~ReplacedFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+bool openReplaced(const OutputPlace& place, ReplacedFile& replaced) {
+    const int flags = O_NOFOLLOW | O_CLOEXEC;
+    replaced.fd =
+        ::openat(folderOf(place), place.entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | flags);
+    if (replaced.fd < 0 && errno == EACCES) {
+        replaced.fd = ::openat(folderOf(place), place.entry.c_str(), O_PATH | flags);
+        replaced.pathOnly = true;
+    }
+    return replaced.fd >= 0 && ::fstat(replaced.fd, &replaced.status) == 0 &&
+           S_ISREG(replaced.status.st_mode) && identityOf(replaced.status) == place.identity;
+}
+
+std::string procPathOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+ssize_t listAttributes(const ReplacedFile& file, char* names, std::size_t size) {
+    return file.pathOnly ? ::listxattr(procPathOf(file.fd).c_str(), names, size)
+                         : ::flistxattr(file.fd, names, size);
+}
+
+ssize_t getAttribute(const ReplacedFile& file, const char* name, void* value, std::size_t size) {
+    return file.pathOnly ? ::getxattr(procPathOf(file.fd).c_str(), name, value, size)
+                         : ::fgetxattr(file.fd, name, value, size);
+}
+
+// The names of the replaced file's extended attributes, each ending in a zero byte.
+std::vector<char> attributeNames(const ReplacedFile& file) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t size = listAttributes(file, nullptr, 0);
+        if (size <= 0) {
+            return {};
+        }
+        std::vector<char> names(static_cast<std::size_t>(size));
+        const ssize_t got = listAttributes(file, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return names;
+        }
+        if (errno != ERANGE) {
+            return {};
+        }
+        // The list grew meanwhile: ask for its size again.
+    }
+    return {};
+}
+
+bool isUnsupported(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EACCES;
+}
+
+// The access control list travels as system.posix_acl_access and is copied last: setting
+// it also sets the group bits of the mode to its mask. A copy the file system or our
+// privileges refuse is skipped - except the access control list, whose loss would open
+// the file to whoever the mask's bits, now group bits, admit.
+constexpr std::string_view kAccessList = "system.posix_acl_access";
+
+// In the kernel's form of an access list (a 4-byte version, then 8-byte entries of tag,
+// permissions and id), the group class granting nothing: its mask, or where there is no
+// mask its owning group's entry, set to no permissions.
+void closeGroupClass(std::vector<char>& list) {
+    constexpr unsigned kGroupObject = 0x04;
+    constexpr unsigned kMask = 0x10;
+    auto tagAt = [&list](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(list[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(list[at + 1])) << 8;
+    };
+    bool hasMask = false;
+    for (std::size_t at = 4; at + 8 <= list.size(); at += 8) {
+        hasMask = hasMask || tagAt(at) == kMask;
+    }
+    for (std::size_t at = 4; at + 8 <= list.size(); at += 8) {
+        if (tagAt(at) == (hasMask ? kMask : kGroupObject)) {
+            list[at + 2] = 0;
+            list[at + 3] = 0;
+        }
+    }
+}
+
+// 0 when copied (or skipped as unsupported), else the error.
+int copyAttribute(const ReplacedFile& from, int to, const char* name, bool closeGroup) {
+    // File capabilities were granted to the old content, as set-id bits were.
+    if (std::string_view(name) == "security.capability") {
+        return 0;
+    }
+    std::vector<char> value(256);
+    ssize_t size = getAttribute(from, name, value.data(), value.size());
+    if (size < 0 && errno == ERANGE) {
+        size = getAttribute(from, name, nullptr, 0);
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            size = getAttribute(from, name, value.data(), value.size());
+        }
+    }
+    if (size < 0) {
+        return errno == ENODATA || isUnsupported(errno) ? 0 : errno;
+    }
+    value.resize(static_cast<std::size_t>(size));
+    const bool accessList = name == kAccessList;
+    if (accessList && closeGroup) {
+        closeGroupClass(value);
+    }
+    if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) {
+        return 0;
+    }
+    return !accessList && isUnsupported(errno) ? 0 : errno;
+}
+
+int copyAttributes(const ReplacedFile& from, int to, bool closeGroup) {
+    const std::vector<char> names = attributeNames(from);
+    bool accessList = false;
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        if (name == kAccessList) {
+            accessList = true;
+        } else if (const int error = copyAttribute(from, to, name, closeGroup); error != 0) {
+            return error;
+        }
+    }
+    return accessList ? copyAttribute(from, to, kAccessList.data(), closeGroup) : 0;
+}
+
+// The replaced file's owner where the system allows (the superuser replacing a user's
+// file), else at least its group (a member of the group replacing a colleague's file).
+// False when even the group could not be kept.
+bool keepOwnership(int to, const struct stat& old) {
+    struct stat current {};
+    if (::fstat(to, &current) != 0) {
+        return false;
+    }
+    if (current.st_uid == old.st_uid && current.st_gid == old.st_gid) {
+        return true;
+    }
+    return ::fchown(to, old.st_uid, old.st_gid) == 0 ||
+           ::fchown(to, static_cast<uid_t>(-1), old.st_gid) == 0;
+}
+
+Status takeAccessOf(const OutputPlace& place, int to) {
+    ReplacedFile replaced;
+    if (!openReplaced(place, replaced)) {
+        if (errno == ENOENT || errno == ELOOP || replaced.fd >= 0) {
+            return Failure{OutputStep::kChanged, EEXIST};
+        }
+        return Failure{OutputStep::kCarryOver, errno};
+    }
+    const bool groupKept = keepOwnership(to, replaced.status);
+    const mode_t mode = replaced.status.st_mode & (groupKept ? 0777 : 0707);
+    if (::fchmod(to, mode) != 0) {
+        return Failure{OutputStep::kCarryOver, errno};
+    }
+    if (const int error = copyAttributes(replaced, to, !groupKept); error != 0) {
+        return Failure{OutputStep::kCarryOver, error};
+    }
+    return {};
+}
+
+}  // namespace
+
+Status giveAccessRules(const OutputPlace& place, int to, OutputAccess access) {
+    if (access == OutputAccess::kLikeReplaced && place.kind == OutputKind::kFile) {
+        return takeAccessOf(place, to);
+    }
+    const mode_t mode = access == OutputAccess::kOwnerOnly ? S_IRUSR | S_IWUSR : newFileMode();
+    if (::fchmod(to, mode) != 0) {
+        return Failure{OutputStep::kCarryOver, errno};
+    }
+    return {};
+}
+
+}  // namespace platform::posix

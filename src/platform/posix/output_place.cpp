@@ -1,0 +1,141 @@
+// Finding where an output goes on POSIX systems: the walk of path_walk.h, then what the
+// name holds judged by the kernel's rules for shared folders.
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/output_steps.h"
+#include "platform/posix/path_walk.h"
+
+namespace platform {
+
+DirectoryHandle::~DirectoryHandle() {
+    if (value_ != -1) {
+        ::close(static_cast<int>(value_));
+    }
+}
+
+DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
+    if (this != &other) {
+        if (value_ != -1) {
+            ::close(static_cast<int>(value_));
+        }
+        value_ = other.value_;
+        other.value_ = -1;
+    }
+    return *this;
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& status) {
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
+}
+
+OutputPlace failedPlace(OutputKind kind, int error) {
+    OutputPlace place;
+    place.kind = kind;
+    place.error = error;
+    return place;
+}
+
+// The walk ended at a folder opened for lookups only; one opened for reading can also be
+// flushed to the disk. A folder the user may only pass through and write (mode 0333)
+// stays open for lookups.
+DirectoryHandle folderOf(posix::WalkedName& walked) {
+    const int readable = ::openat(walked.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return DirectoryHandle(readable >= 0 ? readable : walked.folder.release());
+}
+
+// The kernel's fs.protected_regular=2, for the superuser too: an existing file in a sticky
+// folder others may write, owned neither by the user nor by the folder's owner, is not
+// opened for writing - it may be bait, and it keeps its owner when replaced.
+bool protectedRegular(const struct stat& file, const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) != 0 && posix::othersMayWrite(folder) &&
+           !posix::ownedByUserOrFolderOwner(file, folder);
+}
+
+// In a sticky folder only the file's owner, the folder's owner and the superuser may
+// replace a file.
+bool stickyForbidsReplacing(const struct stat& file, const struct stat& folder) {
+    const uid_t user = ::geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user &&
+           folder.st_uid != user;
+}
+
+// The kernel's fs.protected_fifos=2, extended to sockets and devices and to any folder
+// others may write: what another user put there is not written to.
+bool foreignNonFile(const struct stat& node, const struct stat& folder) {
+    return posix::othersMayWrite(folder) && !posix::ownedByUserOrFolderOwner(node, folder);
+}
+
+void describeExisting(OutputPlace& place, const struct stat& status, const struct stat& folder) {
+    place.identity = identityOf(status);
+    if (S_ISDIR(status.st_mode)) {
+        place.kind = OutputKind::kDirectory;
+        place.error = EISDIR;
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        if (foreignNonFile(status, folder)) {
+            place.kind = OutputKind::kForeign;
+            place.error = EACCES;
+            return;
+        }
+        place.kind = OutputKind::kDevice;
+        place.blockDevice = S_ISBLK(status.st_mode);
+        return;
+    }
+    place.kind = OutputKind::kFile;
+    // As an open for writing would decide: the mode bits for the effective user (anything
+    // for the superuser), and the kernel's rules for sticky folders.
+    place.writable = ::faccessat(static_cast<int>(place.directory.value()), place.entry.c_str(),
+                                 W_OK, AT_EACCESS) == 0 &&
+                     !stickyForbidsReplacing(status, folder) && !protectedRegular(status, folder);
+}
+
+// A name of one of the program's descriptors: written directly, whatever it is.
+OutputPlace descriptorPlace(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return failedPlace(OutputKind::kUnreachable, errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return failedPlace(OutputKind::kDirectory, EISDIR);
+    }
+    OutputPlace place;
+    place.kind = OutputKind::kDevice;
+    place.descriptor = descriptor;
+    place.identity = identityOf(status);
+    place.blockDevice = S_ISBLK(status.st_mode);
+    return place;
+}
+
+}  // namespace
+
+OutputPlace findOutputPlace(const std::string& name) {
+    if (const auto descriptor = posix::descriptorNamed(name)) {
+        return descriptorPlace(*descriptor);
+    }
+    posix::WalkedName walked = posix::walkName(name);
+    if (walked.foreign) {
+        return failedPlace(OutputKind::kForeign, walked.error);
+    }
+    if (walked.error != 0) {
+        return failedPlace(OutputKind::kUnreachable, walked.error);
+    }
+    OutputPlace place;
+    place.entry = walked.entry;
+    place.directory = folderOf(walked);
+    if (!walked.status) {
+        place.kind = OutputKind::kNew;
+        return place;
+    }
+    describeExisting(place, *walked.status, walked.folderStatus);
+    return place;
+}
+
+}  // namespace platform
