@@ -1,26 +1,69 @@
+#include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/report.h"
 #include "console/main_loop.h"
 #include "platform/command_line_words.h"
 #include "platform/files.h"
+#include "platform/process_privacy.h"
 #include "terminal/language.h"
 
-// With no arguments the program is the dialogue; with arguments it does the one thing they
-// say and exits with a status that tells how it went.
-int main(int argc, char** argv) {
-    // A closed pipe on standard output or a file-size limit fails a write instead of
-    // ending the program on the spot.
-    platform::reportFailedWritesInsteadOfDying();
-    if (argc > 1) {
-        const std::vector<std::string> words = platform::commandLineWords(argc, argv);
-        // The command line speaks the user's language; the dialogue's texts are its own.
-        const terminal::Language language = terminal::settleLanguage();
-        return cli::runCommandLine(words, language, std::cout, std::cerr);
-    }
+namespace {
+
+// With arguments the program does the one thing they say and exits with a status that
+// tells how it went, in the user's language once it is known.
+int runCommandLine(int argc, char** argv, terminal::Language& language) {
+    language = terminal::settleLanguage();
+    const std::vector<std::string> words = platform::commandLineWords(argc, argv);
+    return cli::runCommandLine(words, language, std::cout, std::cerr);
+}
+
+// With no arguments the program is the dialogue, whose texts are its own (Russian).
+int runDialogue() {
     terminal::Console console{std::cin, std::cout};
     console::runMainLoop(console);
     return 0;
+}
+
+// The one line that says why the program ends early. Making the line may itself need
+// memory that is not there; a fixed line then says it in English.
+int endWith(terminal::Language language, cli::ProgramFailure failure,
+            const char* description = "") {
+    try {
+        std::cerr << cli::programFailureLine(language, failure, description) << std::flush;
+    } catch (...) {
+        std::fputs("ideacrypt: out of memory\n", stderr);
+    }
+    return cli::kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // First of all, before any key is read: no core file and no debugger of another
+    // process reaches the keys in this process's memory.
+    platform::keepMemoryPrivate();
+    // A closed pipe on standard output or a file-size limit fails a write instead of
+    // ending the program on the spot.
+    platform::reportFailedWritesInsteadOfDying();
+    // The language of a line that ends the program early: the dialogue's Russian, or the
+    // command line's, which is English until the user's is settled.
+    const bool commandLine = argc > 1;
+    terminal::Language language =
+        commandLine ? terminal::Language::english : terminal::Language::russian;
+    // A job turns its own failed allocations into its report; these are the ones outside
+    // it (reading the arguments, a key file's name), which end the program with a line
+    // instead of an abort.
+    try {
+        return commandLine ? runCommandLine(argc, argv, language) : runDialogue();
+    } catch (const std::bad_alloc&) {
+        return endWith(language, cli::ProgramFailure::outOfMemory);
+    } catch (const std::exception& error) {
+        return endWith(language, cli::ProgramFailure::internalError, error.what());
+    }
 }

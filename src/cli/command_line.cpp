@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ostream>
 
@@ -58,23 +57,20 @@ jobs::FileJob jobOf(const Arguments& arguments) {
 }
 
 // The key file as the key menu reads it: its first 16 bytes, into `key`. A longer file
-// is most likely not a key at all (a document named where the key belongs), so the user
-// hears of it; the job still goes on, as it does in the dialogue.
+// is most likely not a key at all (a document named where the key belongs), and a key
+// that others could have put there may not be the user's own: either way the user hears
+// of it, and the job still goes on, as it does in the dialogue.
 bool loadKey(Language language, const std::string& name, idea::Key& key, std::ostream& errors) {
-    errno = 0;
-    std::uint64_t size = 0;
-    if (keys::loadKeyFile(name, key, &size)) {
-        if (size > key.size()) {
-            errors << keyFileLongLine(language, name, size);
-        }
-        return true;
+    const keys::KeyFileLoad load = keys::loadKeyFile(name, key);
+    if (!load) {
+        errors << keyFileFailureLine(language, name, load);
+        return false;
     }
-    // A file that opened and read without error was too short.
-    const int error = errno;
-    errors << failureLine(
-        language, text::kKeyNotLoaded, shownName(name),
-        error != 0 ? systemReason(error) : inLanguage(text::kKeyFileShort, language));
-    return false;
+    if (load.size > key.size()) {
+        errors << keyFileLongLine(language, name, load.size);
+    }
+    errors << keyFileWarningLine(language, name, load.exposure);
+    return true;
 }
 
 bool isOneFile(const jobs::FileJob& job) {

@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "terminal/console.h"
@@ -86,7 +87,15 @@ std::string jobFailureLine(Language language, const jobs::FileJob& job,
         case jobs::Outcome::done:
             return {};
         case jobs::Outcome::inputMissing:
-            return failureLine(language, text::kInputNotFound, inputShown(language, job), reason);
+            // "Not found" only when nothing is there; a folder, a folder that may not be
+            // entered or a name too long is a name that could not be opened, for that reason.
+            return failureLine(language,
+                               result.error == ENOENT || result.error == ENOTDIR
+                                   ? text::kInputNotFound
+                                   : text::kInputNotOpened,
+                               inputShown(language, job), reason);
+        case jobs::Outcome::inputNotOpened:
+            return failureLine(language, text::kInputNotOpened, inputShown(language, job), reason);
         case jobs::Outcome::inputUnreadable:
             return failureLine(language, text::kInputNotRead, inputShown(language, job), reason);
         case jobs::Outcome::outputNotWritten:
@@ -100,8 +109,49 @@ std::string jobFailureLine(Language language, const jobs::FileJob& job,
             return failureLine(language, text::kOutputExistsNoForce, outputShown(language, job));
         case jobs::Outcome::interrupted:
             return failureLine(language, text::kInterrupted, outputShown(language, job));
+        case jobs::Outcome::outOfMemory:
+            return failureLine(language, text::kJobOutOfMemory, outputShown(language, job), reason);
     }
     return failureLine(language, text::kInterrupted, outputShown(language, job));
+}
+
+std::string keyFileFailureLine(Language language, const std::string& name,
+                               const keys::KeyFileLoad& load) {
+    switch (load.failure) {
+        case keys::KeyLoadFailure::none:
+            return {};
+        case keys::KeyLoadFailure::notOpened:
+            return failureLine(language, text::kKeyFileNotOpened, shownName(name),
+                               systemReason(load.error));
+        case keys::KeyLoadFailure::notRead:
+            return failureLine(language, text::kKeyFileNotRead, shownName(name),
+                               systemReason(load.error));
+        case keys::KeyLoadFailure::tooShort:
+            break;
+    }
+    return failureLine(language, text::kKeyFileNotRead, shownName(name),
+                       inLanguage(text::kKeyFileShort, language));
+}
+
+std::string keyFileWarningLine(Language language, const std::string& name,
+                               platform::FileExposure exposure) {
+    switch (exposure) {
+        case platform::FileExposure::privateToUser:
+            return {};
+        case platform::FileExposure::othersMayWrite:
+            return failureLine(language, text::kKeyFileOthersMayWrite, shownName(name));
+        case platform::FileExposure::notAFile:
+            break;
+    }
+    return failureLine(language, text::kKeyFileNotAFile, shownName(name));
+}
+
+std::string programFailureLine(Language language, ProgramFailure failure,
+                               std::string_view description) {
+    if (failure == ProgramFailure::outOfMemory) {
+        return failureLine(language, text::kOutOfMemory, {}, systemReason(ENOMEM));
+    }
+    return failureLine(language, text::kInternalError, {}, terminal::printable(description));
 }
 
 std::string usageLine(Language language, const UsageError& error) {

@@ -9,6 +9,8 @@
 
 #include "cli/arguments.h"
 #include "jobs/file_job.h"
+#include "keys/key_file.h"
+#include "platform/files.h"
 #include "terminal/language.h"
 
 namespace cli {
@@ -29,6 +31,21 @@ std::string systemReason(int error);
 // How a job that did not finish is reported: the file at fault and why.
 std::string jobFailureLine(Language language, const jobs::FileJob& job,
                            const jobs::JobResult& result);
+
+// Why a key file could not be loaded, naming the step; empty when it was.
+std::string keyFileFailureLine(Language language, const std::string& name,
+                               const keys::KeyFileLoad& load);
+
+// The warning for a key loaded from a file others could have written; empty for one
+// that only the user could.
+std::string keyFileWarningLine(Language language, const std::string& name,
+                               platform::FileExposure exposure);
+
+// Why the program ended outside any job: an allocation that failed, or an exception it
+// has no words for (`description` says what it was).
+enum class ProgramFailure { outOfMemory, internalError };
+std::string programFailureLine(Language language, ProgramFailure failure,
+                               std::string_view description = {});
 
 // A usage error, with the hint where to read the usage.
 std::string usageLine(Language language, const UsageError& error);

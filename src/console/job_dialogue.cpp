@@ -72,6 +72,7 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
         case jobs::Outcome::inputMissing:
             report(console, msg::kInputNotFound, job.inputName);
             break;
+        case jobs::Outcome::inputNotOpened:
         case jobs::Outcome::inputUnreadable:
             report(console, msg::kInputNotRead, job.inputName);
             break;
@@ -81,6 +82,9 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
                        ? msg::kOutputForeignLink
                        : msg::kOutputNotWritten,
                    job.outputName);
+            break;
+        case jobs::Outcome::outOfMemory:
+            report(console, msg::kJobOutOfMemory, job.outputName);
             break;
         case jobs::Outcome::declined:
         case jobs::Outcome::interrupted:

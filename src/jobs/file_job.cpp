@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "jobs/chunks.h"
 #include "jobs/parallel_transform.h"
@@ -32,24 +34,35 @@ struct Input {
     bool readFromStart = true;
 };
 
-std::optional<Input> openInput(const std::string& name) {
-    std::FILE* stream = platform::openForReading(name);
-    if (stream == nullptr) {
-        return std::nullopt;
+// An input that is open, or the job's result when it could not be.
+struct InputOpening {
+    std::optional<Input> input;
+    Outcome failure = Outcome::done;
+    int error = 0;
+};
+
+InputOpening openInput(const std::string& name) {
+    const platform::ReadOpening opening = platform::openForReading(name);
+    if (opening.stream == nullptr) {
+        return {std::nullopt,
+                opening.failedStep == platform::ReadStep::find ? Outcome::inputMissing
+                                                               : Outcome::inputNotOpened,
+                opening.error};
     }
     // The chunk buffer is the only buffer the data needs.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    return Input{stream, platform::fileSize(stream)};
+    std::setvbuf(opening.stream, nullptr, _IONBF, 0);
+    return {Input{opening.stream, platform::fileSize(opening.stream)}};
 }
 
 // The command line's "-" as input.
-std::optional<Input> standardInput() {
+InputOpening standardInput() {
+    errno = 0;
     std::FILE* stream = platform::openStandardInput();
     if (stream == nullptr) {
-        return std::nullopt;
+        return {std::nullopt, Outcome::inputNotOpened, errno};
     }
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    return Input{stream, platform::fileSize(stream), false};
+    return {Input{stream, platform::fileSize(stream), false}};
 }
 
 // Asks before replacing an existing file of another name, about the file the output found.
@@ -109,27 +122,42 @@ JobResult transformWithWorkers(const Input& input, const platform::OutputFile& o
             return failed(Outcome::inputUnreadable, transformed.error);
         case TransformEnd::writeFailed:
             return failed(Outcome::outputNotWritten, transformed.error, OutputFailure::notWritten);
+        case TransformEnd::noMemory:
+            return failed(Outcome::outOfMemory, transformed.error);
         case TransformEnd::stopped:
             break;
     }
     return failed(Outcome::interrupted, 0);
 }
 
+// The buffer of a job that reads one chunk at a time, or none when there is no memory for
+// it. Made before anything is opened, so that a job without it leaves no trace.
+std::optional<Chunk> chunkBuffer() {
+    try {
+        return std::optional<Chunk>(std::in_place);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     platform::reportFailedWritesInsteadOfDying();
-    if (!job.inputIsStandardInput && !platform::isExistingFile(job.inputName)) {
-        return failed(Outcome::inputMissing, ENOENT);
+    std::optional<Chunk> buffer = chunkBuffer();
+    if (!buffer) {
+        return failed(Outcome::outOfMemory, ENOMEM);
     }
+    Chunk& chunk = *buffer;
+    InputOpening opening = job.inputIsStandardInput ? standardInput() : openInput(job.inputName);
+    if (!opening.input) {
+        return failed(opening.failure, opening.error);
+    }
+    auto& input = opening.input;
     // Reading the first chunk before anything is shown finds an input that cannot be read
     // while nothing has been promised yet.
     errno = 0;
-    auto input = job.inputIsStandardInput ? standardInput() : openInput(job.inputName);
-    Chunk chunk;
-    if (!input || !readChunk(input->stream, chunk)) {
+    if (!readChunk(input->stream, chunk)) {
         const int error = errno;
-        if (input) {
-            std::fclose(input->stream);
-        }
+        std::fclose(input->stream);
         return failed(Outcome::inputUnreadable, error);
     }
 
@@ -191,14 +219,25 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     return result;
 }
 
+// The job's large allocations (the chunk buffers, the workers) are each turned into a
+// result where they are made, with nothing left behind; this catches the small ones
+// anywhere else (a name, a report), so that no allocation ends the program.
+JobResult runJobWithoutThrowing(const FileJob& job, Direction direction, JobEvents& events) {
+    try {
+        return runJob(job, direction, events);
+    } catch (const std::bad_alloc&) {
+        return failed(Outcome::outOfMemory, ENOMEM);
+    }
+}
+
 }  // namespace
 
 JobResult encryptFile(const FileJob& job, JobEvents& events) {
-    return runJob(job, Direction::encrypt, events);
+    return runJobWithoutThrowing(job, Direction::encrypt, events);
 }
 
 JobResult decryptFile(const FileJob& job, JobEvents& events) {
-    return runJob(job, Direction::decrypt, events);
+    return runJobWithoutThrowing(job, Direction::decrypt, events);
 }
 
 }  // namespace jobs

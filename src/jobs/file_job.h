@@ -52,11 +52,14 @@ class JobEvents {
 
 enum class Outcome {
     done,              // the output is complete and in place
-    inputMissing,      // no input file of that name (or a directory)
-    inputUnreadable,   // the input could not be opened or read
+    inputMissing,      // the input's name leads to no file (error says why: nothing there,
+                       // a directory, a folder that may not be entered, a name too long)
+    inputNotOpened,    // the input is there but could not be opened
+    inputUnreadable,   // reading the input failed
     outputNotWritten,  // see OutputFailure; the target is as it was
     declined,          // mayReplaceOutput said no
     interrupted,       // progress said stop
+    outOfMemory,       // no memory for the job's buffers or workers; the target is as it was
 };
 
 // Which step of writing the output failed.
@@ -77,7 +80,7 @@ struct JobResult {
     int error = 0;  // the system's error number for a failure, 0 when none is known
 };
 
-// The two jobs. Neither throws; every failure is a result.
+// The two jobs. Neither throws; every failure is a result, a failed allocation included.
 JobResult encryptFile(const FileJob& job, JobEvents& events);
 JobResult decryptFile(const FileJob& job, JobEvents& events);
 

@@ -1,9 +1,11 @@
 #include "jobs/parallel_transform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -177,35 +179,48 @@ TransformResult transformInParallel(const ParallelTransform& work, const idea::S
     const std::uint64_t chunkCount = (work.size + work.chunkBytes - 1) / work.chunkBytes;
     const auto workers =
         static_cast<unsigned>(std::clamp<std::uint64_t>(chunkCount, 1, std::max(work.workers, 1u)));
-    std::vector<std::vector<std::uint8_t>> buffers(workers,
-                                                   std::vector<std::uint8_t>(work.chunkBytes));
-    Schedule schedule(chunkCount, workers);
+    // What the workers need is made before any of them starts: without it the job ends
+    // here, having read and written nothing.
+    std::vector<std::vector<std::uint8_t>> buffers;
+    std::optional<Schedule> schedule;
+    std::vector<std::thread> helpers;
+    try {
+        buffers.reserve(workers);
+        for (unsigned worker = 0; worker < workers; ++worker) {
+            buffers.emplace_back(work.chunkBytes);
+        }
+        schedule.emplace(chunkCount, workers);
+        helpers.reserve(workers - 1);
+    } catch (const std::bad_alloc&) {
+        return {TransformEnd::noMemory, ENOMEM};
+    }
     std::mutex writing;
 
-    std::vector<std::thread> helpers;
     for (unsigned worker = 1; worker < workers; ++worker) {
         try {
             helpers.emplace_back([&, worker] {
-                while (doNextChunk(schedule, worker, work, table, buffers[worker], writing)) {
+                while (doNextChunk(*schedule, worker, work, table, buffers[worker], writing)) {
                 }
             });
         } catch (const std::system_error&) {
             break;  // no more threads: the calling thread takes the chunks left over
+        } catch (const std::bad_alloc&) {
+            break;  // no memory for the thread's state: the same
         }
     }
 
     // The calling thread works too, and between its chunks reports what all have written.
-    Reporter reporter(work, progress, schedule);
-    while (doNextChunk(schedule, 0, work, table, buffers[0], writing)) {
-        reporter.reportUpTo(schedule.writtenFromStart());
+    Reporter reporter(work, progress, *schedule);
+    while (doNextChunk(*schedule, 0, work, table, buffers[0], writing)) {
+        reporter.reportUpTo(schedule->writtenFromStart());
     }
-    while (reporter.reported() < chunkCount && !schedule.ended()) {
-        reporter.reportUpTo(schedule.waitBeyond(reporter.reported()));
+    while (reporter.reported() < chunkCount && !schedule->ended()) {
+        reporter.reportUpTo(schedule->waitBeyond(reporter.reported()));
     }
     for (std::thread& helper : helpers) {
         helper.join();
     }
-    return schedule.result();
+    return schedule->result();
 }
 
 }  // namespace jobs

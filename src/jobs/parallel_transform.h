@@ -26,6 +26,7 @@ enum class TransformEnd {
     readFailed,   // a read failed, or the input ended before `size` bytes
     writeFailed,  // a write failed or stopped short
     stopped,      // the progress report asked to stop
+    noMemory,     // no memory for the chunk buffers: nothing was read or written
 };
 
 struct TransformResult {
@@ -39,7 +40,8 @@ using ProgressReport = std::function<bool(std::uint64_t done)>;
 
 // Transforms the first `work.size` bytes of `work.input` into `work.output` at the same
 // offsets. The first failure stops every worker and is returned; what was written by then
-// is left as it is, for the caller to discard.
+// is left as it is, for the caller to discard. Workers whose thread cannot be started are
+// left out (the calling thread always works); no exception leaves it.
 TransformResult transformInParallel(const ParallelTransform& work, const idea::SubkeyTable& table,
                                     const ProgressReport& progress);
 

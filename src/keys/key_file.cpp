@@ -35,26 +35,30 @@ bool saveKeyFile(const std::string& name, const idea::Key& key) {
     return saveKeyFile(file, key).ok();
 }
 
-bool loadKeyFile(const std::string& name, idea::Key& key, std::uint64_t* fileSize) {
-    std::FILE* file = platform::openForReading(name);
-    if (file == nullptr) {
-        return false;
+KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
+    const platform::ReadOpening opening = platform::openForReading(name);
+    if (opening.stream == nullptr) {
+        return {KeyLoadFailure::notOpened, opening.error};
     }
-    if (fileSize != nullptr) {
-        *fileSize = platform::fileSize(file);  // of the file open, whatever the name holds now
-    }
+    std::FILE* file = opening.stream;
+    const std::uint64_t size =
+        platform::fileSize(file);  // of the file open, whatever the name holds now
     // Unbuffered: no copy of the key is left in a stream buffer after the close.
     std::setvbuf(file, nullptr, _IONBF, 0);
     // Read into a scratch copy: a short file must not change the key half-way.
     idea::Key read{};
     const secure::WipeOnExit wipeRead(read);
+    errno = 0;
     const bool complete = std::fread(read.data(), 1, read.size(), file) == read.size();
+    const int error = errno;
+    const bool failed = std::ferror(file) != 0;
+    const platform::FileExposure exposure = platform::exposureOf(file);
     std::fclose(file);
     if (!complete) {
-        return false;
+        return {failed ? KeyLoadFailure::notRead : KeyLoadFailure::tooShort, failed ? error : 0};
     }
     key = read;
-    return true;
+    return {KeyLoadFailure::none, 0, exposure, size};
 }
 
 }  // namespace keys

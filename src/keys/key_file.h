@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cipher/idea.h"
+#include "platform/files.h"
 #include "platform/output_file.h"
 
 namespace keys {
@@ -23,11 +24,30 @@ platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key);
 // Both, for a caller with no question to ask.
 bool saveKeyFile(const std::string& name, const idea::Key& key);
 
+// Which step of loading a key file failed.
+enum class KeyLoadFailure {
+    none,
+    notOpened,  // no file to read under the name, or it could not be opened (error says why)
+    notRead,    // reading it failed (error says why)
+    tooShort,   // it holds fewer than 16 bytes
+};
+
+struct KeyFileLoad {
+    KeyLoadFailure failure = KeyLoadFailure::none;
+    int error = 0;  // the system's error number of the failed step
+    // For a loaded key: who else may have put it there (see platform/files.h).
+    platform::FileExposure exposure = platform::FileExposure::privateToUser;
+    // For a loaded key: the size of the file opened (0 for a pipe or a device, whose size is
+    // not known before the end), so that a caller can tell the user a longer file was taken
+    // in part.
+    std::uint64_t size = 0;
+
+    explicit operator bool() const { return failure == KeyLoadFailure::none; }
+};
+
 // The first 16 bytes of `name` into `key`. A longer file is fine (only its first 16
-// bytes are read); a missing, unreadable or shorter file leaves `key` as it was and
-// gives false. When `fileSize` is given, it receives the size of the file opened (0 for a
-// pipe or a device, whose size is not known before the end), so that a caller can tell
-// the user a longer file was taken in part.
-bool loadKeyFile(const std::string& name, idea::Key& key, std::uint64_t* fileSize = nullptr);
+// bytes are read); a missing, unreadable or shorter file leaves `key` as it was, and the
+// result says which step failed and why.
+KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key);
 
 }  // namespace keys

@@ -15,10 +15,36 @@ namespace platform {
 // True when `name` exists and is not a directory (symbolic links are followed).
 bool isExistingFile(const std::string& name);
 
-// `name` opened for binary reading, or null (errno set). As for outputs, a link another
-// user left in a folder others may write is not followed (EACCES), wherever it is on the
-// way.
-std::FILE* openForReading(const std::string& name);
+// The step of opening a file for reading that failed.
+enum class ReadStep {
+    none,
+    find,  // the name leads to no file: nothing there, a folder, a folder that may not be
+           // entered, a name too long for the system
+    open,  // the file is there but could not be opened
+};
+
+// `name` opened for binary reading, or the step that failed and the system's reason. As for
+// outputs, a link another user left in a folder others may write is not followed (EACCES),
+// wherever it is on the way, and neither is read what such a user put there that is no
+// plain file (a pipe, a socket).
+struct ReadOpening {
+    std::FILE* stream = nullptr;  // null when a step failed
+    ReadStep failedStep = ReadStep::none;
+    int error = 0;  // the system's error number for the failed step
+};
+ReadOpening openForReading(const std::string& name);
+
+// Who besides the user may have put there what an open file holds: worth a warning for a
+// key file, whose bytes are the key.
+enum class FileExposure {
+    privateToUser,   // a regular file that only its owner, the user or root, may write; or a
+                     // pipe of the user's own (`-k <(command)`)
+    othersMayWrite,  // a regular file its group or anyone may write, or another user's
+    notAFile,        // a device, a socket, another user's pipe
+};
+
+// What the file open as `stream` is, as it was opened (not what its name holds now).
+FileExposure exposureOf(std::FILE* stream);
 
 // The size in bytes of the file open as `stream`; 0 for a pipe or a device.
 std::uint64_t fileSize(std::FILE* stream);

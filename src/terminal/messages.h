@@ -77,6 +77,8 @@ inline constexpr Windows1251Text kOutputForeignLink =
     "Не удалось записать выходной файл (чужая ссылка): ";
 // A name longer than any the system can open; its first bytes follow, then "...".
 inline constexpr Windows1251Text kNameTooLong = "Слишком длинное имя файла: ";
+// The system gave the job no memory for its buffers; the output's name follows.
+inline constexpr Windows1251Text kJobOutOfMemory = "Не хватило памяти для задания: ";
 
 }  // namespace terminal::msg
 
@@ -117,16 +119,23 @@ inline constexpr Bilingual kStandardInput = {"standard input", "стандарт
 inline constexpr Bilingual kStandardOutput = {"standard output", "стандартный вывод"};
 
 // Failures, one line each; the file's name follows (and, where the system gave one, its
-// reason).
+// reason). Opening and reading an input or a key file are told apart, so that the line
+// names the step that failed.
 inline constexpr Bilingual kKeyNotSaved = {"Cannot save the key to the file: ", msg::kKeyNotSaved};
-inline constexpr Bilingual kKeyNotLoaded = {"Cannot load the key from the file: ",
-                                            msg::kKeyNotLoaded};
+inline constexpr Bilingual kKeyFileNotOpened = {"Cannot open the key file: ",
+                                                "Не удалось открыть файл ключа: "};
+inline constexpr Bilingual kKeyFileNotRead = {"Cannot read the key file: ",
+                                              "Не удалось прочитать файл ключа: "};
 inline constexpr Bilingual kInputNotFound = {"Input file not found: ", msg::kInputNotFound};
+inline constexpr Bilingual kInputNotOpened = {"Cannot open the input file: ",
+                                              "Не удалось открыть входной файл: "};
 inline constexpr Bilingual kInputNotRead = {"Cannot read the input file: ", msg::kInputNotRead};
 inline constexpr Bilingual kOutputNotWritten = {"Cannot write the output file: ",
                                                 msg::kOutputNotWritten};
 inline constexpr Bilingual kOutputForeignLink = {
     "Cannot write the output file (another user's link): ", msg::kOutputForeignLink};
+inline constexpr Bilingual kJobOutOfMemory = {"Not enough memory for the job: ",
+                                              msg::kJobOutOfMemory};
 inline constexpr Bilingual kOutputExistsNoForce = {"The output file exists (to replace it: -f): ",
                                                    "Выходной файл уже существует (заменить: -f): "};
 inline constexpr Bilingual kSameFile = {
@@ -146,8 +155,20 @@ inline constexpr Bilingual kNoRandomKey = {"No source of random numbers for the 
 // The reason a key file was not loaded when the system gave none.
 inline constexpr Bilingual kKeyFileShort = {"the file holds fewer than 16 bytes",
                                             "в файле меньше 16 байт"};
+// The program ends for want of memory outside a job (the system's reason follows), or on
+// a failure it has no words for (its description follows).
+inline constexpr Bilingual kOutOfMemory = {"Out of memory", "Не хватило памяти"};
+inline constexpr Bilingual kInternalError = {"Internal error", "Внутренняя ошибка"};
 
-// Warnings: the job goes on. The file's name follows, then its size in parentheses.
+// Warnings: the job goes on. A key file that others could have written (as ssh warns of
+// a private key); the file's name follows.
+inline constexpr Bilingual kKeyFileOthersMayWrite = {
+    "Warning: other users may change the key file: ",
+    "Предупреждение: файл ключа могут изменить другие пользователи: "};
+inline constexpr Bilingual kKeyFileNotAFile = {
+    "Warning: the key file is neither a regular file nor a pipe of your own: ",
+    "Предупреждение: файл ключа - не обычный файл и не свой канал: "};
+// The file's name follows, then its size in parentheses.
 inline constexpr Bilingual kKeyFileLong = {
     "The key file is longer than 16 bytes, its first 16 are the key: ",
     "Файл ключа длиннее 16 байт, ключ - его первые 16: "};

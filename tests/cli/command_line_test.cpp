@@ -92,15 +92,13 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
     const std::vector<Failure> cases = {
         {{"encrypt", "-k", "missing.key", "plain", "out"},
          1,
-         "ideacrypt: Cannot load the key from the file: missing.key (No such file or "
-         "directory)\n"},
+         "ideacrypt: Cannot open the key file: missing.key (No such file or directory)\n"},
         {{"decrypt", "-k", "short.key", "plain", "out"},
          1,
-         "ideacrypt: Cannot load the key from the file: short.key (the file holds fewer than 16 "
-         "bytes)\n"},
+         "ideacrypt: Cannot read the key file: short.key (the file holds fewer than 16 bytes)\n"},
         {{"encrypt", "-k", "sub", "plain", "out"},
          1,
-         "ideacrypt: Cannot load the key from the file: sub (Is a directory)\n"},
+         "ideacrypt: Cannot open the key file: sub (Is a directory)\n"},
         {{"encrypt", "-k", "good.key", "nothing", "out"},
          1,
          "ideacrypt: Input file not found: nothing (No such file or directory)\n"},
@@ -113,7 +111,7 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
          "ideacrypt: Unknown option: -?" + hint},
         {{"encrypt", "-k", "good.key", "sub", "out"},
          1,
-         "ideacrypt: Input file not found: sub (No such file or directory)\n"},
+         "ideacrypt: Cannot open the input file: sub (Is a directory)\n"},
         {{"encrypt", "-k", "good.key", "plain", "existing"},
          1,
          "ideacrypt: The output file exists (to replace it: -f): existing\n"},

@@ -52,10 +52,10 @@ const std::string kRussianHelp =
 
 const std::vector<std::string> kMissingKey = {"encrypt", "-k", "missing.key", "in", "out"};
 const std::string kEnglishError =
-    "ideacrypt: Cannot load the key from the file: missing.key (No such file or directory)\n";
+    "ideacrypt: Cannot open the key file: missing.key (No such file or directory)\n";
 // The reason is the C library's own translation.
 const std::string kRussianError =
-    "ideacrypt: Не удалось загрузить ключ из файла: missing.key (Нет такого файла или "
+    "ideacrypt: Не удалось открыть файл ключа: missing.key (Нет такого файла или "
     "каталога)\n";
 
 // Where the C library keeps its Russian texts (Debian package libc-l10n).

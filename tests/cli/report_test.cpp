@@ -32,6 +32,21 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
          "ideacrypt: Входной файл не найден: in.bin (No such file or directory)\n"},
         {false,
          false,
+         {Outcome::inputMissing, OutputFailure::none, EISDIR},
+         "ideacrypt: Cannot open the input file: in.bin (Is a directory)\n",
+         "ideacrypt: Не удалось открыть входной файл: in.bin (Is a directory)\n"},
+        {false,
+         false,
+         {Outcome::inputMissing, OutputFailure::none, ENAMETOOLONG},
+         "ideacrypt: Cannot open the input file: in.bin (File name too long)\n",
+         "ideacrypt: Не удалось открыть входной файл: in.bin (File name too long)\n"},
+        {false,
+         false,
+         {Outcome::inputNotOpened, OutputFailure::none, EACCES},
+         "ideacrypt: Cannot open the input file: in.bin (Permission denied)\n",
+         "ideacrypt: Не удалось открыть входной файл: in.bin (Permission denied)\n"},
+        {false,
+         false,
          {Outcome::inputUnreadable, OutputFailure::none, EACCES},
          "ideacrypt: Cannot read the input file: in.bin (Permission denied)\n",
          "ideacrypt: Не удалось прочитать входной файл: in.bin (Permission denied)\n"},
@@ -72,6 +87,11 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
          {Outcome::interrupted, OutputFailure::none, 0},
          "ideacrypt: The job was interrupted: out.idea\n",
          "ideacrypt: Задание прервано: out.idea\n"},
+        {false,
+         false,
+         {Outcome::outOfMemory, OutputFailure::none, ENOMEM},
+         "ideacrypt: Not enough memory for the job: out.idea (Cannot allocate memory)\n",
+         "ideacrypt: Не хватило памяти для задания: out.idea (Cannot allocate memory)\n"},
         {false, false, {Outcome::done, OutputFailure::none, 0}, "", ""},
     };
     for (const auto& c : cases) {
@@ -81,6 +101,42 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
         job.outputIsStandardOutput = c.toStandardOutput;
         EXPECT_EQ(cli::jobFailureLine(Language::english, job, c.result), c.english);
         EXPECT_EQ(cli::jobFailureLine(Language::russian, job, c.result), c.russian);
+    }
+}
+
+TEST(Report, TheProgramEndingOutsideAJobSaysWhy) {
+    EXPECT_EQ(cli::programFailureLine(Language::english, cli::ProgramFailure::outOfMemory),
+              "ideacrypt: Out of memory (Cannot allocate memory)\n");
+    EXPECT_EQ(cli::programFailureLine(Language::russian, cli::ProgramFailure::outOfMemory),
+              "ideacrypt: Не хватило памяти (Cannot allocate memory)\n");
+    // What an exception says is shown like a name: no control bytes reach the terminal.
+    EXPECT_EQ(cli::programFailureLine(Language::english, cli::ProgramFailure::internalError,
+                                      "bad\x1b[2J thing"),
+              "ideacrypt: Internal error (bad?[2J thing)\n");
+    EXPECT_EQ(cli::programFailureLine(Language::russian, cli::ProgramFailure::internalError,
+                                      "bad\x1b[2J thing"),
+              "ideacrypt: Внутренняя ошибка (bad?[2J thing)\n");
+}
+
+TEST(Report, AKeyFileThatCannotBeLoadedNamesTheStepThatFailed) {
+    using keys::KeyLoadFailure;
+    // The load, then its line in English and in Russian.
+    const std::vector<std::tuple<keys::KeyFileLoad, std::string, std::string>> cases = {
+        {{KeyLoadFailure::notOpened, ENOENT},
+         "ideacrypt: Cannot open the key file: k?.key? (No such file or directory)\n",
+         "ideacrypt: Не удалось открыть файл ключа: k?.key? (No such file or directory)\n"},
+        {{KeyLoadFailure::notRead, EIO},
+         "ideacrypt: Cannot read the key file: k?.key? (Input/output error)\n",
+         "ideacrypt: Не удалось прочитать файл ключа: k?.key? (Input/output error)\n"},
+        {{KeyLoadFailure::tooShort, 0},
+         "ideacrypt: Cannot read the key file: k?.key? (the file holds fewer than 16 bytes)\n",
+         "ideacrypt: Не удалось прочитать файл ключа: k?.key? (в файле меньше 16 байт)\n"},
+        {{KeyLoadFailure::none, 0}, "", ""},
+    };
+    for (const auto& [load, english, russian] : cases) {
+        SCOPED_TRACE(english);
+        EXPECT_EQ(cli::keyFileFailureLine(Language::english, "k\x1b.key\n", load), english);
+        EXPECT_EQ(cli::keyFileFailureLine(Language::russian, "k\x1b.key\n", load), russian);
     }
 }
 
@@ -110,7 +166,8 @@ TEST(Report, EachUsageErrorNamesTheWordAndWhereToReadTheUsage) {
     }
 }
 
-TEST(Report, EachWarningNamesTheFileAndItsSize) {
+TEST(Report, EachWarningIsOneLineNamingTheFile) {
+    using platform::FileExposure;
     jobs::FileJob fromFile{"in\x1b.bin", "out.idea", {}};
     jobs::FileJob fromStandardInput{"-", "out.idea", {}};
     fromStandardInput.inputIsStandardInput = true;
@@ -128,6 +185,17 @@ TEST(Report, EachWarningNamesTheFileAndItsSize) {
          "стандартный ввод (1 байт)\n"},
         {cli::readingTerminalLine(Language::english),
          "ideacrypt: Standard input is the terminal: reading until the end of input (Ctrl-D)\n"},
+        {cli::keyFileWarningLine(Language::english, "team.key", FileExposure::othersMayWrite),
+         "ideacrypt: Warning: other users may change the key file: team.key\n"},
+        {cli::keyFileWarningLine(Language::russian, "team.key", FileExposure::othersMayWrite),
+         "ideacrypt: Предупреждение: файл ключа могут изменить другие пользователи: team.key\n"},
+        {cli::keyFileWarningLine(Language::english, "/dev/zero", FileExposure::notAFile),
+         "ideacrypt: Warning: the key file is neither a regular file nor a pipe of your own: "
+         "/dev/zero\n"},
+        {cli::keyFileWarningLine(Language::russian, "/dev/zero", FileExposure::notAFile),
+         "ideacrypt: Предупреждение: файл ключа - не обычный файл и не свой канал: /dev/zero\n"},
+        {cli::keyFileWarningLine(Language::english, "k.key", FileExposure::privateToUser), ""},
+        {cli::keyFileWarningLine(Language::russian, "k.key", FileExposure::privateToUser), ""},
         {cli::readingTerminalLine(Language::russian),
          "ideacrypt: Стандартный ввод - терминал: чтение до конца ввода (Ctrl-D)\n"},
     };

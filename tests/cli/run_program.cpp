@@ -7,9 +7,13 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "other_user.h"
 
 namespace cli_test {
 
@@ -77,15 +81,21 @@ bool isLocaleVariable(std::string_view entry) {
            entry.starts_with("LANGUAGE=") || entry.starts_with("LOCPATH=");
 }
 
-// The caller's environment with the locale the run asks for, whatever the caller's is.
-std::vector<std::string> childEnvironment(const std::vector<std::string>& locale) {
+// The caller's environment with the locale the run asks for, whatever the caller's is, and
+// the number of workers when the run names one.
+std::vector<std::string> childEnvironment(const RunOptions& options) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!isLocaleVariable(*entry)) {
+        const std::string_view text = *entry;
+        if (!isLocaleVariable(text) &&
+            !(options.workers && text.starts_with("IDEACRYPT_WORKERS="))) {
             environment.emplace_back(*entry);
         }
     }
-    environment.insert(environment.end(), locale.begin(), locale.end());
+    environment.insert(environment.end(), options.locale.begin(), options.locale.end());
+    if (options.workers) {
+        environment.push_back("IDEACRYPT_WORKERS=" + std::to_string(*options.workers));
+    }
     return environment;
 }
 
@@ -152,7 +162,7 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
     // A child that ends without reading all its input must not end the test with it.
     ::signal(SIGPIPE, SIG_IGN);
     const std::string directory = folder.string();
-    std::vector<std::string> environment = childEnvironment(options.locale);
+    std::vector<std::string> environment = childEnvironment(options);
     std::vector<char*> envp;
     for (auto& entry : environment) {
         envp.push_back(entry.data());
@@ -180,6 +190,19 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
         if (::dup2(in.child, 0) < 0 || ::dup2(out.child, 1) < 0 || ::dup2(err.child, 2) < 0 ||
             ::chdir(directory.c_str()) != 0) {
             ::_exit(126);
+        }
+        if (options.asOtherUser) {
+            const gid_t group = jobs_test::kOtherGroup;
+            if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 ||
+                ::setuid(jobs_test::kOtherUser) != 0) {
+                ::_exit(126);
+            }
+        }
+        if (options.addressSpaceLimit) {
+            const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+                ::_exit(126);
+            }
         }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);

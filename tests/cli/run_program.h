@@ -28,6 +28,11 @@ struct RunOptions {
     // The child's locale: these variables, and none of the caller's LC_*, LANG, LANGUAGE or
     // LOCPATH.
     std::vector<std::string> locale{"LC_ALL=C.UTF-8"};
+    std::optional<unsigned long long> addressSpaceLimit{};  // RLIMIT_AS of the child, bytes
+    std::optional<unsigned> workers{};                      // IDEACRYPT_WORKERS of the child
+    // The child runs as the other user (jobs_test::kOtherUser and its group), which the
+    // test may play when it runs as root.
+    bool asOtherUser = false;
 };
 
 struct RunResult {

@@ -59,14 +59,14 @@ struct ChildEnvironment {
 
 // In the child, after its standard streams are set: only async-signal-safe calls.
 [[noreturn]] void execProgram(const std::string& program, const std::string& directory,
-                              ChildEnvironment& environment) {
+                              ChildEnvironment& environment, bool coreFilesAllowed = false) {
     // The program starts as from a shell: the signals a write can raise at their defaults,
     // whatever this test process does with them. No core files from a test that ends the
-    // program by a signal.
+    // program by a signal, unless the test is about them.
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGXFSZ, SIG_DFL);
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit coreLimit = coreFilesAllowed ? rlimit{RLIM_INFINITY, RLIM_INFINITY} : rlimit{0, 0};
+    ::setrlimit(RLIMIT_CORE, &coreLimit);
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     if (::chdir(directory.c_str()) == 0) {
         ::execve(program.c_str(), argv, environment.pointers.data());
@@ -100,7 +100,7 @@ pid_t startProgram(const std::filesystem::path& folder, const std::string& input
             ::_exit(126);
         }
     }
-    execProgram(program, directory, environment);
+    execProgram(program, directory, environment, options.coreFilesAllowed);
 }
 
 PipedProgram startPipedProgram(const std::filesystem::path& folder) {

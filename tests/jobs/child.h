@@ -16,6 +16,9 @@ struct ChildOptions {
     std::optional<unsigned long long> fileSizeLimit;
     // IDEACRYPT_WORKERS for the child: how many workers its jobs on regular files use.
     std::optional<unsigned> workers;
+    // Core files allowed (RLIMIT_CORE unlimited, as after `ulimit -c unlimited`); by
+    // default the child may write none.
+    bool coreFilesAllowed = false;
 };
 
 struct ChildResult {

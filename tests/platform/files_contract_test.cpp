@@ -325,14 +325,28 @@ TEST_F(FilesContract, ADiscardedOutputLeavesNothing) {
 
 TEST_F(FilesContract, ReadingTakesTheNameAsTyped) {
     write("in", std::string("a\r\nb\0c", 6));
-    std::FILE* stream = platform::openForReading(name("in"));
+    std::FILE* stream = platform::openForReading(name("in")).stream;
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(platform::fileSize(stream), 6u);
     char bytes[8];
     EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, stream), 6u);
     std::fclose(stream);
     EXPECT_EQ(std::string(bytes, 6), std::string("a\r\nb\0c", 6));
-    EXPECT_EQ(platform::openForReading(name("none")), nullptr);
+}
+
+TEST_F(FilesContract, ANameThatLeadsToNoFileFailsAtFindingItWithTheReason) {
+    fs::create_directory(name("dir"));
+    const std::vector<std::pair<std::string, int>> cases = {
+        {name("none"), ENOENT},
+        {name("dir"), EISDIR},
+    };
+    for (const auto& [path, error] : cases) {
+        SCOPED_TRACE(path);
+        const platform::ReadOpening opening = platform::openForReading(path);
+        EXPECT_EQ(opening.stream, nullptr);
+        EXPECT_EQ(opening.failedStep, platform::ReadStep::find);
+        EXPECT_EQ(opening.error, error);
+    }
 }
 
 }  // namespace

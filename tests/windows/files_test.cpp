@@ -418,7 +418,7 @@ TEST_F(WindowsFilesTest, ATypedCyrillicNameReachesTheFileOfThatName) {
     const std::string name =
         directory + "\\" + std::string(typed, static_cast<std::size_t>(length));
     EXPECT_TRUE(platform::isExistingFile(name));
-    std::FILE* stream = platform::openForReading(name);
+    std::FILE* stream = platform::openForReading(name).stream;
     ASSERT_NE(stream, nullptr);
     char bytes[8];
     EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, stream), 4u);

@@ -17,29 +17,70 @@ bool isExistingFile(const std::string& name) {
     return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-std::FILE* openForReading(const std::string& name) {
+ReadOpening openForReading(const std::string& name) {
     // The program's own descriptors (-k <(cmd), /dev/stdin) lead to what the shell
     // connected, which may have no name: the system opens them as they are.
     if (posix::descriptorNamed(name)) {
-        return std::fopen(name.c_str(), "rb");
+        std::FILE* stream = std::fopen(name.c_str(), "rb");
+        return stream != nullptr ? ReadOpening{stream}
+                                 : ReadOpening{nullptr, ReadStep::open, errno};
     }
+    // Walked first, with the link rule for every link on the way, to tell a name that
+    // leads nowhere from a file that will not open, each with the system's reason.
     posix::WalkedName walked = posix::walkName(name);
     if (walked.error != 0 || !walked.status) {
-        errno = walked.error != 0 ? walked.error : ENOENT;
-        return nullptr;
+        return {nullptr, ReadStep::find, walked.error != 0 ? walked.error : ENOENT};
     }
-    const int fd = ::openat(walked.folder.get(), walked.entry.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
+    if (S_ISDIR(walked.status->st_mode)) {
+        return {nullptr, ReadStep::find, EISDIR};
     }
-    std::FILE* stream = ::fdopen(fd, "rb");
+    // What another user put in a folder others may write and that is no plain file (a
+    // pipe they feed, a socket) is not read: it would hand the job their bytes, or their
+    // key. The user's own pipes and devices are read as ever.
+    if (!S_ISREG(walked.status->st_mode) && posix::othersMayWrite(walked.folderStatus) &&
+        !posix::ownedByUserOrFolderOwner(*walked.status, walked.folderStatus)) {
+        return {nullptr, ReadStep::find, EACCES};
+    }
+    const int descriptor = ::openat(walked.folder.get(), walked.entry.c_str(),
+                                    O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return {nullptr, ReadStep::open, errno};
+    }
+    // What was opened counts, not what the name held a moment before.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+        ::close(descriptor);
+        return {nullptr, ReadStep::open, error};
+    }
+    std::FILE* stream = ::fdopen(descriptor, "rb");
     if (stream == nullptr) {
         const int error = errno;
-        ::close(fd);
-        errno = error;
+        ::close(descriptor);
+        return {nullptr, ReadStep::open, error};
     }
-    return stream;
+    return {stream};
+}
+
+FileExposure exposureOf(std::FILE* stream) {
+    struct stat status {};
+    if (::fstat(::fileno(stream), &status) != 0) {
+        return FileExposure::notAFile;  // nothing known about it: not to be trusted either
+    }
+    const uid_t user = ::geteuid();
+    if (S_ISFIFO(status.st_mode)) {
+        return status.st_uid == user ? FileExposure::privateToUser : FileExposure::notAFile;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return FileExposure::notAFile;
+    }
+    // As ssh judges a private key: owned by the user or by root, and writable by no one else
+    // through its group or other bits. (An access list is not read.)
+    const bool ownOrRoots = status.st_uid == user || status.st_uid == 0;
+    if (!ownOrRoots || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return FileExposure::othersMayWrite;
+    }
+    return FileExposure::privateToUser;
 }
 
 std::uint64_t fileSize(std::FILE* stream) {

@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -67,8 +68,28 @@ bool isExistingFile(const std::string& name) {
     return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::FILE* openForReading(const std::string& name) {
-    return _wfopen(wideFromTyped(name).c_str(), L"rb");
+ReadOpening openForReading(const std::string& name) {
+    const std::wstring wide = wideFromTyped(name);
+    const auto attributes = attributesOf(wide);
+    if (!attributes) {
+        // The system's own error is not carried over here: whatever kept the name from
+        // being looked up, it leads to no file.
+        return {nullptr, ReadStep::find, ENOENT};
+    }
+    if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {nullptr, ReadStep::find, EISDIR};
+    }
+    std::FILE* stream = _wfopen(wide.c_str(), L"rb");
+    if (stream == nullptr) {
+        return {nullptr, ReadStep::open, errno};
+    }
+    return {stream};
+}
+
+FileExposure exposureOf(std::FILE*) {
+    // Not judged on Windows: who may write a file is its access list's business, which the
+    // program does not read for a key file.
+    return FileExposure::privateToUser;
 }
 
 std::uint64_t fileSize(std::FILE* stream) {

@@ -1,0 +1,131 @@
+// A key file that others could have written is used, with one warning line on standard
+// error, as ssh warns of a private key others may read: a file its group or anyone may
+// write, another user's file, a device. A file or a pipe of the user's own (`-k <(...)`)
+// gets no warning.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "cipher/idea.h"
+#include "other_user.h"
+#include "run_program.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli_test::RunOptions;
+using jobs_test::Bytes;
+using jobs_test::readFile;
+using jobs_test::writeFile;
+
+const idea::Key kKey = {0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
+                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+
+// The child runs in C.UTF-8, whose language is English.
+const std::string kOthersMayWrite = "ideacrypt: Warning: other users may change the key file: ";
+const std::string kNotAFile =
+    "ideacrypt: Warning: the key file is neither a regular file nor a pipe of your own: ";
+
+struct WarningCase {
+    std::string what;
+    mode_t mode;              // of the key file k.key
+    bool othersFile;          // k.key belongs to the other user
+    std::string keyArgument;  // what follows -k
+    idea::Key key;            // the key the job must use
+    std::string warning;      // all of standard error
+};
+
+TEST(KeyFileWarning, AKeyFileOthersCouldHaveWrittenIsUsedWithOneWarning) {
+    const idea::Key zeros{};
+    const std::vector<WarningCase> cases = {
+        {"own, owner-only", 0600, false, "k.key", kKey, ""},
+        {"own, others may read", 0644, false, "k.key", kKey, ""},
+        {"own, group may write", 0620, false, "k.key", kKey, kOthersMayWrite + "k.key\n"},
+        {"own, anyone may write", 0602, false, "k.key", kKey, kOthersMayWrite + "k.key\n"},
+        {"another user's", 0600, true, "k.key", kKey, kOthersMayWrite + "k.key\n"},
+        {"a device", 0600, false, "/dev/zero", zeros, kNotAFile + "/dev/zero\n"},
+    };
+    const Bytes plain = jobs_test::patternBytes(1000, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.othersFile && !jobs_test::canPlayOtherUser()) {
+            continue;  // giving a file away needs root (as in CI)
+        }
+        jobs_test::ScratchFolder folder;
+        writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
+        writeFile(folder / "plain", plain);
+        ASSERT_EQ(::chmod((folder / "k.key").c_str(), c.mode), 0);
+        if (c.othersFile) {
+            ASSERT_EQ(
+                ::chown((folder / "k.key").c_str(), jobs_test::kOtherUser, jobs_test::kOtherGroup),
+                0);
+        }
+        const auto run =
+            cli_test::runProgram(folder.path(), {"encrypt", "-k", c.keyArgument, "plain", "out"});
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, c.warning);
+        EXPECT_EQ(readFile(folder / "out"),
+                  jobs_test::transformByBlocks(plain, idea::encryptionTable(c.key)));
+    }
+}
+
+TEST(KeyFileWarning, ALongKeyFileOthersMayWriteGetsBothWarningsEachOnItsOwnLine) {
+    jobs_test::ScratchFolder folder;
+    Bytes longKey(kKey.begin(), kKey.end());
+    longKey.resize(longKey.size() + 3, 'x');  // the key, then more
+    writeFile(folder / "long.key", longKey);
+    ASSERT_EQ(::chmod((folder / "long.key").c_str(), 0602), 0);
+    const Bytes plain = jobs_test::patternBytes(100, 7);
+    writeFile(folder / "plain", plain);
+    const auto run =
+        cli_test::runProgram(folder.path(), {"encrypt", "-k", "long.key", "plain", "out"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors,
+              "ideacrypt: The key file is longer than 16 bytes, its first 16 are the key: "
+              "long.key (19 bytes)\n" +
+                  kOthersMayWrite + "long.key\n");
+    EXPECT_EQ(readFile(folder / "out"),
+              jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
+}
+
+TEST(KeyFileWarning, AKeyFromProcessSubstitutionIsAPipeOfTheUsersOwnAndWorksQuietly) {
+    // As the user running the test, and as an ordinary user when it runs as root: the
+    // program reopens the pipe through /dev/fd, which must work for it as for any program.
+    std::vector<bool> users{false};
+    if (jobs_test::canPlayOtherUser()) {
+        users.push_back(true);
+    }
+    const Bytes plain = jobs_test::patternBytes(1000, 6);
+    for (const bool asOtherUser : users) {
+        SCOPED_TRACE(asOtherUser ? "as another user" : "as the test's user");
+        jobs_test::FolderUnderTmp folder(asOtherUser ? jobs_test::kOtherUser : ::geteuid(),
+                                         asOtherUser ? jobs_test::kOtherGroup : ::getegid(), 0700);
+        writeFile(folder / "plain", plain);
+        writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
+        if (asOtherUser) {
+            for (const char* name : {"plain", "k.key"}) {
+                ASSERT_EQ(
+                    ::chown((folder / name).c_str(), jobs_test::kOtherUser, jobs_test::kOtherGroup),
+                    0);
+            }
+        }
+        RunOptions options;
+        options.asOtherUser = asOtherUser;
+        const std::string command =
+            std::string("exec '") + cli_test::programPath() + "' encrypt -k <(cat k.key) plain out";
+        const auto run = cli_test::runCommand("/bin/bash", folder.path(), {"-c", command}, options);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(readFile(folder / "out"),
+                  jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
+    }
+}
+
+}  // namespace
