@@ -16,6 +16,7 @@
 // The jobs and the saving of key files are observed through the dialogue's FileWork: the
 // observers take a snapshot of the folder, call the real function and compare. The target
 // checks at start-up that the observers really run.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,9 +33,11 @@
 #include <string_view>
 #include <vector>
 
+#include "change_watch.h"
 #include "cipher/idea.h"
 #include "console/file_work.h"
 #include "console/main_loop.h"
+#include "findings.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "scratch_tree.h"
@@ -125,47 +128,39 @@ struct Counters {
 
 struct Session {
     TailOutput* output = nullptr;
-    fuzz::Tree known;                    // the folder as the last check left it
+    const fuzz::Tree* known = nullptr;   // the folder as the last check left it
+    std::optional<fuzz::Tree> changed;   // what `known` points to once the folder changed
     std::optional<std::string> keyFile;  // box path of a key file created since that check
     std::uint64_t keyFileShownFrom = 0;  // output position where its key display may begin
     std::string job;                     // what the wrapper is checking, for the report
 };
 
-std::string box;          // the scratch folder: box/sentinel, box/work/...
-fuzz::Tree clean;         // the box as the last restore left it
+std::string box;                     // the scratch folder: box/sentinel, box/work/...
+fuzz::Tree clean;                    // the box as the last restore left it
+fuzz::ChangeWatch* watch = nullptr;  // what changed in the box since the last look
+// Every this many sessions the box is read in full even when inotify saw nothing, and
+// must then be as the checks believe it.
+constexpr std::uint64_t kFullLookEvery = 256;
+std::uint64_t sessionsRun = 0;
 std::string startFolder;  // the folder the fuzzer was started in
+int startFolderDescriptor = -1;
+int workFolder = -1;  // box/work, where each session runs
 Session* session = nullptr;
 Counters counters;
 std::string sessionInput;  // the current input, for the report
 TailOutput strayOutput;    // std::cout: the dialogue must write only to its console
 
 [[noreturn]] void finding(const std::string& what) {
-    std::fprintf(stderr, "\n== dialogue property broken: %s\n", what.c_str());
-    if (session != nullptr && !session->job.empty()) {
-        std::fprintf(stderr, "== while checking %s\n", session->job.c_str());
-    }
-    std::abort();
+    fuzz::finding("dialogue property broken", what,
+                  session != nullptr && !session->job.empty()
+                      ? "== while checking " + session->job + "\n"
+                      : std::string());
 }
 
 void require(bool holds, const std::string& what) {
     if (!holds) {
         finding(what);
     }
-}
-
-std::string printable(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-            text += c;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
-        }
-    }
-    return text;
 }
 
 // Every key shown as "hex: " and 16 lowercase hexadecimal numbers, each followed by a space.
@@ -228,30 +223,68 @@ std::string transformed(std::string_view bytes, const idea::SubkeyTable& table) 
     return out;
 }
 
+// The folder as it is now, or nullopt when it is as the last check left it. Only the entries
+// the inotify events name are read again; the whole folder is read when the events cannot
+// tell, and for the periodic full look, which then checks that the events missed nothing.
+std::optional<fuzz::Tree> lookAtBox() {
+    const auto changes = watch->changesSinceLastLook();
+    const bool fullLookDue = sessionsRun % kFullLookEvery == 0;
+    if (changes && changes->empty() && !fullLookDue) {
+        return std::nullopt;
+    }
+    std::optional<fuzz::Tree> now;
+    if (changes) {
+        now = *session->known;
+        fuzz::refreshPaths(box, *now, *changes);
+    }
+    if (!changes || fullLookDue) {
+        fuzz::Tree whole = fuzz::readTree(box);
+        if (now) {
+            const auto missed = fuzz::changedPaths(*now, whole);
+            if (!missed.empty()) {
+                finding("inotify did not report a change of " +
+                        fuzz::escapedForReport(missed.front()));
+            }
+        }
+        now = std::move(whole);
+    }
+    watch->watchFolders(box, *now);
+    return now;
+}
+
+// Takes `now` as the folder the next check starts from.
+void accept(fuzz::Tree&& now) {
+    session->changed = std::move(now);
+    session->known = &*session->changed;
+}
+
 // Compares the folder with the state the last check left and accepts only the change of
 // a key file created since; then takes the folder as the new known state.
 void checkpoint() {
-    fuzz::Tree now = fuzz::readTree(box);
-    for (const auto& path : fuzz::changedPaths(session->known, now)) {
+    std::optional<fuzz::Tree> looked = lookAtBox();
+    const fuzz::Tree& now = looked ? *looked : *session->known;
+    for (const auto& path : fuzz::changedPaths(*session->known, now)) {
         require(session->keyFile == path,
-                "a file no job and no key file was given changed: " + printable(path));
+                "a file no job and no key file was given changed: " + fuzz::escapedForReport(path));
         const auto entry = now.find(path);
         require(entry != now.end() && entry->second.kind == fuzz::Entry::Kind::File,
-                "key file " + printable(path) + " is not a regular file after saving");
+                "key file " + fuzz::escapedForReport(path) + " is not a regular file after saving");
         const std::string bytes = fuzz::readRegularFile(box + "/" + path).value_or("");
-        require(bytes.size() == idea::kKeyBytes, "key file " + printable(path) + " holds " +
-                                                     std::to_string(bytes.size()) +
+        require(bytes.size() == idea::kKeyBytes, "key file " + fuzz::escapedForReport(path) +
+                                                     " holds " + std::to_string(bytes.size()) +
                                                      " bytes, not 16");
         require(bytes.find('\xff') == std::string::npos,
-                "generated key " + printable(bytes) + " has a byte 255");
+                "generated key " + fuzz::escapedForReport(bytes) + " has a byte 255");
         const auto keys = shownKeys(session->output->since(session->keyFileShownFrom));
         require(
             !keys.empty() &&
                 std::string_view(reinterpret_cast<const char*>(keys.front().data()), 16) == bytes,
-            "key file " + printable(path) + " holds " + printable(bytes) +
+            "key file " + fuzz::escapedForReport(path) + " holds " + fuzz::escapedForReport(bytes) +
                 ", not the key the menu showed");
     }
-    session->known = std::move(now);
+    if (looked) {
+        accept(std::move(*looked));
+    }
     session->keyFile.reset();
     session->output->unpin();
 }
@@ -263,8 +296,8 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
     }
     checkpoint();
     session->job = std::string(encrypt ? "encryption" : "decryption") + " of \"" +
-                   printable(job.inputName) + "\" to \"" + printable(job.outputName) +
-                   "\" with key " + hexOf(job.key);
+                   fuzz::escapedForReport(job.inputName) + "\" to \"" +
+                   fuzz::escapedForReport(job.outputName) + "\" with key " + hexOf(job.key);
 
     const auto keys = shownKeys(session->output->since(0));
     require(!keys.empty() && keys.back() == job.key,
@@ -275,21 +308,23 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
     const std::optional<std::string> input = fuzz::readRegularFile(job.inputName);
     const std::optional<std::string> target = fuzz::resolveInBox(box, job.outputName);
     require(target.has_value(), "the output name leads out of the scratch folder");
-    const auto before = session->known.find(*target);
+    const fuzz::Tree& known = *session->known;
+    const auto before = known.find(*target);
     const bool targetWasFolder =
-        before != session->known.end() && before->second.kind == fuzz::Entry::Kind::Directory;
+        before != known.end() && before->second.kind == fuzz::Entry::Kind::Directory;
     const std::size_t slash = target->rfind('/');
-    const auto parent =
-        session->known.find(target->substr(0, slash == std::string::npos ? 0 : slash));
-    const bool targetCanExist = !targetWasFolder && parent != session->known.end() &&
+    const auto parent = known.find(target->substr(0, slash == std::string::npos ? 0 : slash));
+    const bool targetCanExist = !targetWasFolder && parent != known.end() &&
                                 parent->second.kind == fuzz::Entry::Kind::Directory;
     const jobs::JobResult result =
         encrypt ? jobs::encryptFile(job, events) : jobs::decryptFile(job, events);
 
-    fuzz::Tree now = fuzz::readTree(box);
-    const auto changed = fuzz::changedPaths(session->known, now);
+    std::optional<fuzz::Tree> looked = lookAtBox();
+    const fuzz::Tree& now = looked ? *looked : known;
+    const auto changed = fuzz::changedPaths(known, now);
     for (const auto& path : changed) {
-        require(path == *target, "the job changed " + printable(path) + ", which it was not given");
+        require(path == *target,
+                "the job changed " + fuzz::escapedForReport(path) + ", which it was not given");
     }
     require(input.has_value() || changed.empty(), "the job wrote without an input file");
     const bool saidDone = result.outcome == jobs::Outcome::done;
@@ -297,7 +332,8 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
         const auto after = now.find(*target);
         require(input.has_value(), "the job reported success without an input file");
         require(after != now.end() && after->second.kind == fuzz::Entry::Kind::File,
-                "the job reported success but left no output file at " + printable(*target));
+                "the job reported success but left no output file at " +
+                    fuzz::escapedForReport(*target));
         const std::string written = fuzz::readRegularFile(box + "/" + *target).value_or("");
         std::string expected = *input;
         expected.resize((expected.size() + 7) / 8 * 8, '\0');
@@ -308,13 +344,15 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
             encrypt ? idea::decryptionTable(job.key) : idea::encryptionTable(job.key);
         require(transformed(written, table) == expected,
                 "the output does not turn back into the input and zero fill");
-        if (before != session->known.end() && before->second.kind == fuzz::Entry::Kind::File) {
+        if (before != known.end() && before->second.kind == fuzz::Entry::Kind::File) {
             require(after->second.permissions == before->second.permissions,
                     "the replaced file lost its permissions");
         }
         ++counters.jobsWritten;
     }
-    session->known = std::move(now);
+    if (looked) {
+        accept(std::move(*looked));  // `known` and `before` end here
+    }
     session->job.clear();
     return result;
 }
@@ -346,6 +384,17 @@ platform::Status observedKeySaving(platform::OutputFile& file, const idea::Key& 
 }
 
 const console::FileWork kObservedWork{observedEncryption, observedDecryption, observedKeySaving};
+
+// Opens box/work again after a restore (which may have made it anew).
+void openWorkFolder() {
+    if (workFolder >= 0) {
+        ::close(workFolder);
+    }
+    workFolder = ::open((box + "/work").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (workFolder < 0) {
+        finding("cannot open the scratch folder's work folder");
+    }
+}
 
 void removeBox() {
     struct stat status {};
@@ -387,8 +436,30 @@ std::string confined(const std::uint8_t* data, std::size_t size) {
     return text;
 }
 
+// Puts the fixture back after a session that changed the box (`now`), and watches the
+// folders it made anew; the restore's own changes are not the next session's.
+void restore(const fuzz::Tree& now) {
+    clean = fuzz::restoreFixture(box, now, clean);
+    openWorkFolder();
+    watch->watchFolders(box, clean);
+    watch->changedSinceLastLook();
+}
+
+// Most sessions' jobs run with one worker, on the calling thread: starting threads for the
+// fixture's small files is most of a job's time. One input in 16, chosen by its bytes so
+// that a replay runs the same way, has the jobs use two workers, so the workers' shared
+// path stays under the fuzzer too.
+unsigned workersFor(std::string_view input) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : input) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash % 16 == 0 ? 2 : 1;
+}
+
 void runSession(const std::uint8_t* data, std::size_t size) {
     sessionInput = confined(data, size);
+    ++sessionsRun;
     MemoryInput inputBuffer(sessionInput);
     static TailOutput outputBuffer;  // reused: its memory is allocated once
     outputBuffer.clear();
@@ -398,23 +469,34 @@ void runSession(const std::uint8_t* data, std::size_t size) {
 
     Session current;
     current.output = &outputBuffer;
-    current.known = clean;
+    current.known = &clean;
     session = &current;
-    if (::chdir((box + "/work").c_str()) != 0) {
+    if (::fchdir(workFolder) != 0) {
         finding("cannot enter the scratch folder");
     }
-    console::runMainLoop(console, kObservedWork);
+    console::FileWork work = kObservedWork;
+    work.jobSettings.workers = workersFor(sessionInput);
+    console::runMainLoop(console, work);
     checkpoint();
     session = nullptr;
-    if (::chdir(startFolder.c_str()) != 0) {
+    if (::fchdir(startFolderDescriptor) != 0) {
         finding("cannot leave the scratch folder");
     }
     require(strayOutput.written() == 0, "the dialogue wrote to the standard output directly");
-    clean = fuzz::restoreFixture(box, current.known, clean);
+    if (current.changed) {
+        restore(*current.changed);
+    }
 }
 
-// The wrappers must see the sessions' jobs and key files, or the target checks nothing.
+// The wrappers must see the sessions' jobs and key files, and inotify the changes, or the
+// target checks nothing.
 void checkTheChecks() {
+    const std::string sentinel = box + "/sentinel";
+    watch->changedSinceLastLook();
+    ::chmod(sentinel.c_str(), 0600);
+    require(watch->changedSinceLastLook(), "inotify does not report a change of permissions");
+    restore(fuzz::readTree(box));
+
     const auto run = [](std::string_view text) {
         runSession(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     };
@@ -438,6 +520,7 @@ int LLVMFuzzerInitialize(int* argc, char*** argv) {
         finding("cannot tell the current folder");
     }
     startFolder = here;
+    startFolderDescriptor = ::open(here, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     // The dialogue runs in the scratch folder; crash reports belong where we started.
     bool hasPrefix = false;
@@ -466,7 +549,9 @@ int LLVMFuzzerInitialize(int* argc, char*** argv) {
         finding("cannot make the scratch folder " + box);
     }
     std::atexit(removeBox);
-    clean = fuzz::restoreFixture(box, {}, {});
+    static fuzz::ChangeWatch boxWatch;
+    watch = &boxWatch;
+    restore({});
 
     std::cout.rdbuf(&strayOutput);
     std::cin.rdbuf(nullptr);

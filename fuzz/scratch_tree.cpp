@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace fuzz {
 
@@ -58,10 +60,37 @@ std::int64_t nanoseconds(const timespec& time) {
     return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
 }
 
-void readInto(const std::string& root, const std::string& relative, Tree& tree) {
-    const std::string full = root + "/" + relative;
+// The entries of the folder open as `folder`, through getdents64 into a buffer on the stack:
+// opendir would allocate (and the sanitizer fill) a 32 KiB buffer on every snapshot.
+std::vector<std::string> entriesOf(int folder) {
+    std::vector<std::string> names;
+    alignas(8) char buffer[2048];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (got < 0) {
+            harnessFailure("cannot list a folder of the scratch tree");
+        }
+        if (got == 0) {
+            return names;
+        }
+        for (long at = 0; at < got;) {
+            // struct linux_dirent64: inode, offset, record length, type, then the name.
+            unsigned short length = 0;
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            const char* name = buffer + at + 19;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+                names.emplace_back(name);
+            }
+            at += length;
+        }
+    }
+}
+
+// Reads the entry `name` of the folder open as `parent` (relative path `relative`) into
+// the tree, and everything under it. Relative to descriptors: no path is looked up twice.
+void readInto(int parent, const std::string& name, const std::string& relative, Tree& tree) {
     struct stat status {};
-    if (::lstat(full.c_str(), &status) != 0) {
+    if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return;  // removed while we looked; the caller sees it as missing
     }
     Entry entry;
@@ -79,19 +108,25 @@ void readInto(const std::string& root, const std::string& relative, Tree& tree) 
     }
     if (entry.kind == Entry::Kind::Link) {
         char target[4096];
-        const ssize_t length = ::readlink(full.c_str(), target, sizeof target);
+        const ssize_t length = ::readlinkat(parent, name.c_str(), target, sizeof target);
         if (length < 0) {
-            harnessFailure("cannot read link " + full);
+            harnessFailure("cannot read link " + relative);
         }
         entry.linkTarget.assign(target, static_cast<std::size_t>(length));
     }
     const bool folder = entry.kind == Entry::Kind::Directory;
     tree[relative] = std::move(entry);
-    if (folder) {
-        for (const auto& name : namesIn(full)) {
-            readInto(root, relative + "/" + name, tree);
-        }
+    if (!folder) {
+        return;
     }
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        harnessFailure("cannot enter " + relative);
+    }
+    for (const auto& child : entriesOf(fd)) {
+        readInto(fd, child, relative + "/" + child, tree);
+    }
+    ::close(fd);
 }
 
 void removeEntry(const std::string& full) {
@@ -224,10 +259,34 @@ std::optional<std::string> normalise(const std::string& path) {
 
 Tree readTree(const std::string& root) {
     Tree tree;
-    for (const auto& name : namesIn(root)) {
-        readInto(root, name, tree);
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        harnessFailure("cannot open " + root);
     }
+    for (const auto& name : entriesOf(fd)) {
+        readInto(fd, name, name, tree);
+    }
+    ::close(fd);
     return tree;
+}
+
+void refreshPaths(const std::string& root, Tree& tree, const std::set<std::string>& paths) {
+    for (const auto& path : paths) {
+        // The entry and everything under it go, then whatever is there now comes back.
+        tree.erase(path);
+        const std::string below = path + "/";
+        for (auto it = tree.lower_bound(below); it != tree.end() && it->first.starts_with(below);) {
+            it = tree.erase(it);
+        }
+        const std::size_t slash = path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
+        const int fd = ::open((root + "/" + parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;  // the folder went too; its own path is in the set
+        }
+        readInto(fd, path.substr(slash + 1), path, tree);
+        ::close(fd);
+    }
 }
 
 std::vector<std::string> changedPaths(const Tree& before, const Tree& after) {
@@ -252,14 +311,14 @@ const Fixture& fixture() {
 }
 
 Tree restoreFixture(const std::string& root, const Tree& now, const Tree& clean) {
-    bool touched = false;
+    std::set<std::string> touchedPaths;
     // Children sort after their folder, so walking backwards removes them first.
     for (auto it = now.rbegin(); it != now.rend(); ++it) {
         const auto wasClean = clean.find(it->first);
         if (!fixture().contains(it->first) || wasClean == clean.end() ||
             !(wasClean->second == it->second)) {
             removeEntry(root + "/" + it->first);
-            touched = true;
+            touchedPaths.insert(it->first);
         }
     }
     for (const auto& [path, entry] : fixture()) {
@@ -267,15 +326,20 @@ Tree restoreFixture(const std::string& root, const Tree& now, const Tree& clean)
         const auto wasClean = clean.find(path);
         struct stat status {};
         const bool removedWithFolder =
-            touched && ::lstat((root + "/" + path).c_str(), &status) != 0;
+            !touchedPaths.empty() && ::lstat((root + "/" + path).c_str(), &status) != 0;
         if (have == now.end() || wasClean == clean.end() || !(wasClean->second == have->second) ||
             removedWithFolder) {
             removeEntry(root + "/" + path);  // already removed in most cases
             createEntry(root + "/" + path, entry);
-            touched = true;
+            touchedPaths.insert(path);
         }
     }
-    return touched ? readTree(root) : clean;
+    if (now.empty()) {
+        return readTree(root);  // the first restore: nothing known yet
+    }
+    Tree restored = now;
+    refreshPaths(root, restored, touchedPaths);
+    return restored;
 }
 
 void removeAll(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct Entry {
 using Tree = std::map<std::string, Entry>;
 
 Tree readTree(const std::string& root);
+
+// Reads again, into `tree`, the entries at `paths` (relative to `root`) and everything under
+// them: entries that are gone leave the tree, new ones join it.
+void refreshPaths(const std::string& root, Tree& tree, const std::set<std::string>& paths);
 
 // The paths whose entries differ between two trees (added, removed or changed).
 std::vector<std::string> changedPaths(const Tree& before, const Tree& after);

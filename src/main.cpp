@@ -1,13 +1,16 @@
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/report.h"
 #include "console/main_loop.h"
+#include "jobs/worker_count.h"
 #include "platform/command_line_words.h"
 #include "platform/files.h"
 #include "platform/process_privacy.h"
@@ -15,18 +18,26 @@
 
 namespace {
 
+// How a job moves the data. IDEACRYPT_WORKERS chooses the workers of a job on a regular
+// file, so that tests and benchmarks can run the same job with a chosen number; the
+// machine decides otherwise.
+jobs::JobSettings jobSettings() {
+    return {.workers = jobs::workerCountFor(std::getenv("IDEACRYPT_WORKERS"),
+                                            std::thread::hardware_concurrency())};
+}
+
 // With arguments the program does the one thing they say and exits with a status that
 // tells how it went, in the user's language once it is known.
 int runCommandLine(int argc, char** argv, terminal::Language& language) {
     language = terminal::settleLanguage();
     const std::vector<std::string> words = platform::commandLineWords(argc, argv);
-    return cli::runCommandLine(words, language, std::cout, std::cerr);
+    return cli::runCommandLine(words, language, std::cout, std::cerr, jobSettings());
 }
 
 // With no arguments the program is the dialogue, whose texts are its own (Russian).
 int runDialogue() {
     terminal::Console console{std::cin, std::cout};
-    console::runMainLoop(console);
+    console::runMainLoop(console, console::FileWork{.jobSettings = jobSettings()});
     return 0;
 }
 

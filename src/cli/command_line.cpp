@@ -47,8 +47,9 @@ int showVersion(Language language, std::ostream& out, std::ostream& errors) {
     return finishOutput(language, out, errors);
 }
 
-jobs::FileJob jobOf(const Arguments& arguments) {
+jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& settings) {
     jobs::FileJob job;
+    job.settings = settings;
     job.inputName = arguments.names[0];
     job.outputName = arguments.names[1];
     job.inputIsStandardInput = job.inputName == "-";
@@ -106,8 +107,8 @@ std::string refusalToStart(Language language, const jobs::FileJob& job, bool for
 }
 
 int runFileJob(const Arguments& arguments, jobs::Direction direction, Language language,
-               std::ostream& errors) {
-    jobs::FileJob job = jobOf(arguments);
+               const jobs::JobSettings& settings, std::ostream& errors) {
+    jobs::FileJob job = jobOf(arguments, settings);
     // Encrypted data would only garble the terminal.
     if (job.outputIsStandardOutput && platform::isTerminal(stdout)) {
         errors << failureLine(language, text::kOutputIsTerminal,
@@ -148,7 +149,7 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
 }  // namespace
 
 int runCommandLine(std::span<const std::string> words, Language language, std::ostream& out,
-                   std::ostream& errors) {
+                   std::ostream& errors, const jobs::JobSettings& settings) {
     const ParsedArguments parsed = parseArguments(words);
     if (parsed.error) {
         errors << usageLine(language, *parsed.error);
@@ -161,9 +162,9 @@ int runCommandLine(std::span<const std::string> words, Language language, std::o
         case Command::version:
             return showVersion(language, out, errors);
         case Command::encrypt:
-            return runFileJob(arguments, jobs::Direction::encrypt, language, errors);
+            return runFileJob(arguments, jobs::Direction::encrypt, language, settings, errors);
         case Command::decrypt:
-            return runFileJob(arguments, jobs::Direction::decrypt, language, errors);
+            return runFileJob(arguments, jobs::Direction::decrypt, language, settings, errors);
         case Command::genkey:
             return writeNewKeyFile(arguments, language, errors);
     }

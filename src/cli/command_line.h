@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "jobs/file_job.h"
 #include "terminal/language.h"
 
 namespace cli {
@@ -19,8 +20,8 @@ enum ExitStatus : int {
 // Runs the command the words name (the words after the program's name, at least one).
 // `out` gets only the usage and the version; a job's data reaches standard output only
 // when its output is "-". Every failure and every warning is one line on `errors`. All
-// texts are in `language`.
+// texts are in `language`. `settings`: how its job moves the data.
 int runCommandLine(std::span<const std::string> words, terminal::Language language,
-                   std::ostream& out, std::ostream& errors);
+                   std::ostream& out, std::ostream& errors, const jobs::JobSettings& settings = {});
 
 }  // namespace cli

@@ -21,6 +21,8 @@ struct FileWork {
                                     const idea::Key& key) = &keys::saveKeyFile;
     // Where generated keys come from; a test puts a failing source here.
     std::optional<idea::Key> (*randomKey)() = &keys::randomKey;
+    // How the jobs move their data.
+    jobs::JobSettings jobSettings{};
 };
 
 }  // namespace console

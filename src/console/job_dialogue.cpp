@@ -157,6 +157,7 @@ void runJobDialogue(Console& console, const idea::Key& key, jobs::Direction dire
         return;
     }
     jobs::FileJob job{inputName, outputName, key};
+    job.settings = work.jobSettings;
     runJobWithReport(console, job, direction, work);
     secure::wipe(job.key);
 }

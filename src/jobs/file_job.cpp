@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
 
 #include "jobs/chunks.h"
 #include "jobs/parallel_transform.h"
-#include "jobs/worker_count.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/positioned_io.h"
@@ -24,9 +24,14 @@ idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
                                            : idea::decryptionTable(key);
 }
 
-// The input file, read one chunk at a time.
+// Closes a stream the job opened.
+struct StreamCloser {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+// The input, open until the job closes it or ends, read one chunk at a time.
 struct Input {
-    std::FILE* stream = nullptr;
+    std::unique_ptr<std::FILE, StreamCloser> stream;
     std::uint64_t size = 0;  // 0 for pipes and devices
     // Whether the data begins at offset 0. Standard input redirected from a file may have
     // been read in part before the program started, so only a file the job opened itself
@@ -41,28 +46,36 @@ struct InputOpening {
     int error = 0;
 };
 
-InputOpening openInput(const std::string& name) {
-    const platform::ReadOpening opening = platform::openForReading(name);
+// The stream as the job reads it: the chunk buffer is the only buffer the data needs.
+Input inputOf(std::FILE* stream, bool readFromStart) {
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    return Input{std::unique_ptr<std::FILE, StreamCloser>(stream), platform::fileSize(stream),
+                 readFromStart};
+}
+
+InputOpening openInput(const FileJob& job) {
+    if (job.inputIsStandardInput) {  // the command line's "-"
+        errno = 0;
+        std::FILE* stream = platform::openStandardInput();
+        if (stream == nullptr) {
+            return {std::nullopt, Outcome::inputNotOpened, errno};
+        }
+        return {inputOf(stream, false)};
+    }
+    const platform::ReadOpening opening = platform::openForReading(job.inputName);
     if (opening.stream == nullptr) {
         return {std::nullopt,
                 opening.failedStep == platform::ReadStep::find ? Outcome::inputMissing
                                                                : Outcome::inputNotOpened,
                 opening.error};
     }
-    // The chunk buffer is the only buffer the data needs.
-    std::setvbuf(opening.stream, nullptr, _IONBF, 0);
-    return {Input{opening.stream, platform::fileSize(opening.stream)}};
+    return {inputOf(opening.stream, true)};
 }
 
-// The command line's "-" as input.
-InputOpening standardInput() {
-    errno = 0;
-    std::FILE* stream = platform::openStandardInput();
-    if (stream == nullptr) {
-        return {std::nullopt, Outcome::inputNotOpened, errno};
-    }
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    return {Input{stream, platform::fileSize(stream), false}};
+platform::OutputFile findOutput(const FileJob& job) {
+    return job.outputIsStandardOutput
+               ? platform::OutputFile::standardOutput()
+               : platform::OutputFile::find(job.outputName, platform::OutputAccess::kLikeReplaced);
 }
 
 // Asks before replacing an existing file of another name, about the file the output found.
@@ -106,13 +119,41 @@ bool suitsWorkers(const Input& input, const platform::OutputFile& output, const 
     return input.readFromStart && input.size > 0 && !isLastChunk(first) && !output.writesDirectly();
 }
 
+// The two ways of moving the data, from the first chunk (read already) to the end of the
+// input, each reporting progress after every chunk written.
+using Transform = JobResult (*)(const Input& input, Chunk& first, platform::OutputFile& output,
+                                const idea::SubkeyTable& table, const JobSettings& settings,
+                                JobEvents& events);
+
+// One chunk after another: transformed and written, then the next one read.
+JobResult transformInTurn(const Input& input, Chunk& chunk, platform::OutputFile& output,
+                          const idea::SubkeyTable& table, const JobSettings&, JobEvents& events) {
+    std::uint64_t done = 0;
+    for (;;) {
+        if (const int error = transformAndWrite(chunk, table, output.stream())) {
+            return failed(Outcome::outputNotWritten, error, OutputFailure::notWritten);
+        }
+        done += chunk.length;
+        if (!events.progress(done, input.size)) {
+            return failed(Outcome::interrupted, 0);
+        }
+        if (isLastChunk(chunk)) {
+            return {};
+        }
+        if (const int error = readChunk(input.stream.get(), chunk)) {
+            return failed(Outcome::inputUnreadable, error);
+        }
+    }
+}
+
 // The whole input from its start through transformInParallel; the chunk read already is
 // read again at its offset.
-JobResult transformWithWorkers(const Input& input, const platform::OutputFile& output,
-                               const idea::SubkeyTable& table, JobEvents& events) {
-    const ParallelTransform work{platform::descriptorOf(input.stream),
+JobResult transformWithWorkers(const Input& input, Chunk&, platform::OutputFile& output,
+                               const idea::SubkeyTable& table, const JobSettings& settings,
+                               JobEvents& events) {
+    const ParallelTransform work{platform::descriptorOf(input.stream.get()),
                                  platform::descriptorOf(output.stream()), input.size,
-                                 jobWorkerCount()};
+                                 settings.workers, settings.chunkBytes};
     const TransformResult transformed = transformInParallel(
         work, table, [&](std::uint64_t done) { return events.progress(done, input.size); });
     switch (transformed.end) {
@@ -132,32 +173,30 @@ JobResult transformWithWorkers(const Input& input, const platform::OutputFile& o
 
 // The buffer of a job that reads one chunk at a time, or none when there is no memory for
 // it. Made before anything is opened, so that a job without it leaves no trace.
-std::optional<Chunk> chunkBuffer() {
+std::optional<Chunk> chunkBuffer(std::size_t chunkBytes) {
     try {
-        return std::optional<Chunk>(std::in_place);
+        return std::optional<Chunk>(std::in_place, chunkBytes);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
 }
 
+// The job's steps. Every failure returns at once: the input and the output are objects
+// that close, and discard an uncommitted output, on their own.
 JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     platform::reportFailedWritesInsteadOfDying();
-    std::optional<Chunk> buffer = chunkBuffer();
-    if (!buffer) {
+    std::optional<Chunk> first = chunkBuffer(job.settings.chunkBytes);
+    if (!first) {
         return failed(Outcome::outOfMemory, ENOMEM);
     }
-    Chunk& chunk = *buffer;
-    InputOpening opening = job.inputIsStandardInput ? standardInput() : openInput(job.inputName);
+    InputOpening opening = openInput(job);
     if (!opening.input) {
         return failed(opening.failure, opening.error);
     }
-    auto& input = opening.input;
+    Input& input = *opening.input;
     // Reading the first chunk before anything is shown finds an input that cannot be read
     // while nothing has been promised yet.
-    errno = 0;
-    if (!readChunk(input->stream, chunk)) {
-        const int error = errno;
-        std::fclose(input->stream);
+    if (const int error = readChunk(input.stream.get(), *first)) {
         return failed(Outcome::inputUnreadable, error);
     }
 
@@ -165,53 +204,24 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     const secure::WipeOnExit wipeTable(table);  // whichever way the job ends
     events.tableReady(table);
 
-    platform::OutputFile output =
-        job.outputIsStandardOutput
-            ? platform::OutputFile::standardOutput()
-            : platform::OutputFile::find(job.outputName, platform::OutputAccess::kLikeReplaced);
+    platform::OutputFile output = findOutput(job);
     if (const auto refusal = output.refusal()) {
-        std::fclose(input->stream);
         return outputFailed(*refusal);
     }
     if (!mayWriteOutput(job, output, events)) {
-        std::fclose(input->stream);
         return failed(Outcome::declined, 0);
     }
     if (const platform::Status opened = output.open(); !opened) {
-        std::fclose(input->stream);
         return outputFailed(opened.failure());
     }
 
-    std::uint64_t done = 0;
-    const bool byWorkers = suitsWorkers(*input, output, chunk);
-    JobResult result =
-        byWorkers ? transformWithWorkers(*input, output, table, events) : JobResult{};
-    while (!byWorkers) {  // one chunk after another
-        errno = 0;
-        if (!transformAndWrite(chunk, table, output.stream())) {
-            result = failed(Outcome::outputNotWritten, errno, OutputFailure::notWritten);
-            break;
-        }
-        done += chunk.length;
-        if (!events.progress(done, input->size)) {
-            result = failed(Outcome::interrupted, 0);
-            break;
-        }
-        if (isLastChunk(chunk)) {
-            break;
-        }
-        errno = 0;
-        if (!readChunk(input->stream, chunk)) {
-            result = failed(Outcome::inputUnreadable, errno);
-            break;
-        }
-    }
+    const Transform transform =
+        suitsWorkers(input, output, *first) ? &transformWithWorkers : &transformInTurn;
+    const JobResult result = transform(input, *first, output, table, job.settings, events);
     // The input is closed before the output replaces it (the same name typed twice).
-    std::fclose(input->stream);
-
+    input.stream.reset();
     if (result.outcome != Outcome::done) {
-        output.discard();
-        return result;
+        return result;  // the output discards itself
     }
     if (const platform::Status committed = output.commit(); !committed) {
         return outputFailed(committed.failure());

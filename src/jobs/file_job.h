@@ -6,15 +6,26 @@
 // turn those into their own words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "cipher/idea.h"
+#include "jobs/chunks.h"
 #include "platform/output_file.h"
 
 namespace jobs {
 
-// One encryption or decryption: the two names as given, and a copy of the key.
+// How a job moves its data. The job reads no environment: whoever starts it says.
+struct JobSettings {
+    // Workers on a regular file (see worker_count.h); 1 reads, enciphers and writes in turn.
+    unsigned workers = 1;
+    // Bytes read and written at a time; a multiple of the block size.
+    std::size_t chunkBytes = kChunkBytes;
+};
+
+// One encryption or decryption: the two names as given, a copy of the key, and how the
+// data is moved.
 struct FileJob {
     std::string inputName;
     std::string outputName;
@@ -24,6 +35,7 @@ struct FileJob {
     // named "-" is a file like any other.
     bool inputIsStandardInput = false;
     bool outputIsStandardOutput = false;
+    JobSettings settings{};
 };
 
 enum class Direction { encrypt, decrypt };

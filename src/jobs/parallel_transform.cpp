@@ -115,11 +115,7 @@ TransformResult transformChunk(const ParallelTransform& work, const idea::Subkey
     if (read.error != 0 || read.bytes < length) {
         return {TransformEnd::readFailed, read.error};
     }
-    const std::size_t padded =
-        (length + idea::kBlockBytes - 1) / idea::kBlockBytes * idea::kBlockBytes;
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(length),
-              buffer.begin() + static_cast<std::ptrdiff_t>(padded), std::uint8_t{0});
-    idea::transformBlocks(buffer.first(padded), table);
+    const std::size_t padded = padAndTransform(buffer, length, table);
     std::unique_lock turn(writing);
     const platform::TransferCount written =
         platform::writeAt(work.output, buffer.first(padded), offset);

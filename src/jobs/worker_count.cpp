@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace jobs {
 
@@ -19,10 +17,6 @@ unsigned workerCountFor(const char* setting, unsigned cores) {
     }
     // hardware_concurrency may not know the count and then says 0.
     return std::clamp(cores, 1u, kMaxWorkers);
-}
-
-unsigned jobWorkerCount() {
-    return workerCountFor(std::getenv("IDEACRYPT_WORKERS"), std::thread::hardware_concurrency());
 }
 
 }  // namespace jobs

@@ -7,13 +7,11 @@ namespace jobs {
 // before, and each worker holds a chunk buffer of its own.
 inline constexpr unsigned kMaxWorkers = 4;
 
-// `setting` is the text of the environment variable IDEACRYPT_WORKERS, or null when it is
-// not set: a whole number from 1 to kMaxWorkers chooses that many workers; anything else
-// leaves the choice to the machine (`cores`, at most kMaxWorkers, at least 1).
+// `setting` is a chosen number of workers as text (the program takes it from the
+// environment variable IDEACRYPT_WORKERS, so that tests and benchmarks can run the same job
+// with a chosen number), or null: a whole number from 1 to kMaxWorkers chooses that many
+// workers; anything else leaves the choice to the machine (`cores`, at most kMaxWorkers, at
+// least 1).
 unsigned workerCountFor(const char* setting, unsigned cores);
-
-// workerCountFor the environment and this machine's processor count. The variable is there
-// so that the tests and the benchmarks can run the same job with a chosen number of workers.
-unsigned jobWorkerCount();
 
 }  // namespace jobs

@@ -69,7 +69,7 @@ struct OutputPlace {
     int descriptor = -1;        // kDevice named as one of the program's own descriptors
                                 // (/dev/stdout, /dev/fd/N): that descriptor
     DirectoryHandle directory;  // kNew, kFile, kDevice: the directory that holds the name
-    std::string directoryName;  // its name, as reached from the typed one (Windows)
+    std::string directoryName;  // its final path, which reaches it whatever its length (Windows)
     std::string entry;          // the name within that directory, at the end of any links
 };
 

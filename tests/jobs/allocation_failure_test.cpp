@@ -97,10 +97,10 @@ struct Scene {
 };
 
 TEST(AllocationFailure, EachLargeAllocationOfAJobFailingInTurnFailsTheJobCleanly) {
-    for (const char* workers : {"1", "4"}) {
+    for (const unsigned workers : {1u, 4u}) {
         for (const bool outputExists : {false, true}) {
-            SCOPED_TRACE(std::string("workers ") + workers + (outputExists ? ", replacing" : ""));
-            ::setenv("IDEACRYPT_WORKERS", workers, 1);
+            SCOPED_TRACE("workers " + std::to_string(workers) +
+                         (outputExists ? ", replacing" : ""));
             long failures = 0;
             for (long succeeding = 0;; ++succeeding) {
                 SCOPED_TRACE("large allocations before the failure: " + std::to_string(succeeding));
@@ -109,9 +109,10 @@ TEST(AllocationFailure, EachLargeAllocationOfAJobFailingInTurnFailsTheJobCleanly
                 jobs::JobResult result;
                 {
                     const FailingAfter failing(succeeding);
-                    result = jobs::encryptFile(jobs::FileJob{(scene.folder / "in").string(),
-                                                             (scene.folder / "out").string(), kKey},
-                                               events);
+                    jobs::FileJob job{(scene.folder / "in").string(),
+                                      (scene.folder / "out").string(), kKey};
+                    job.settings.workers = workers;
+                    result = jobs::encryptFile(job, events);
                 }
                 EXPECT_TRUE(scene.folder.temporaryFiles().empty());
                 if (result.outcome == jobs::Outcome::done) {
@@ -130,10 +131,9 @@ TEST(AllocationFailure, EachLargeAllocationOfAJobFailingInTurnFailsTheJobCleanly
                 ASSERT_LT(failures, 20) << "the job never got its memory";
             }
             // The chunk buffer, then one buffer per worker.
-            EXPECT_EQ(failures, 1 + std::stol(workers));
+            EXPECT_EQ(failures, 1 + static_cast<long>(workers));
         }
     }
-    ::unsetenv("IDEACRYPT_WORKERS");
 }
 
 TEST(AllocationFailure, TheDialogueAndTheCommandLineSayTheJobHadNoMemory) {

@@ -72,7 +72,7 @@ TEST(ReadChunk, ShortReadsStillGiveWholeChunksUntilTheEnd) {
     Chunk chunk;
     std::vector<std::size_t> lengths;
     do {
-        ASSERT_TRUE(jobs::readChunk(input, chunk));
+        ASSERT_EQ(jobs::readChunk(input, chunk), 0);
         lengths.push_back(chunk.length);
     } while (!jobs::isLastChunk(chunk));
     std::fclose(input);
@@ -83,9 +83,9 @@ TEST(ReadChunk, AnInputOfWholeChunksEndsWithAnEmptyOne) {
     Source source{jobs_test::patternBytes(kChunkBytes, 2), 0, kChunkBytes};
     std::FILE* input = openSource(source);
     Chunk chunk;
-    ASSERT_TRUE(jobs::readChunk(input, chunk));
+    ASSERT_EQ(jobs::readChunk(input, chunk), 0);
     EXPECT_FALSE(jobs::isLastChunk(chunk));
-    ASSERT_TRUE(jobs::readChunk(input, chunk));
+    ASSERT_EQ(jobs::readChunk(input, chunk), 0);
     EXPECT_EQ(chunk.length, 0u);
     std::fclose(input);
 }
@@ -94,9 +94,9 @@ TEST(ReadChunk, AReadErrorPartWayIsReported) {
     Source source{jobs_test::patternBytes(3 * kChunkBytes, 3), 0, 65536, kChunkBytes + 100};
     std::FILE* input = openSource(source);
     Chunk chunk;
-    ASSERT_TRUE(jobs::readChunk(input, chunk));
+    ASSERT_EQ(jobs::readChunk(input, chunk), 0);
     EXPECT_EQ(chunk.length, kChunkBytes);
-    EXPECT_FALSE(jobs::readChunk(input, chunk));
+    EXPECT_NE(jobs::readChunk(input, chunk), 0);
     std::fclose(input);
 }
 
@@ -110,12 +110,12 @@ TEST(TransformAndWrite, OneWriteCallPerChunkAndZeroFill) {
     Chunk chunk;
     std::copy_n(input.begin(), kChunkBytes, chunk.bytes.begin());
     chunk.length = kChunkBytes;
-    ASSERT_TRUE(jobs::transformAndWrite(chunk, table, output));
+    ASSERT_EQ(jobs::transformAndWrite(chunk, table, output), 0);
     EXPECT_EQ(sink.writes, 1);
     std::fill(chunk.bytes.begin(), chunk.bytes.end(), std::uint8_t{0xAA});  // stale bytes
     std::copy(input.begin() + kChunkBytes, input.end(), chunk.bytes.begin());
     chunk.length = 13;
-    ASSERT_TRUE(jobs::transformAndWrite(chunk, table, output));
+    ASSERT_EQ(jobs::transformAndWrite(chunk, table, output), 0);
     EXPECT_EQ(sink.writes, 2);
     std::fclose(output);
     EXPECT_EQ(sink.bytes, jobs_test::transformByBlocks(input, table));
@@ -125,7 +125,7 @@ TEST(TransformAndWrite, AnEmptyChunkWritesNothing) {
     Sink sink;
     std::FILE* output = openSink(sink);
     Chunk chunk;
-    ASSERT_TRUE(jobs::transformAndWrite(chunk, idea::SubkeyTable{}, output));
+    ASSERT_EQ(jobs::transformAndWrite(chunk, idea::SubkeyTable{}, output), 0);
     std::fclose(output);
     EXPECT_EQ(sink.writes, 0);
 }
@@ -135,7 +135,7 @@ TEST(TransformAndWrite, AFailedWriteIsReported) {
     std::FILE* output = openSink(sink);
     Chunk chunk;
     chunk.length = 100;
-    EXPECT_FALSE(jobs::transformAndWrite(chunk, idea::SubkeyTable{}, output));
+    EXPECT_NE(jobs::transformAndWrite(chunk, idea::SubkeyTable{}, output), 0);
     std::fclose(output);
 }
 

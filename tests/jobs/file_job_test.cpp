@@ -1,255 +1,34 @@
-// encryptFile and decryptFile run in process on real files in a scratch folder, through
-// the dialogue's job runner on string streams (so the texts are checked too), and on
-// their own with recorded events.
+// encryptFile and decryptFile run in process on real files in a scratch folder. Each test
+// looks at what a job returns, what it told its events and in which order, and the files
+// it leaves; what the dialogue or the command line make of that is their tests' business.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <optional>
-#include <sstream>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "console/job_dialogue.h"
 #include "jobs/file_job.h"
 #include "scratch.h"
-#include "terminal/messages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using jobs::Outcome;
+using jobs::OutputFailure;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
 const idea::Key kKey{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
                      0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
-
-constexpr auto kEncrypt = jobs::Direction::encrypt;
-constexpr auto kDecrypt = jobs::Direction::decrypt;
-
-// Runs one job as the dialogue does after "y", with `typed` as console input; returns what
-// it wrote to the console.
-std::string run(jobs::Direction direction, const fs::path& input, const fs::path& output,
-                const std::string& typed = "") {
-    std::istringstream in(typed);
-    std::ostringstream out;
-    terminal::Console console{in, out};
-    console::runJobWithReport(console, jobs::FileJob{input.string(), output.string(), kKey},
-                              direction);
-    return out.str();
-}
-
-std::string text(std::string_view windows1251) {
-    return terminal::toConsole(windows1251);
-}
-
-std::string listing(const idea::SubkeyTable& table) {
-    std::istringstream in;
-    std::ostringstream out;
-    terminal::Console console{in, out};
-    console::showSubkeys(console, table);
-    return out.str();
-}
-
-std::string question(const fs::path& output, bool encrypting) {
-    return text(std::string(terminal::msg::kOutputExists) + output.string()) +
-           (encrypting ? "\n" : "") + text(terminal::msg::kOverwrite);
-}
-
-std::string failure(std::string_view message, const fs::path& name) {
-    return text(std::string(message) + name.string() + "\n");
-}
-
-class FileJob : public ::testing::Test {
-  protected:
-    jobs_test::ScratchFolder folder;
-    const std::string encryptListing = listing(idea::encryptionTable(kKey));
-    const std::string decryptListing = listing(idea::decryptionTable(kKey));
-    const std::string done = text(terminal::msg::kDone);
-};
-
-TEST_F(FileJob, EveryLengthEncryptsBlockByBlockAndDecryptsBack) {
-    constexpr std::size_t kMiB = std::size_t{1} << 20;
-    for (const std::size_t length :
-         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
-          std::size_t{4096 + 5}, kMiB - 1, kMiB, kMiB + 3, 3 * kMiB + 5}) {
-        SCOPED_TRACE(length);
-        const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
-        writeFile(folder / "plain", plain);
-        EXPECT_EQ(run(kEncrypt, folder / "plain", folder / "cipher"), encryptListing + done);
-        const Bytes cipher = readFile(folder / "cipher");
-        EXPECT_EQ(cipher.size(), (length + 7) / 8 * 8);
-        EXPECT_EQ(cipher, jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
-        fs::remove(folder / "back");
-        EXPECT_EQ(run(kDecrypt, folder / "cipher", folder / "back"), decryptListing + done);
-        EXPECT_EQ(readFile(folder / "back"), jobs_test::withZeroFill(plain));
-        fs::remove(folder / "cipher");
-    }
-    EXPECT_TRUE(folder.temporaryFiles().empty());
-}
-
-TEST_F(FileJob, AnythingButYLeavesTheOutputAndItsTimesAlone) {
-    const Bytes old = jobs_test::patternBytes(100, 9);
-    writeFile(folder / "in", jobs_test::patternBytes(40, 1));
-    for (const std::string typed : {"n", "Y", "", " \n", "N y"}) {
-        SCOPED_TRACE("answer: \"" + typed + "\"");
-        writeFile(folder / "out", old);
-        const auto past = fs::file_time_type::clock::now() - std::chrono::hours(50);
-        fs::last_write_time(folder / "out", past);
-        EXPECT_EQ(run(kEncrypt, folder / "in", folder / "out", typed),
-                  encryptListing + question(folder / "out", true));
-        EXPECT_EQ(run(kDecrypt, folder / "in", folder / "out", typed),
-                  decryptListing + question(folder / "out", false));
-        EXPECT_EQ(readFile(folder / "out"), old);
-        EXPECT_EQ(fs::last_write_time(folder / "out"), past);
-    }
-    EXPECT_TRUE(folder.temporaryFiles().empty());
-}
-
-TEST_F(FileJob, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
-    writeFile(folder / "in", jobs_test::patternBytes(30, 1));
-    writeFile(folder / "old", Bytes(5, 1));
-    fs::permissions(folder / "old", fs::perms(0741));
-    EXPECT_EQ(run(kEncrypt, folder / "in", folder / "old", "y"),
-              encryptListing + question(folder / "old", true) + done);
-    EXPECT_EQ(static_cast<unsigned>(fs::status(folder / "old").permissions()), 0741u);
-
-    const mode_t previous = ::umask(027);
-    EXPECT_EQ(run(kEncrypt, folder / "in", folder / "new"), encryptListing + done);
-    ::umask(previous);
-    EXPECT_EQ(static_cast<unsigned>(fs::status(folder / "new").permissions()), 0640u);
-    EXPECT_EQ(readFile(folder / "old"), readFile(folder / "new"));
-}
-
-TEST_F(FileJob, TheSameNameReplacesTheInputWithoutAQuestion) {
-    const Bytes plain = jobs_test::patternBytes(3 * (1 << 20) + 1, 5);
-    writeFile(folder / "data", plain);
-    EXPECT_EQ(run(kEncrypt, folder / "data", folder / "data"), encryptListing + done);
-    EXPECT_EQ(readFile(folder / "data"),
-              jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
-}
-
-TEST_F(FileJob, AHardLinkToTheInputIsAnotherNameAndYesIsSafe) {
-    const Bytes plain = jobs_test::patternBytes(1000, 6);
-    writeFile(folder / "data", plain);
-    fs::create_hard_link(folder / "data", folder / "alias");
-    EXPECT_EQ(run(kEncrypt, folder / "data", folder / "alias", "y"),
-              encryptListing + question(folder / "alias", true) + done);
-    EXPECT_EQ(readFile(folder / "alias"),
-              jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
-    EXPECT_EQ(readFile(folder / "data"), plain);
-}
-
-TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
-    const Bytes plain = jobs_test::patternBytes(20, 7);
-    const Bytes expected = jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
-    writeFile(folder / "in", plain);
-    fs::create_directory(folder / "sub");
-    writeFile(folder / "sub" / "real", Bytes(3, 3));
-    fs::create_symlink("sub/middle", folder / "first");
-    fs::create_symlink("real", folder / "sub" / "middle");  // relative to sub/
-    EXPECT_EQ(run(kEncrypt, folder / "in", folder / "first", "y"),
-              encryptListing + question(folder / "first", true) + done);
-    EXPECT_EQ(readFile(folder / "sub" / "real"), expected);
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "first")));
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "sub" / "middle")));
-
-    // A link to a file not yet made: no question, the file is made where the link points.
-    fs::create_symlink("made-later", folder / "dangling");
-    EXPECT_EQ(run(kEncrypt, folder / "in", folder / "dangling"), encryptListing + done);
-    EXPECT_EQ(readFile(folder / "made-later"), expected);
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "dangling")));
-}
-
-TEST_F(FileJob, AMissingInputOrADirectoryIsReportedBeforeAnythingElse) {
-    fs::create_directory(folder / "dir");
-    EXPECT_EQ(run(kEncrypt, folder / "none", folder / "out"),
-              failure(terminal::msg::kInputNotFound, folder / "none"));
-    EXPECT_EQ(run(kDecrypt, folder / "dir", folder / "out"),
-              failure(terminal::msg::kInputNotFound, folder / "dir"));
-    EXPECT_FALSE(fs::exists(folder / "out"));
-}
-
-TEST_F(FileJob, AnInputThatCannotBeReadStopsBeforeTheListing) {
-    // Opening works, reading fails (address 0 of this process is not mapped), root or not.
-    std::FILE* probe = std::fopen("/proc/self/mem", "rb");
-    ASSERT_NE(probe, nullptr);
-    char byte;
-    ASSERT_EQ(std::fread(&byte, 1, 1, probe), 0u);
-    ASSERT_TRUE(std::ferror(probe));
-    std::fclose(probe);
-
-    writeFile(folder / "out", Bytes(9, 9));
-    EXPECT_EQ(run(kEncrypt, "/proc/self/mem", folder / "out", "y"),
-              failure(terminal::msg::kInputNotRead, "/proc/self/mem"));
-    EXPECT_EQ(readFile(folder / "out"), Bytes(9, 9));
-}
-
-TEST_F(FileJob, AnOutputThatCannotBeMadeIsReportedAndLeavesNothing) {
-    writeFile(folder / "in", jobs_test::patternBytes(20, 7));
-    fs::create_directory(folder / "dir");
-    writeFile(folder / "dir" / "inside", Bytes(1, 1));
-    for (const fs::path& output :
-         {folder / "dir", folder / "missing" / "out", folder / "in" / "out"}) {
-        SCOPED_TRACE(output);
-        EXPECT_EQ(run(kEncrypt, folder / "in", output),
-                  encryptListing + failure(terminal::msg::kOutputNotWritten, output));
-    }
-    EXPECT_EQ(readFile(folder / "dir" / "inside"), Bytes(1, 1));
-    EXPECT_FALSE(fs::exists(folder / "missing"));
-    EXPECT_TRUE(folder.temporaryFiles().empty());
-}
-
-TEST_F(FileJob, APipeAsOutputIsWrittenDirectly) {
-    const Bytes plain = jobs_test::patternBytes((1 << 20) * 2 + 3, 8);
-    writeFile(folder / "in", plain);
-    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-    Bytes received;
-    std::thread reader([&] { received = readFile(folder / "pipe"); });
-    const std::string shown = run(kEncrypt, folder / "in", folder / "pipe", "y");
-    // Should the job not have opened the pipe, this lets the reader see its end.
-    const int unblock = ::open((folder / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
-    if (unblock >= 0) {
-        ::close(unblock);
-    }
-    reader.join();
-    EXPECT_EQ(shown, encryptListing + question(folder / "pipe", true) + done);
-    EXPECT_EQ(received, jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
-    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
-}
-
-TEST_F(FileJob, APipeWhoseReaderGoesAwayIsAFailedWriteNotTheEnd) {
-    // Like a full disk: reported, and the program goes on (no SIGPIPE ends it).
-    writeFile(folder / "in", jobs_test::patternBytes(3 * (1 << 20), 8));
-    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-    std::thread reader([&] {
-        const int fd = ::open((folder / "pipe").c_str(), O_RDONLY);
-        if (fd >= 0) {
-            ::close(fd);  // gone without reading a byte
-        }
-    });
-    const std::string shown = run(kEncrypt, folder / "in", folder / "pipe", "y");
-    reader.join();
-    EXPECT_EQ(shown, encryptListing + question(folder / "pipe", true) +
-                         failure(terminal::msg::kOutputNotWritten, folder / "pipe"));
-    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
-}
-
-TEST_F(FileJob, ALongNameStillGetsATemporaryFileBesideIt) {
-    const std::string name(250, 'n');
-    writeFile(folder / "in", jobs_test::patternBytes(20, 7));
-    writeFile(folder / name, Bytes(2, 2));
-    EXPECT_EQ(run(kEncrypt, folder / "in", folder / name, "y"),
-              encryptListing + question(folder / name, true) + done);
-    EXPECT_EQ(readFile(folder / name),
-              jobs_test::transformByBlocks(readFile(folder / "in"), idea::encryptionTable(kKey)));
-}
-
-// --- The job on its own: what it asks, in which order, and what it returns ---------------
+constexpr std::uint64_t kMiB = 1 << 20;
 
 // Records every event; answers the question with `replace` and asks to stop after
 // `stopAfterChunks` progress reports (never when negative).
@@ -257,15 +36,20 @@ class RecordedEvents final : public jobs::JobEvents {
   public:
     bool replace = true;
     int stopAfterChunks = -1;
+    // "table", "question" and "progress" in the order they came, a run of progress reports
+    // as one.
     std::vector<std::string> events;
+    // The output's name as each question gave it.
+    std::vector<std::string> askedAbout;
     std::vector<std::uint64_t> progressDone;
 
     void tableReady(const idea::SubkeyTable& table) override {
         events.push_back("table");
         table_ = table;
     }
-    bool mayReplaceOutput(const platform::OutputFile&) override {
+    bool mayReplaceOutput(const platform::OutputFile& output) override {
         events.push_back("question");
+        askedAbout.push_back(output.name());
         return replace;
     }
     bool progress(std::uint64_t done, std::uint64_t total) override {
@@ -284,164 +68,414 @@ class RecordedEvents final : public jobs::JobEvents {
     std::uint64_t total_ = 0;
 };
 
-jobs::JobResult runAlone(jobs::JobFunction job, const fs::path& input, const fs::path& output,
-                         RecordedEvents& events) {
-    return job(jobs::FileJob{input.string(), output.string(), kKey}, events);
+RecordedEvents declining() {
+    RecordedEvents events;
+    events.replace = false;
+    return events;
 }
 
-TEST_F(FileJob, OnItsOwnAJobTellsItsStepsInOrderAndReturnsHowItEnded) {
-    constexpr std::uint64_t kMiB = 1 << 20;
-    const Bytes plain = jobs_test::patternBytes(2 * kMiB + 5, 3);
-    writeFile(folder / "in", plain);
-    writeFile(folder / "old", Bytes(4, 4));
-    fs::create_directory(folder / "dir");
+RecordedEvents stoppingAfter(int chunks) {
+    RecordedEvents events;
+    events.stopAfterChunks = chunks;
+    return events;
+}
 
+// How a job ended and what it told on the way, as one value, so that a failed comparison
+// shows all of it.
+struct Told {
+    Outcome outcome;
+    OutputFailure failure;
+    int error;
+    std::vector<std::string> events;
+    bool operator==(const Told&) const = default;
+};
+
+const char* nameOf(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::done:
+            return "done";
+        case Outcome::inputMissing:
+            return "inputMissing";
+        case Outcome::inputNotOpened:
+            return "inputNotOpened";
+        case Outcome::inputUnreadable:
+            return "inputUnreadable";
+        case Outcome::outputNotWritten:
+            return "outputNotWritten";
+        case Outcome::declined:
+            return "declined";
+        case Outcome::interrupted:
+            return "interrupted";
+        case Outcome::outOfMemory:
+            return "outOfMemory";
+    }
+    return "?";
+}
+
+const char* nameOf(OutputFailure failure) {
+    switch (failure) {
+        case OutputFailure::none:
+            return "none";
+        case OutputFailure::notCreated:
+            return "notCreated";
+        case OutputFailure::notWritten:
+            return "notWritten";
+        case OutputFailure::notReplaced:
+            return "notReplaced";
+        case OutputFailure::foreignLink:
+            return "foreignLink";
+        case OutputFailure::targetChanged:
+            return "targetChanged";
+    }
+    return "?";
+}
+
+void PrintTo(const Told& told, std::ostream* out) {
+    *out << nameOf(told.outcome) << "/" << nameOf(told.failure) << "/error " << told.error << ":";
+    for (const auto& event : told.events) {
+        *out << " " << event;
+    }
+}
+
+// What a complete job tells: the table, the question where one is due, the progress.
+const Told kDoneWithoutQuestion{Outcome::done, OutputFailure::none, 0, {"table", "progress"}};
+const Told kDoneAfterQuestion{
+    Outcome::done, OutputFailure::none, 0, {"table", "question", "progress"}};
+
+// One job run in process: its events and its result.
+struct JobRun {
+    RecordedEvents events;
+    jobs::JobResult result;
+
+    Told told() const {
+        return {result.outcome, result.outputFailure, result.error, events.events};
+    }
+};
+
+JobRun run(jobs::JobFunction job, const fs::path& input, const fs::path& output,
+           RecordedEvents events = {}, unsigned workers = 1) {
+    jobs::FileJob fileJob{input.string(), output.string(), kKey};
+    fileJob.settings.workers = workers;
+    JobRun ran{std::move(events), {}};
+    ran.result = job(fileJob, ran.events);
+    return ran;
+}
+
+Bytes encrypted(const Bytes& plain) {
+    return jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
+}
+
+class FileJob : public ::testing::Test {
+  protected:
+    jobs_test::ScratchFolder folder;
+};
+
+TEST_F(FileJob, EveryLengthEncryptsBlockByBlockAndDecryptsBack) {
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+          std::size_t{4096 + 5}, kMiB - 1, kMiB, kMiB + 3, 3 * kMiB + 5}) {
+        SCOPED_TRACE(length);
+        const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
+        writeFile(folder / "plain", plain);
+        const JobRun encryption = run(jobs::encryptFile, folder / "plain", folder / "cipher");
+        EXPECT_EQ(encryption.told(), kDoneWithoutQuestion);
+        EXPECT_EQ(encryption.events.table().subkey, idea::encryptionTable(kKey).subkey);
+        ASSERT_FALSE(encryption.events.progressDone.empty());
+        EXPECT_EQ(encryption.events.progressDone.back(), length);
+        EXPECT_EQ(encryption.events.total(), length);
+        const Bytes cipher = readFile(folder / "cipher");
+        EXPECT_EQ(cipher.size(), (length + 7) / 8 * 8);
+        EXPECT_EQ(cipher, encrypted(plain));
+
+        fs::remove(folder / "back");
+        const JobRun decryption = run(jobs::decryptFile, folder / "cipher", folder / "back");
+        EXPECT_EQ(decryption.told(), kDoneWithoutQuestion);
+        EXPECT_EQ(decryption.events.table().subkey, idea::decryptionTable(kKey).subkey);
+        EXPECT_EQ(decryption.events.total(), cipher.size());
+        EXPECT_EQ(readFile(folder / "back"), jobs_test::withZeroFill(plain));
+        fs::remove(folder / "cipher");
+    }
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, ADeclinedQuestionLeavesTheOutputAndItsTimesAlone) {
+    const Bytes old = jobs_test::patternBytes(100, 9);
+    writeFile(folder / "in", jobs_test::patternBytes(40, 1));
+    writeFile(folder / "out", old);
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(50);
+    fs::last_write_time(folder / "out", past);
+    for (const jobs::JobFunction job : {jobs::encryptFile, jobs::decryptFile}) {
+        const JobRun declined = run(job, folder / "in", folder / "out", declining());
+        EXPECT_EQ(declined.told(),
+                  (Told{Outcome::declined, OutputFailure::none, 0, {"table", "question"}}));
+        EXPECT_EQ(declined.events.askedAbout, std::vector<std::string>{(folder / "out").string()});
+        EXPECT_EQ(readFile(folder / "out"), old);
+        EXPECT_EQ(fs::last_write_time(folder / "out"), past);
+    }
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
+    writeFile(folder / "in", jobs_test::patternBytes(30, 1));
+    writeFile(folder / "old", Bytes(5, 1));
+    fs::permissions(folder / "old", fs::perms(0741));
+    const JobRun replacing = run(jobs::encryptFile, folder / "in", folder / "old");
+    EXPECT_EQ(replacing.told(), kDoneAfterQuestion);
+    EXPECT_EQ(replacing.events.askedAbout, std::vector<std::string>{(folder / "old").string()});
+    EXPECT_EQ(static_cast<unsigned>(fs::status(folder / "old").permissions()), 0741u);
+
+    const mode_t previous = ::umask(027);
+    const JobRun making = run(jobs::encryptFile, folder / "in", folder / "new");
+    ::umask(previous);
+    EXPECT_EQ(making.told(), kDoneWithoutQuestion);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(folder / "new").permissions()), 0640u);
+    EXPECT_EQ(readFile(folder / "old"), readFile(folder / "new"));
+    EXPECT_EQ(readFile(folder / "new"), encrypted(readFile(folder / "in")));
+}
+
+TEST_F(FileJob, TheSameNameReplacesTheInputWithoutAQuestion) {
+    const Bytes plain = jobs_test::patternBytes(3 * kMiB + 1, 5);
+    writeFile(folder / "data", plain);
+    EXPECT_EQ(run(jobs::encryptFile, folder / "data", folder / "data").told(),
+              kDoneWithoutQuestion);
+    EXPECT_EQ(readFile(folder / "data"), encrypted(plain));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, AHardLinkToTheInputIsAnotherNameAndYesIsSafe) {
+    const Bytes plain = jobs_test::patternBytes(1000, 6);
+    writeFile(folder / "data", plain);
+    fs::create_hard_link(folder / "data", folder / "alias");
+    const JobRun ran = run(jobs::encryptFile, folder / "data", folder / "alias");
+    EXPECT_EQ(ran.told(), kDoneAfterQuestion);
+    EXPECT_EQ(ran.events.askedAbout, std::vector<std::string>{(folder / "alias").string()});
+    EXPECT_EQ(readFile(folder / "alias"), encrypted(plain));
+    EXPECT_EQ(readFile(folder / "data"), plain);
+}
+
+TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
+    const Bytes plain = jobs_test::patternBytes(20, 7);
+    writeFile(folder / "in", plain);
+    fs::create_directory(folder / "sub");
+    writeFile(folder / "sub" / "real", Bytes(3, 3));
+    fs::create_symlink("sub/middle", folder / "first");
+    fs::create_symlink("real", folder / "sub" / "middle");  // relative to sub/
+    const JobRun throughLinks = run(jobs::encryptFile, folder / "in", folder / "first");
+    EXPECT_EQ(throughLinks.told(), kDoneAfterQuestion);
+    // The question is about the name as given, not where it leads.
+    EXPECT_EQ(throughLinks.events.askedAbout,
+              std::vector<std::string>{(folder / "first").string()});
+    EXPECT_EQ(readFile(folder / "sub" / "real"), encrypted(plain));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "first")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "sub" / "middle")));
+
+    // A link to a file not yet made: no question, the file is made where the link points.
+    fs::create_symlink("made-later", folder / "dangling");
+    EXPECT_EQ(run(jobs::encryptFile, folder / "in", folder / "dangling").told(),
+              kDoneWithoutQuestion);
+    EXPECT_EQ(readFile(folder / "made-later"), encrypted(plain));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "dangling")));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, AMissingInputOrADirectoryIsReportedBeforeAnythingElse) {
+    fs::create_directory(folder / "dir");
+    EXPECT_EQ(run(jobs::encryptFile, folder / "none", folder / "out").told(),
+              (Told{Outcome::inputMissing, OutputFailure::none, ENOENT, {}}));
+    EXPECT_EQ(run(jobs::decryptFile, folder / "dir", folder / "out").told(),
+              (Told{Outcome::inputMissing, OutputFailure::none, EISDIR, {}}));
+    EXPECT_FALSE(fs::exists(folder / "out"));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, AnInputThatCannotBeReadStopsBeforeTheTable) {
+    // Opening works, reading fails (address 0 of this process is not mapped), root or not.
+    std::FILE* probe = std::fopen("/proc/self/mem", "rb");
+    ASSERT_NE(probe, nullptr);
+    char byte;
+    ASSERT_EQ(std::fread(&byte, 1, 1, probe), 0u);
+    ASSERT_TRUE(std::ferror(probe));
+    std::fclose(probe);
+
+    writeFile(folder / "out", Bytes(9, 9));
+    EXPECT_EQ(run(jobs::encryptFile, "/proc/self/mem", folder / "out").told(),
+              (Told{Outcome::inputUnreadable, OutputFailure::none, EIO, {}}));
+    EXPECT_EQ(readFile(folder / "out"), Bytes(9, 9));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, AnOutputThatCannotBeMadeIsReportedAndLeavesNothing) {
+    writeFile(folder / "in", jobs_test::patternBytes(20, 7));
+    fs::create_directory(folder / "dir");
+    writeFile(folder / "dir" / "inside", Bytes(1, 1));
+    struct Case {
+        fs::path output;
+        int error;
+    };
+    for (const Case& c : {Case{folder / "dir", EISDIR}, Case{folder / "missing" / "out", ENOENT},
+                          Case{folder / "in" / "out", ENOTDIR}}) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(run(jobs::encryptFile, folder / "in", c.output).told(),
+                  (Told{Outcome::outputNotWritten, OutputFailure::notCreated, c.error, {"table"}}));
+    }
+    EXPECT_EQ(readFile(folder / "dir" / "inside"), Bytes(1, 1));
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, APipeAsOutputIsWrittenDirectly) {
+    const Bytes plain = jobs_test::patternBytes(kMiB * 2 + 3, 8);
+    writeFile(folder / "in", plain);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    Bytes received;
+    std::thread reader([&] { received = readFile(folder / "pipe"); });
+    const JobRun ran = run(jobs::encryptFile, folder / "in", folder / "pipe");
+    // Should the job not have opened the pipe, this lets the reader see its end.
+    const int unblock = ::open((folder / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) {
+        ::close(unblock);
+    }
+    reader.join();
+    EXPECT_EQ(ran.told(), kDoneAfterQuestion);
+    EXPECT_EQ(ran.events.askedAbout, std::vector<std::string>{(folder / "pipe").string()});
+    EXPECT_EQ(received, encrypted(plain));
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, APipeWhoseReaderGoesAwayIsAFailedWriteNotTheEnd) {
+    // Like a full disk: a result, and the process goes on (no SIGPIPE ends it). A chunk is
+    // larger than a pipe holds, so the first write cannot complete.
+    writeFile(folder / "in", jobs_test::patternBytes(3 * kMiB, 8));
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::thread reader([&] {
+        const int fd = ::open((folder / "pipe").c_str(), O_RDONLY);
+        if (fd >= 0) {
+            ::close(fd);  // gone without reading a byte
+        }
+    });
+    const JobRun ran = run(jobs::encryptFile, folder / "in", folder / "pipe");
+    reader.join();
+    EXPECT_EQ(
+        ran.told(),
+        (Told{Outcome::outputNotWritten, OutputFailure::notWritten, EPIPE, {"table", "question"}}));
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+TEST_F(FileJob, ALongNameStillGetsATemporaryFileBesideIt) {
+    const std::string name(250, 'n');
+    writeFile(folder / "in", jobs_test::patternBytes(20, 7));
+    writeFile(folder / name, Bytes(2, 2));
+    const JobRun ran = run(jobs::encryptFile, folder / "in", folder / name);
+    EXPECT_EQ(ran.told(), kDoneAfterQuestion);
+    EXPECT_EQ(ran.events.askedAbout, std::vector<std::string>{(folder / name).string()});
+    EXPECT_EQ(readFile(folder / name), encrypted(readFile(folder / "in")));
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+// --- What a job tells, in which order, and what it returns ----------------------------------
+
+TEST_F(FileJob, AJobTellsItsStepsInOrderAndReturnsHowItEnded) {
+    // Each case in a folder of its own, made the same way: "in" (two chunks and a bit),
+    // "old" (an existing output) and "dir"; nothing a case leaves reaches another.
+    const auto prepare = [](const jobs_test::ScratchFolder& caseFolder) {
+        writeFile(caseFolder / "in", jobs_test::patternBytes(2 * kMiB + 5, 3));
+        writeFile(caseFolder / "old", Bytes(4, 4));
+        fs::create_directory(caseFolder / "dir");
+    };
     struct Case {
         const char* what;
         jobs::JobFunction job;
-        fs::path input, output;
+        const char* input;
+        const char* output;
         bool replace;
-        jobs::Outcome outcome;
-        jobs::OutputFailure failure;
-        std::vector<std::string> events;
+        Told told;
     };
     const std::vector<Case> cases = {
-        {"new output",
-         jobs::encryptFile,
-         folder / "in",
-         folder / "new",
-         true,
-         jobs::Outcome::done,
-         jobs::OutputFailure::none,
-         {"table", "progress"}},
-        {"existing output, yes",
-         jobs::decryptFile,
-         folder / "in",
-         folder / "old",
-         true,
-         jobs::Outcome::done,
-         jobs::OutputFailure::none,
-         {"table", "question", "progress"}},
+        {"new output", jobs::encryptFile, "in", "new", true, kDoneWithoutQuestion},
+        {"existing output, yes", jobs::decryptFile, "in", "old", true, kDoneAfterQuestion},
         {"existing output, no",
          jobs::encryptFile,
-         folder / "in",
-         folder / "new",
+         "in",
+         "old",
          false,
-         jobs::Outcome::declined,
-         jobs::OutputFailure::none,
-         {"table", "question"}},
+         {Outcome::declined, OutputFailure::none, 0, {"table", "question"}}},
         {"missing input",
          jobs::encryptFile,
-         folder / "none",
-         folder / "x",
+         "none",
+         "x",
          true,
-         jobs::Outcome::inputMissing,
-         jobs::OutputFailure::none,
-         {}},
+         {Outcome::inputMissing, OutputFailure::none, ENOENT, {}}},
         {"folder as output",
          jobs::encryptFile,
-         folder / "in",
-         folder / "dir",
+         "in",
+         "dir",
          true,
-         jobs::Outcome::outputNotWritten,
-         jobs::OutputFailure::notCreated,
-         {"table"}},
+         {Outcome::outputNotWritten, OutputFailure::notCreated, EISDIR, {"table"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const jobs_test::ScratchFolder caseFolder;
+        prepare(caseFolder);
         RecordedEvents events;
         events.replace = c.replace;
-        const jobs::JobResult result = runAlone(c.job, c.input, c.output, events);
-        EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_EQ(result.outputFailure, c.failure);
-        EXPECT_EQ(result.error != 0,
-                  c.outcome != jobs::Outcome::done && c.outcome != jobs::Outcome::declined);
-        EXPECT_EQ(events.events, c.events);
+        EXPECT_EQ(run(c.job, caseFolder / c.input, caseFolder / c.output, events).told(), c.told);
+        EXPECT_TRUE(caseFolder.temporaryFiles().empty());
     }
 
     // The table handed out is the one the job used; progress counts the input's bytes.
-    RecordedEvents events;
-    ASSERT_EQ(runAlone(jobs::decryptFile, folder / "in", folder / "back", events).outcome,
-              jobs::Outcome::done);
-    EXPECT_EQ(events.table().subkey, idea::decryptionTable(kKey).subkey);
-    EXPECT_EQ(events.progressDone, (std::vector<std::uint64_t>{kMiB, 2 * kMiB, 2 * kMiB + 5}));
-    EXPECT_EQ(events.total(), plain.size());
+    prepare(folder);
+    const JobRun ran = run(jobs::decryptFile, folder / "in", folder / "back");
+    ASSERT_EQ(ran.result.outcome, Outcome::done);
+    EXPECT_EQ(ran.events.table().subkey, idea::decryptionTable(kKey).subkey);
+    EXPECT_EQ(ran.events.progressDone, (std::vector<std::uint64_t>{kMiB, 2 * kMiB, 2 * kMiB + 5}));
+    EXPECT_EQ(ran.events.total(), 2 * kMiB + 5);
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 
 TEST_F(FileJob, AJobStoppedThroughItsProgressLeavesTheTargetAndNoTemporaryFile) {
     const Bytes old = jobs_test::patternBytes(10, 1);
-    writeFile(folder / "in", jobs_test::patternBytes(3 * (1 << 20), 2));
+    writeFile(folder / "in", jobs_test::patternBytes(3 * kMiB, 2));
     writeFile(folder / "old", old);
-    RecordedEvents events;
-    events.stopAfterChunks = 2;
-    const jobs::JobResult result =
-        runAlone(jobs::encryptFile, folder / "in", folder / "old", events);
-    EXPECT_EQ(result.outcome, jobs::Outcome::interrupted);
-    EXPECT_EQ(events.progressDone.size(), 2u);
+    const JobRun stopped = run(jobs::encryptFile, folder / "in", folder / "old", stoppingAfter(2));
+    EXPECT_EQ(
+        stopped.told(),
+        (Told{Outcome::interrupted, OutputFailure::none, 0, {"table", "question", "progress"}}));
+    EXPECT_EQ(stopped.events.progressDone, (std::vector<std::uint64_t>{kMiB, 2 * kMiB}));
     EXPECT_EQ(readFile(folder / "old"), old);
     EXPECT_TRUE(folder.temporaryFiles().empty());
 
     // Stopped while making a new file: nothing is left of it.
-    RecordedEvents again;
-    again.stopAfterChunks = 1;
-    EXPECT_EQ(runAlone(jobs::encryptFile, folder / "in", folder / "fresh", again).outcome,
-              jobs::Outcome::interrupted);
+    EXPECT_EQ(
+        run(jobs::encryptFile, folder / "in", folder / "fresh", stoppingAfter(1)).result.outcome,
+        Outcome::interrupted);
     EXPECT_FALSE(fs::exists(folder / "fresh"));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 
 // --- Several workers: the same file, the same reports, the same promises ---------------
 
-// Chooses the number of workers for the jobs run while it lives.
-class WorkersSetting {
-  public:
-    explicit WorkersSetting(unsigned workers) {
-        if (const char* before = std::getenv(kVariable)) {
-            previous_ = before;
-        }
-        ::setenv(kVariable, std::to_string(workers).c_str(), 1);
-    }
-    ~WorkersSetting() {
-        if (previous_) {
-            ::setenv(kVariable, previous_->c_str(), 1);
-        } else {
-            ::unsetenv(kVariable);
-        }
-    }
-    WorkersSetting(const WorkersSetting&) = delete;
-    WorkersSetting& operator=(const WorkersSetting&) = delete;
-
-  private:
-    static constexpr const char* kVariable = "IDEACRYPT_WORKERS";
-    std::optional<std::string> previous_;
-};
-
 TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
-    constexpr std::uint64_t kMiB = 1 << 20;
-    const auto table = idea::encryptionTable(kKey);
     for (const std::uint64_t length : {kMiB + 1, 2 * kMiB, 2 * kMiB + 7, 4 * kMiB + 9}) {
         const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
         writeFile(folder / "plain", plain);
-        const Bytes expected = jobs_test::transformByBlocks(plain, table);
+        const Bytes expected = encrypted(plain);
         std::vector<std::uint64_t> chunkEnds;
         for (std::uint64_t end = kMiB; end < length + kMiB; end += kMiB) {
             chunkEnds.push_back(std::min(end, length));
         }
         for (const unsigned workers : {1u, 2u, 4u}) {
             SCOPED_TRACE(testing::Message() << length << " bytes, " << workers << " workers");
-            const WorkersSetting setting(workers);
-            RecordedEvents events;
-            ASSERT_EQ(
-                runAlone(jobs::encryptFile, folder / "plain", folder / "cipher", events).outcome,
-                jobs::Outcome::done);
+            const JobRun encryption =
+                run(jobs::encryptFile, folder / "plain", folder / "cipher", {}, workers);
+            EXPECT_EQ(encryption.told(), kDoneWithoutQuestion);
             EXPECT_EQ(readFile(folder / "cipher"), expected);
-            EXPECT_EQ(events.progressDone, chunkEnds);
-            EXPECT_EQ(events.total(), length);
-            RecordedEvents back;
-            ASSERT_EQ(
-                runAlone(jobs::decryptFile, folder / "cipher", folder / "cipher", back).outcome,
-                jobs::Outcome::done);
+            EXPECT_EQ(encryption.events.progressDone, chunkEnds);
+            EXPECT_EQ(encryption.events.total(), length);
+            EXPECT_EQ(
+                run(jobs::decryptFile, folder / "cipher", folder / "cipher", {}, workers).told(),
+                kDoneWithoutQuestion);
             EXPECT_EQ(readFile(folder / "cipher"), jobs_test::withZeroFill(plain));
             fs::remove(folder / "cipher");
         }
@@ -451,16 +485,14 @@ TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
 
 TEST_F(FileJob, AJobStoppedWhileSeveralWorkersWriteLeavesTheTargetAndNoTemporaryFile) {
     const Bytes old = jobs_test::patternBytes(10, 1);
-    writeFile(folder / "in", jobs_test::patternBytes(6 * (1 << 20) + 3, 2));
+    writeFile(folder / "in", jobs_test::patternBytes(6 * kMiB + 3, 2));
     for (const unsigned workers : {2u, 4u}) {
         SCOPED_TRACE(workers);
-        const WorkersSetting setting(workers);
         writeFile(folder / "old", old);
-        RecordedEvents events;
-        events.stopAfterChunks = 2;
-        EXPECT_EQ(runAlone(jobs::encryptFile, folder / "in", folder / "old", events).outcome,
-                  jobs::Outcome::interrupted);
-        EXPECT_EQ(events.progressDone, (std::vector<std::uint64_t>{1 << 20, 2 << 20}));
+        const JobRun stopped =
+            run(jobs::encryptFile, folder / "in", folder / "old", stoppingAfter(2), workers);
+        EXPECT_EQ(stopped.result.outcome, Outcome::interrupted);
+        EXPECT_EQ(stopped.events.progressDone, (std::vector<std::uint64_t>{kMiB, 2 * kMiB}));
         EXPECT_EQ(readFile(folder / "old"), old);
         EXPECT_TRUE(folder.temporaryFiles().empty());
     }
@@ -484,13 +516,13 @@ TEST_F(FileJob, AnInputThatShrinksWhileItIsReadIsReportedAndReplacesNothing) {
     };
     const Bytes old = jobs_test::patternBytes(10, 1);
     writeFile(folder / "old", old);
-    writeFile(folder / "in", jobs_test::patternBytes(4 * (1 << 20), 2));
-    // One worker: the first chunk is reported before the next one is read.
-    const WorkersSetting setting(1);
+    writeFile(folder / "in", jobs_test::patternBytes(4 * kMiB, 2));
+    // One worker (the job's default): the first chunk is reported before the next one is
+    // read.
     ShrinkingEvents events(folder / "in");
     const jobs::JobResult result = jobs::encryptFile(
         jobs::FileJob{(folder / "in").string(), (folder / "old").string(), kKey}, events);
-    EXPECT_EQ(result.outcome, jobs::Outcome::inputUnreadable);
+    EXPECT_EQ(result.outcome, Outcome::inputUnreadable);
     EXPECT_EQ(readFile(folder / "old"), old);
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }

@@ -1,18 +1,34 @@
 #include "platform/files.h"
 #include "platform/output_file.h"
+#include "platform/output_steps.h"
 
 #include <aclapi.h>
 #include <sddl.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "folder_tree.h"
+
 namespace {
+
+using platform::Failure;
+using platform::OutputAccess;
+using platform::OutputKind;
+using platform::OutputStep;
 
 // A fresh directory per test, removed with everything in it afterwards.
 class WindowsFilesTest : public ::testing::Test {
@@ -23,29 +39,11 @@ class WindowsFilesTest : public ::testing::Test {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         directory = std::string(base) + "ideacrypt-files-" + std::to_string(GetCurrentProcessId()) +
                     "-" + test->name();
+        windows_tests::removeTree(directory);  // left by an earlier run of the same process id
         ASSERT_TRUE(CreateDirectoryA(directory.c_str(), nullptr)) << directory;
     }
 
-    void TearDown() override {
-        // The tests make only files and empty directories, one level deep.
-        WIN32_FIND_DATAA entry;
-        const HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = entry.cFileName;
-                if (name == "." || name == "..") {
-                    continue;
-                }
-                const std::string path = directory + "\\" + name;
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (!DeleteFileA(path.c_str())) {
-                    RemoveDirectoryA(path.c_str());
-                }
-            } while (FindNextFileA(search, &entry));
-            FindClose(search);
-        }
-        RemoveDirectoryA(directory.c_str());
-    }
+    void TearDown() override { windows_tests::removeTree(directory); }
 
     std::string path(const std::string& name) const { return directory + "\\" + name; }
 
@@ -75,19 +73,37 @@ class WindowsFilesTest : public ::testing::Test {
         return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
-    // A pending output for `target`, as a job makes it.
-    static platform::PendingOutput pendingFor(const platform::OutputPlace& place) {
-        platform::PendingOutput pending;
-        EXPECT_TRUE(platform::createPendingOutput(place, pending));
+    std::vector<std::string> entries() const { return windows_tests::entriesOf(directory); }
+
+    // The pending files in the test's folder (a job's temporary files).
+    std::vector<std::string> pendingFiles() const {
+        std::vector<std::string> pending;
+        for (const auto& name : entries()) {
+            if (name.find(".ideacrypt-") != std::string::npos) {
+                pending.push_back(path(name));
+            }
+        }
         return pending;
+    }
+
+    // An output for `name` opened and holding `bytes`, as a job leaves it before the commit.
+    static platform::OutputFile openedWith(const std::string& name, const std::string& bytes,
+                                           OutputAccess access = OutputAccess::kLikeReplaced) {
+        auto output = platform::OutputFile::find(name, access);
+        const platform::Status opened = output.open();
+        EXPECT_TRUE(opened.ok()) << static_cast<int>(opened.failure().step) << " "
+                                 << opened.failure().error;
+        if (opened) {
+            EXPECT_TRUE(output
+                            .write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size()))
+                            .ok());
+        }
+        return output;
     }
 
     std::string directory;
 };
-
-using platform::CommitResult;
-using platform::OutputAccess;
-using platform::OutputKind;
 
 std::string currentUserSid() {
     HANDLE token;
@@ -160,33 +176,30 @@ TEST_F(WindowsFilesTest, ExistingFileIsAFileNotADirectoryNorAMissingName) {
     EXPECT_FALSE(platform::isExistingFile(path("missing\\plain.txt")));
 }
 
-TEST_F(WindowsFilesTest, TemporaryIsNewBesideTheTargetAndNamedAfterIt) {
+TEST_F(WindowsFilesTest, PendingFilesAreNewBesideTheTargetAndNamedAfterIt) {
     const std::string target = path("out.bin");
-    const platform::OutputPlace place = platform::findOutputPlace(target);
-    ASSERT_EQ(place.kind, OutputKind::kNew);
-    platform::PendingOutput first = pendingFor(place);
-    platform::PendingOutput second = pendingFor(place);
-    ASSERT_TRUE(first.stream && second.stream);
-    EXPECT_NE(first.path, second.path);
-    for (const auto* temporary : {&first, &second}) {
-        EXPECT_EQ(temporary->path.rfind(target + ".ideacrypt-", 0), 0u) << temporary->path;
-        EXPECT_EQ(temporary->path.find('\\', directory.size() + 1), std::string::npos)
-            << temporary->path;
-        EXPECT_TRUE(exists(temporary->path));
-    }
-    EXPECT_FALSE(exists(target));
-
-    // Binary: a "\n" written stays one byte.
-    std::fputs("a\nb\x1a", first.stream);
-    std::fclose(first.stream);
-    std::fclose(second.stream);
-    EXPECT_EQ(readFile(first.path), "a\nb\x1a");
+    {
+        auto first = openedWith(target, "a\nb\x1a");
+        auto second = openedWith(target, "second");
+        const std::vector<std::string> pending = pendingFiles();
+        ASSERT_EQ(pending.size(), 2u);
+        for (const std::string& name : pending) {
+            EXPECT_EQ(name.rfind(target + ".ideacrypt-", 0), 0u) << name;
+        }
+        EXPECT_FALSE(exists(target));
+        // Binary: a "\n" written stays one byte, and no end marker is added.
+        ASSERT_TRUE(first.commit().ok());
+        EXPECT_EQ(readFile(target), "a\nb\x1a");
+    }  // the second, not committed, goes with its object
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
 }
 
-TEST_F(WindowsFilesTest, TemporaryIsClosedToOtherOpenersWhileWritten) {
-    platform::PendingOutput temporary = pendingFor(platform::findOutputPlace(path("out.bin")));
-    ASSERT_TRUE(temporary.stream);
-    const HANDLE reader = CreateFileA(temporary.path.c_str(), GENERIC_READ,
+TEST_F(WindowsFilesTest, APendingFileIsOwnerOnlyAndClosedToOtherOpenersWhileWritten) {
+    auto output = openedWith(path("out.bin"), "data");
+    const std::vector<std::string> pending = pendingFiles();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_TRUE(isOwnerOnly(accessListOf(wide(pending[0])))) << accessListOf(wide(pending[0]));
+    const HANDLE reader = CreateFileA(pending[0].c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD error = GetLastError();
@@ -195,68 +208,74 @@ TEST_F(WindowsFilesTest, TemporaryIsClosedToOtherOpenersWhileWritten) {
     }
     EXPECT_EQ(reader, INVALID_HANDLE_VALUE);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    std::fclose(temporary.stream);
 }
 
-TEST_F(WindowsFilesTest, TemporaryIsOwnerOnly) {
-    platform::PendingOutput temporary = pendingFor(platform::findOutputPlace(path("out.bin")));
-    ASSERT_TRUE(temporary.stream);
-    EXPECT_TRUE(isOwnerOnly(accessListOf(wide(temporary.path))))
-        << accessListOf(wide(temporary.path));
-    std::fclose(temporary.stream);
+TEST_F(WindowsFilesTest, NamesThatCannotTakeAnOutputAreRefusedWithTheirReason) {
+    ASSERT_TRUE(CreateDirectoryA(path("folder").c_str(), nullptr));
+    struct Case {
+        std::string name;
+        OutputKind kind;
+        Failure refusal;
+    };
+    for (const Case& c :
+         {Case{path("missing\\out.bin"), OutputKind::kUnreachable,
+               Failure{OutputStep::kFind, ENOENT}},
+          Case{path("folder"), OutputKind::kDirectory, Failure{OutputStep::kFind, EISDIR}}}) {
+        SCOPED_TRACE(c.name);
+        auto output = platform::OutputFile::find(c.name, OutputAccess::kLikeReplaced);
+        EXPECT_EQ(output.kind(), c.kind);
+        ASSERT_TRUE(output.refusal().has_value());
+        EXPECT_EQ(*output.refusal(), c.refusal);
+        const platform::Status opened = output.open();
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.failure(), c.refusal);
+    }
+    EXPECT_NE(GetFileAttributesA(path("folder").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
 }
 
-TEST_F(WindowsFilesTest, TemporaryInAMissingDirectoryFails) {
-    const platform::OutputPlace place = platform::findOutputPlace(path("missing\\out.bin"));
-    EXPECT_EQ(place.kind, OutputKind::kUnreachable);
-    platform::PendingOutput pending;
-    EXPECT_FALSE(platform::createPendingOutput(place, pending));
-}
-
+// The steps themselves: the object gives no way to make its stream one that cannot be
+// flushed.
 TEST_F(WindowsFilesTest, AnOutputThatCannotBeFlushedIsNotCommitted) {
     const std::string target = path("out.bin");
     writeFile(target, "old");
     const platform::OutputPlace place = platform::findOutputPlace(target);
-    platform::PendingOutput pending = pendingFor(place);
-    ASSERT_TRUE(pending.stream);
+    platform::PendingOutput pending;
+    ASSERT_TRUE(platform::createPendingOutput(place, pending).ok());
     std::fputs("data", pending.stream);
     std::fclose(pending.stream);
     // FlushFileBuffers needs write access: a stream opened for reading cannot be forced to
     // the disk, and the commit must then fail and leave the target.
     pending.stream = std::fopen(pending.path.c_str(), "rb");
     ASSERT_NE(pending.stream, nullptr);
-    EXPECT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kOwnerOnly),
-              CommitResult::kFailed);
+    const platform::Status committed =
+        platform::commitPendingOutput(pending, place, OutputAccess::kOwnerOnly);
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.failure().step, OutputStep::kFlush);
     EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
 }
 
-TEST_F(WindowsFilesTest, ReplaceFilePutsTheTemporaryInPlaceOfAnExistingTarget) {
+TEST_F(WindowsFilesTest, AReplacementTakesTheNameKeepingTheTargetHidden) {
     const std::string target = path("out.bin");
-    writeFile(target, "old contents, longer than the new ones");
-    const platform::OutputPlace place = platform::findOutputPlace(target);
-    platform::PendingOutput temporary = pendingFor(place);
-    ASSERT_TRUE(temporary.stream);
-    std::fputs("new", temporary.stream);
-
-    EXPECT_EQ(platform::commitPendingOutput(temporary, place, OutputAccess::kLikeReplaced),
-              CommitResult::kDone);
-    EXPECT_EQ(readFile(target), "new");
-    EXPECT_FALSE(exists(target + ".ideacrypt-" + std::to_string(GetCurrentProcessId()) + "-0.tmp"));
-}
-
-TEST_F(WindowsFilesTest, ReplaceFileKeepsTheTargetHidden) {
-    const std::string target = path("out.bin");
-    writeFile(target, "old");
-    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
-    const platform::OutputPlace place = platform::findOutputPlace(target);
-    platform::PendingOutput temporary = pendingFor(place);
-    ASSERT_TRUE(temporary.stream);
-    std::fputs("new", temporary.stream);
-
-    ASSERT_EQ(platform::commitPendingOutput(temporary, place, OutputAccess::kLikeReplaced),
-              CommitResult::kDone);
-    EXPECT_EQ(readFile(target), "new");
-    EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    struct Case {
+        const char* what;
+        DWORD attributes;
+    };
+    for (const Case& c :
+         {Case{"ordinary", FILE_ATTRIBUTE_NORMAL}, Case{"hidden", FILE_ATTRIBUTE_HIDDEN}}) {
+        SCOPED_TRACE(c.what);
+        writeFile(target, "old contents, longer than the new ones");
+        ASSERT_TRUE(SetFileAttributesA(target.c_str(), c.attributes));
+        auto output = openedWith(target, "new");
+        ASSERT_EQ(output.kind(), OutputKind::kFile);
+        ASSERT_TRUE(output.commit().ok());
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                  c.attributes & FILE_ATTRIBUTE_HIDDEN);
+        EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
+        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 TEST_F(WindowsFilesTest, AReplacedFileKeepsItsOwnAccessList) {
@@ -273,46 +292,77 @@ TEST_F(WindowsFilesTest, AReplacedFileKeepsItsOwnAccessList) {
     const std::string before = accessListOf(wide(target));
     ASSERT_FALSE(isOwnerOnly(before)) << before;
 
-    const platform::OutputPlace place = platform::findOutputPlace(target);
-    platform::PendingOutput temporary = pendingFor(place);
-    ASSERT_TRUE(temporary.stream);
-    std::fputs("new", temporary.stream);
-    ASSERT_EQ(platform::commitPendingOutput(temporary, place, OutputAccess::kLikeReplaced),
-              CommitResult::kDone);
+    auto output = openedWith(target, "new");
+    ASSERT_TRUE(output.commit().ok());
     EXPECT_EQ(readFile(target), "new");
     EXPECT_EQ(accessListOf(wide(target)), before);
 }
 
-TEST_F(WindowsFilesTest, AReadOnlyFileIsNotWritable) {
+TEST_F(WindowsFilesTest, AReadOnlyFileIsNotWrittenOver) {
     const std::string target = path("out.bin");
     writeFile(target, "old");
     ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    const platform::OutputPlace place = platform::findOutputPlace(target);
-    EXPECT_EQ(place.kind, OutputKind::kFile);
-    EXPECT_FALSE(place.writable);
+    auto output = platform::OutputFile::find(target, OutputAccess::kLikeReplaced);
+    EXPECT_EQ(output.kind(), OutputKind::kFile);
+    const platform::Status opened = output.open();
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.failure(), (Failure{OutputStep::kOpen, EACCES}));
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
 }
 
-TEST_F(WindowsFilesTest, ReplaceFileMovesTheTemporaryToAMissingTarget) {
+TEST_F(WindowsFilesTest, ANewOutputTakesAMissingName) {
     const std::string target = path("new.bin");
-    const platform::OutputPlace place = platform::findOutputPlace(target);
-    platform::PendingOutput temporary = pendingFor(place);
-    ASSERT_TRUE(temporary.stream);
-    std::fputs("fresh", temporary.stream);
-
-    EXPECT_EQ(platform::commitPendingOutput(temporary, place, OutputAccess::kLikeReplaced),
-              CommitResult::kDone);
+    auto output = openedWith(target, "fresh");
+    ASSERT_EQ(output.kind(), OutputKind::kNew);
+    ASSERT_TRUE(output.commit().ok());
     EXPECT_EQ(readFile(target), "fresh");
-    EXPECT_FALSE(exists(temporary.path)) << temporary.path;
+    EXPECT_EQ(entries(), std::vector<std::string>{"new.bin"});
 }
 
-TEST_F(WindowsFilesTest, ADirectoryCannotTakeAnOutputAndIsKept) {
-    const std::string target = path("folder");
-    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
-    const platform::OutputPlace place = platform::findOutputPlace(target);
-    EXPECT_EQ(place.kind, OutputKind::kDirectory);
-    platform::PendingOutput pending;
-    EXPECT_FALSE(platform::createPendingOutput(place, pending));
-    EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+// Another process may rename a pending file (it shares deletion, to be removable while
+// open) and put a file of its own at that name: that file is not ours to remove or move.
+TEST_F(WindowsFilesTest, AFileSwappedInForThePendingOneIsLeftWhereItIs) {
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "discarded");
+        const std::string target = path("out.bin");
+        writeFile(target, "old");
+        {
+            auto output = openedWith(target, "ours");
+            const std::vector<std::string> pending = pendingFiles();
+            ASSERT_EQ(pending.size(), 1u);
+            ASSERT_TRUE(MoveFileA(pending[0].c_str(), path("moved").c_str())) << GetLastError();
+            writeFile(pending[0], "theirs");
+            if (commit) {
+                const platform::Status committed = output.commit();
+                ASSERT_FALSE(committed.ok());
+                EXPECT_EQ(committed.failure(), (Failure{OutputStep::kReplace, EEXIST}));
+            } else {
+                output.discard();
+            }
+            EXPECT_EQ(readFile(pending[0]), "theirs");
+            EXPECT_EQ(readFile(target), "old");
+            DeleteFileA(pending[0].c_str());
+        }
+        DeleteFileA(path("moved").c_str());
+        EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
+    }
+}
+
+// A folder whose full name is longer than the 260 units old programs are held to.
+TEST_F(WindowsFilesTest, AnOutputInAFolderWithALongNameIsMadeAndReplaced) {
+    const std::filesystem::path deep =
+        std::filesystem::path(directory) / std::string(120, 'd') / std::string(120, 'e') / "f";
+    std::filesystem::create_directories(deep);
+    const std::string target = (deep / "out.bin").string();
+    ASSERT_GT(target.size(), static_cast<std::size_t>(MAX_PATH));
+    for (const std::string bytes : {"first", "second, replacing the first"}) {
+        SCOPED_TRACE(bytes);
+        auto output = openedWith(target, bytes);
+        ASSERT_TRUE(output.commit().ok());
+        EXPECT_EQ(windows_tests::contentsOf(deep / "out.bin"), bytes);
+    }
+    EXPECT_EQ(windows_tests::entriesOf(deep), std::vector<std::string>{"out.bin"});
 }
 
 // The identity of the file a name opens (volume and file index), or nothing.
@@ -348,21 +398,29 @@ TEST_F(WindowsFilesTest, AnExistingFilesPlaceIsItsFullPath) {
     EXPECT_EQ(place.identity.index, identity(plain)->second);
 }
 
-TEST_F(WindowsFilesTest, AMissingNameIsPlacedWhereItWasTypedAndADeviceIsItself) {
-    ASSERT_TRUE(CreateDirectoryA(path("folder").c_str(), nullptr));
+// The place of a new output is named by the folder that was opened, whatever name reached
+// it; a device is written as itself.
+TEST_F(WindowsFilesTest, AMissingNameIsPlacedInTheFolderItReachesAndADeviceIsItself) {
     const platform::OutputPlace missing = platform::findOutputPlace(path("missing.txt"));
     EXPECT_EQ(missing.kind, OutputKind::kNew);
-    EXPECT_EQ(placePath(missing), path("missing.txt"));
+    EXPECT_EQ(missing.entry, "missing.txt");
+    ASSERT_TRUE(identity(directory));
+    EXPECT_EQ(identity(missing.directoryName), identity(directory)) << missing.directoryName;
     const platform::OutputPlace relative = platform::findOutputPlace("relative.txt");
     EXPECT_EQ(relative.kind, OutputKind::kNew);
-    EXPECT_EQ(placePath(relative), ".\\relative.txt");
-    EXPECT_EQ(platform::findOutputPlace(path("folder")).kind, OutputKind::kDirectory);
-    const platform::OutputPlace device = platform::findOutputPlace("NUL");
-    EXPECT_EQ(device.kind, OutputKind::kDevice);
-    std::FILE* stream = platform::openDeviceOutput(device);
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(std::fputs("discarded", stream) >= 0, true);
-    std::fclose(stream);
+    EXPECT_EQ(relative.entry, "relative.txt");
+    EXPECT_EQ(identity(relative.directoryName), identity(".")) << relative.directoryName;
+
+    auto device = platform::OutputFile::find("NUL", OutputAccess::kLikeReplaced);
+    EXPECT_EQ(device.kind(), OutputKind::kDevice);
+    EXPECT_TRUE(device.writesDirectly());
+    ASSERT_TRUE(device.open().ok());
+    const std::string bytes = "discarded";
+    EXPECT_TRUE(
+        device.write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+            .ok());
+    EXPECT_TRUE(device.commit().ok());
+    EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
 TEST_F(WindowsFilesTest, ASymbolicLinksPlaceIsTheFileItReaches) {
@@ -381,20 +439,18 @@ TEST_F(WindowsFilesTest, ASymbolicLinksPlaceIsTheFileItReaches) {
 }
 
 TEST_F(WindowsFilesTest, AnOwnerOnlyOutputIsCreatedOrReplacesForBinaryWriting) {
-    const std::string name = path("my.key");
-    writeFile(name, "an old key file, longer than sixteen bytes");
-    const platform::OutputPlace place = platform::findOutputPlace(name);
-    platform::PendingOutput pending = pendingFor(place);
-    ASSERT_TRUE(pending.stream);
-    std::fwrite("0123456789abcde\n", 1, 16, pending.stream);
-    ASSERT_EQ(platform::commitPendingOutput(pending, place, OutputAccess::kOwnerOnly),
-              CommitResult::kDone);
-    EXPECT_EQ(readFile(name), "0123456789abcde\n");
-    EXPECT_TRUE(isOwnerOnly(accessListOf(wide(name)))) << accessListOf(wide(name));
-
-    platform::PendingOutput none;
-    EXPECT_FALSE(
-        platform::createPendingOutput(platform::findOutputPlace(path("missing\\my.key")), none));
+    writeFile(path("old.key"), "an old key file, longer than sixteen bytes");
+    for (const std::string entry : {"old.key", "new.key"}) {
+        SCOPED_TRACE(entry);
+        auto output = openedWith(path(entry), "0123456789abcde\n", OutputAccess::kOwnerOnly);
+        ASSERT_TRUE(output.commit().ok());
+        EXPECT_EQ(readFile(path(entry)), "0123456789abcde\n");
+        EXPECT_TRUE(isOwnerOnly(accessListOf(wide(path(entry)))))
+            << accessListOf(wide(path(entry)));
+    }
+    auto none = platform::OutputFile::find(path("missing\\my.key"), OutputAccess::kOwnerOnly);
+    EXPECT_FALSE(none.open().ok());
+    EXPECT_EQ(entries(), (std::vector<std::string>{"new.key", "old.key"}));
 }
 
 // A name typed on a Russian console arrives in code page 866; the file it names is the one

@@ -2,6 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform {
 
 std::optional<Windows1251Converter> Windows1251Converter::to(const std::string& targetEncoding) {
@@ -26,6 +29,7 @@ std::optional<Windows1251Converter> Windows1251Converter::to(const std::string& 
         converter.table_[byte] = converted ? std::string(out, outAt) : std::string("?");
     }
     iconv_close(descriptor);
+    converter.fillSlots();
     return converter;
 }
 
@@ -34,15 +38,37 @@ Windows1251Converter Windows1251Converter::asciiOnly() {
     for (unsigned byte = 0; byte < 256; ++byte) {
         converter.table_[byte] = byte < 0x80 ? std::string(1, static_cast<char>(byte)) : "?";
     }
+    converter.fillSlots();
     return converter;
 }
 
-std::string Windows1251Converter::convert(std::string_view windows1251) const {
-    std::string text;
-    text.reserve(windows1251.size() * 2);
-    for (const char c : windows1251) {
-        text += table_[static_cast<unsigned char>(c)];
+void Windows1251Converter::fillSlots() {
+    slotsHoldAll_ = true;
+    for (std::size_t byte = 0; byte < table_.size(); ++byte) {
+        const std::string& converted = table_[byte];
+        slotsHoldAll_ = slotsHoldAll_ && converted.size() <= kSlotBytes;
+        lengths_[byte] = static_cast<unsigned char>(std::min(converted.size(), kSlotBytes));
+        std::copy_n(converted.begin(), lengths_[byte], slots_[byte].begin());
     }
+}
+
+std::string Windows1251Converter::convert(std::string_view windows1251) const {
+    if (!slotsHoldAll_) {
+        std::string text;
+        for (const char c : windows1251) {
+            text += table_[static_cast<unsigned char>(c)];
+        }
+        return text;
+    }
+    // Room for a whole slot after the last character; cut to the real length at the end.
+    std::string text(windows1251.size() * kSlotBytes, '\0');
+    char* at = text.data();
+    for (const char c : windows1251) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::memcpy(at, slots_[byte].data(), kSlotBytes);
+        at += lengths_[byte];
+    }
+    text.resize(static_cast<std::size_t>(at - text.data()));
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,15 @@ class Windows1251Converter {
     std::string convert(std::string_view windows1251) const;
 
   private:
+    // The table again as fixed slots, so that converting copies 8 bytes per character and
+    // advances by the length, with no call per character: every menu passes through here.
+    static constexpr std::size_t kSlotBytes = 8;
+    void fillSlots();
+
     std::array<std::string, 256> table_;
+    std::array<std::array<char, kSlotBytes>, 256> slots_{};
+    std::array<unsigned char, 256> lengths_{};
+    bool slotsHoldAll_ = false;  // false when some character converts to more than 8 bytes
 };
 
 }  // namespace platform

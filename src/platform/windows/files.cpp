@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include "platform/windows/wide_names.h"
@@ -41,24 +40,6 @@ std::optional<DWORD> attributesOf(const std::wstring& name) {
         return std::nullopt;
     }
     return information.dwFileAttributes;
-}
-
-// The pending output the console handler removes, and the lock it shares with the thread
-// that registers it: Windows runs the handler on a thread of its own.
-std::mutex interruptGuard;
-std::wstring interruptPending;
-
-BOOL WINAPI onConsoleEvent(DWORD) {
-    const std::lock_guard lock(interruptGuard);
-    if (!interruptPending.empty()) {
-        // The job may still hold the file open (it shares deletion), so the name goes now
-        // and the data when the process ends just below.
-        DeleteFileW(interruptPending.c_str());
-    }
-    // Ends the process where it stands, with the status an unhandled Ctrl-C gives, without
-    // running exit code on the main thread, which may be in the middle of a write.
-    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-    return TRUE;
 }
 
 }  // namespace
@@ -110,24 +91,6 @@ bool isTerminal(std::FILE* stream) {
 
 void reportFailedWritesInsteadOfDying() {
     // Windows raises no signal for a failed write: it fails, and is reported.
-}
-
-void removeOnInterrupt(const std::string& pendingPath) {
-    // The handler is installed only while there is something to remove, so otherwise the
-    // system's own handling of Ctrl-C stays in force. It is installed and removed outside
-    // the lock, which the handler may be holding while the system waits for it.
-    static bool installed = false;
-    if (pendingPath.empty() && installed) {
-        SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-        installed = false;
-    }
-    {
-        const std::lock_guard lock(interruptGuard);
-        interruptPending = wideFromUtf8(pendingPath);
-    }
-    if (!pendingPath.empty() && !installed) {
-        installed = SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
-    }
 }
 
 }  // namespace platform

@@ -1,0 +1,132 @@
+// The pending file beside the name (and a device written in its stead) on Windows.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+
+#include "platform/output_steps.h"
+#include "platform/windows/error_numbers.h"
+#include "platform/windows/interrupt_removal.h"
+#include "platform/windows/output_internals.h"
+#include "platform/windows/owner_only.h"
+#include "platform/windows/wide_names.h"
+
+namespace platform {
+
+namespace {
+
+using windows::failureOf;
+
+// A C stream over a handle just made for writing; closes the handle when that fails.
+std::FILE* streamFor(HANDLE file) {
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        _close(descriptor);
+    }
+    return stream;
+}
+
+// "NAME.ideacrypt-PID-N.tmp": a leftover (after the process is killed or a power cut)
+// says where it came from. The name part is shortened so that the whole stays within the
+// 255-unit limit of one file name.
+std::wstring pendingEntryFor(const std::string& entry) {
+    constexpr std::size_t kMaxNamePart = 200;
+    static unsigned counter = 0;
+    std::wstring pending = wideFromUtf8(entry);
+    if (pending.size() > kMaxNamePart) {
+        pending.resize(kMaxNamePart);
+    }
+    return pending + L".ideacrypt-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(counter++) + L".tmp";
+}
+
+}  // namespace
+
+Status createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
+    if (place.kind != OutputKind::kNew && place.kind != OutputKind::kFile) {
+        return Failure{OutputStep::kOpen, EINVAL};
+    }
+    windows::OwnerOnly ownerOnly;
+    if (!ownerOnly.build()) {
+        return failureOf(OutputStep::kOpen, GetLastError());
+    }
+    const std::wstring folder = wideFromUtf8(place.directoryName);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring entry = pendingEntryFor(place.entry);
+        const std::wstring path = windows::joined(folder, entry);
+        // CREATE_NEW makes the file only if nothing (file, folder or link) has that name,
+        // so an existing file is never opened; a taken name moves on to the next number.
+        // No other process may open it while it is written; deletion is shared so that
+        // the console's handler can remove it while it is open.
+        FileIdentity identity;
+        const HANDLE file =
+            windows::createRemovedOnInterrupt(path, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                                              FILE_SHARE_DELETE, ownerOnly.attributes(), identity);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            windows::endRemovalOnInterrupt();
+            return failureOf(OutputStep::kOpen, error);
+        }
+        errno = 0;
+        std::FILE* stream = streamFor(file);
+        if (stream == nullptr) {
+            const int error = errno != 0 ? errno : EIO;
+            windows::removeIfStill(path, identity);
+            windows::endRemovalOnInterrupt();
+            return Failure{OutputStep::kOpen, error};
+        }
+        pending = PendingOutput{stream, utf8FromWide(entry), utf8FromWide(path), identity};
+        return {};
+    }
+    windows::endRemovalOnInterrupt();
+    return Failure{OutputStep::kOpen, EEXIST};
+}
+
+Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
+    if (place.kind != OutputKind::kDevice) {
+        return Failure{OutputStep::kOpen, EINVAL};
+    }
+    const HANDLE file = CreateFileW(wideFromUtf8(place.entry).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return failureOf(OutputStep::kOpen, GetLastError());
+    }
+    // A file on a disk put there meanwhile would be overwritten in place, without the
+    // question and without the safety of the pending file.
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return Failure{OutputStep::kChanged, EEXIST};
+    }
+    errno = 0;
+    stream = streamFor(file);
+    if (stream == nullptr) {
+        return Failure{OutputStep::kOpen, errno != 0 ? errno : EIO};
+    }
+    return {};
+}
+
+void discardPendingOutput(PendingOutput& pending, const OutputPlace&) {
+    if (pending.stream != nullptr) {
+        std::fclose(pending.stream);
+        pending.stream = nullptr;
+    }
+    // Only our own file: something else put at its name stays.
+    if (!pending.path.empty()) {
+        windows::removeIfStill(windows::pathOf(pending), pending.identity);
+    }
+    pending.entry.clear();
+    pending.path.clear();
+    windows::endRemovalOnInterrupt();
+}
+
+}  // namespace platform
