@@ -103,7 +103,10 @@ std::string triesOnTheRunningProgram() {
         ::close(input[1]);
         ::close(output[0]);
         char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        ::chdir("/tmp");
+        // A child that cannot reach /tmp fails as one that cannot start the program.
+        if (::chdir("/tmp") != 0) {
+            ::_exit(127);
+        }
         ::execv(program.c_str(), argv);
         ::_exit(127);
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "file_access.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
 
@@ -28,6 +29,9 @@
 
 namespace {
 
+using test_support::accessOf;
+using test_support::isOwnerOnly;
+
 namespace fs = std::filesystem;
 using platform::OutputAccess;
 using platform::OutputKind;
@@ -37,77 +41,6 @@ int processId() {
     return static_cast<int>(GetCurrentProcessId());
 #else
     return static_cast<int>(::getpid());
-#endif
-}
-
-// Who may do what with a file, as text: the permission bits on POSIX systems, the access
-// list in the system's descriptor language (SDDL) on Windows.
-std::string accessOf(const fs::path& path) {
-#ifdef _WIN32
-    PACL list = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return "<unknown>";
-    }
-    LPWSTR text = nullptr;
-    std::string result = "<unknown>";
-    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
-            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
-        result = fs::path(text).string();
-        LocalFree(text);
-    }
-    LocalFree(descriptor);
-    return result;
-#else
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return "<unknown>";
-    }
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%o", static_cast<unsigned>(status.st_mode & 07777));
-    return digits;
-#endif
-}
-
-// Whether accessOf shows a file only its owner may use: mode 0600, or an access list that
-// grants nothing to anyone but the user and the system itself (Wine shows the list it
-// derives from the Unix mode, which names the system account too; Windows shows the
-// protected list of the user alone).
-bool isOwnerOnly(const std::string& access) {
-#ifdef _WIN32
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return false;
-    }
-    std::vector<BYTE> user(512);
-    DWORD size = 0;
-    const bool known =
-        GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
-    CloseHandle(token);
-    LPSTR sid = nullptr;
-    if (!known ||
-        !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
-        return false;
-    }
-    const std::string userSid = sid;
-    LocalFree(sid);
-    if (access.rfind("D:", 0) != 0) {
-        return false;
-    }
-    bool userHasAll = false;
-    for (auto open = access.find('('); open != std::string::npos;
-         open = access.find('(', open + 1)) {
-        const std::string entry = access.substr(open + 1, access.find(')', open) - open - 1);
-        const std::string trustee = entry.substr(entry.find_last_of(';') + 1);
-        if (entry.rfind("A;", 0) != 0 || (trustee != userSid && trustee != "SY")) {
-            return false;
-        }
-        userHasAll = userHasAll || (trustee == userSid && entry.find(";FA;") != std::string::npos);
-    }
-    return userHasAll;
-#else
-    return access == "600";
 #endif
 }
 

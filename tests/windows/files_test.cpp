@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "file_access.h"
 #include "platform/output_file.h"
 #include "platform/output_steps.h"
 
@@ -105,62 +106,9 @@ class WindowsFilesTest : public ::testing::Test {
     std::string directory;
 };
 
-std::string currentUserSid() {
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return "<no token>";
-    }
-    BYTE user[512];
-    DWORD size = 0;
-    const bool known = GetTokenInformation(token, TokenUser, user, sizeof user, &size);
-    CloseHandle(token);
-    LPSTR sid = nullptr;
-    if (!known || !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid)) {
-        return "<no user>";
-    }
-    const std::string text = sid;
-    LocalFree(sid);
-    return text;
-}
-
-// Whether an access list grants nothing to anyone but the user and the system itself
-// (Wine derives the list it shows from the Unix mode, naming the system account too;
-// Windows shows the protected list of the user alone).
-bool isOwnerOnly(const std::string& access) {
-    const std::string user = currentUserSid();
-    if (access.rfind("D:", 0) != 0) {
-        return false;
-    }
-    bool userHasAll = false;
-    for (auto open = access.find('('); open != std::string::npos;
-         open = access.find('(', open + 1)) {
-        const std::string entry = access.substr(open + 1, access.find(')', open) - open - 1);
-        const std::string trustee = entry.substr(entry.find_last_of(';') + 1);
-        if (entry.rfind("A;", 0) != 0 || (trustee != user && trustee != "SY")) {
-            return false;
-        }
-        userHasAll = userHasAll || (trustee == user && entry.find(";FA;") != std::string::npos);
-    }
-    return userHasAll;
-}
-
 // The access list of `name` in the system's descriptor language (SDDL).
 std::string accessListOf(const std::wstring& name) {
-    PACL list = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return "<unknown>";
-    }
-    LPSTR text = nullptr;
-    std::string result = "<unknown>";
-    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(
-            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
-        result = text;
-        LocalFree(text);
-    }
-    LocalFree(descriptor);
-    return result;
+    return test_support::accessOf(std::filesystem::path(name));
 }
 
 std::wstring wide(const std::string& ascii) {
@@ -198,7 +146,8 @@ TEST_F(WindowsFilesTest, APendingFileIsOwnerOnlyAndClosedToOtherOpenersWhileWrit
     auto output = openedWith(path("out.bin"), "data");
     const std::vector<std::string> pending = pendingFiles();
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_TRUE(isOwnerOnly(accessListOf(wide(pending[0])))) << accessListOf(wide(pending[0]));
+    EXPECT_TRUE(test_support::isOwnerOnly(accessListOf(wide(pending[0]))))
+        << accessListOf(wide(pending[0]));
     const HANDLE reader = CreateFileA(pending[0].c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -282,7 +231,7 @@ TEST_F(WindowsFilesTest, AReplacedFileKeepsItsOwnAccessList) {
     const std::string target = path("out.bin");
     writeFile(target, "old");
     // Its own protected list: the user in full, everyone else read-only.
-    const std::string own = "D:P(A;;FA;;;" + currentUserSid() + ")(A;;FR;;;WD)";
+    const std::string own = "D:P(A;;FA;;;" + test_support::currentUserSid() + ")(A;;FR;;;WD)";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(own.c_str(), SDDL_REVISION_1,
                                                                      &descriptor, nullptr));
@@ -290,7 +239,7 @@ TEST_F(WindowsFilesTest, AReplacedFileKeepsItsOwnAccessList) {
     LocalFree(descriptor);
     ASSERT_TRUE(set);
     const std::string before = accessListOf(wide(target));
-    ASSERT_FALSE(isOwnerOnly(before)) << before;
+    ASSERT_FALSE(test_support::isOwnerOnly(before)) << before;
 
     auto output = openedWith(target, "new");
     ASSERT_TRUE(output.commit().ok());
@@ -445,7 +394,7 @@ TEST_F(WindowsFilesTest, AnOwnerOnlyOutputIsCreatedOrReplacesForBinaryWriting) {
         auto output = openedWith(path(entry), "0123456789abcde\n", OutputAccess::kOwnerOnly);
         ASSERT_TRUE(output.commit().ok());
         EXPECT_EQ(readFile(path(entry)), "0123456789abcde\n");
-        EXPECT_TRUE(isOwnerOnly(accessListOf(wide(path(entry)))))
+        EXPECT_TRUE(test_support::isOwnerOnly(accessListOf(wide(path(entry)))))
             << accessListOf(wide(path(entry)));
     }
     auto none = platform::OutputFile::find(path("missing\\my.key"), OutputAccess::kOwnerOnly);

@@ -1,0 +1,25 @@
+// Who may use a file, as the tests of both systems read it back.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace test_support {
+
+// Who may do what with a file, as text: the permission bits in octal on POSIX systems
+// ("600"), the access list in the system's descriptor language (SDDL) on Windows;
+// "<unknown>" when it cannot be read.
+std::string accessOf(const std::filesystem::path& path);
+
+// Whether accessOf shows a file only its owner may use: mode 0600, or an access list that
+// grants nothing to anyone but the user and the system itself (Wine shows the list it
+// derives from the Unix mode, which names the system account too; Windows shows the
+// protected list of the user alone).
+bool isOwnerOnly(const std::string& access);
+
+#ifdef _WIN32
+// The user running the test, as a security identifier in text ("S-1-5-21-...").
+std::string currentUserSid();
+#endif
+
+}  // namespace test_support
