@@ -17,7 +17,11 @@
 //     the FIFO) the input, zero-filled to whole blocks, put block by block through ideaStep
 //     with the table of the key file's first 16 bytes; genkey left a 16-byte file; nothing
 //     else in the folder changed; the usage and the version went to `out` and only there;
-//   - with 1 or 2, no file of the folder changed and exactly one line went to `errors`;
+//   - `errors` holds the warnings the run's files call for (a key file longer than 16 bytes,
+//     once the key is loaded; a decrypted input that is no whole number of blocks, once the
+//     job is done), each its own line, and nothing else with 0;
+//   - with 1 or 2, no file of the folder changed and exactly one failure line followed
+//     those warnings on `errors`;
 //   - standard output holds nothing unless the output is "-";
 //   - no temporary file is left (it would be a changed path);
 //   - a job that had all it needs (a key file of 16 bytes or more, a regular input or "-",
@@ -43,6 +47,7 @@
 #include "cipher/idea.h"
 #include "cli/arguments.h"
 #include "cli/command_line.h"
+#include "cli/report.h"
 #include "findings.h"
 #include "jobs/file_job.h"
 #include "scratch_tree.h"
@@ -309,7 +314,8 @@ void runCase(const std::uint8_t* data, std::size_t size) {
         if (::fchdir(workFolder) != 0) {
             finding("harness: cannot enter " + work);
         }
-        status = cli::runCommandLine(c.words, out, errors, settingsFor(data, size));
+        status = cli::runCommandLine(c.words, terminal::Language::english, out, errors,
+                                     settingsFor(data, size));
         if (::fchdir(startFolder) != 0) {
             finding("harness: cannot leave " + work);
         }
@@ -338,12 +344,24 @@ void runCase(const std::uint8_t* data, std::size_t size) {
                                              arguments.command == cli::Command::version);
     require(showsText || out.str().empty(), "a job wrote text to the usage stream");
 
+    // The key is loaded before anything else of a job can fail (standard output here is
+    // a file, never a terminal), so a long key file's warning comes first whenever a job
+    // gets past its words.
+    const std::string keyWarning = isJob && keyBytes && keyBytes->size() > idea::kKeyBytes
+                                       ? cli::keyFileLongLine(terminal::Language::english,
+                                                              *arguments.keyFile, keyBytes->size())
+                                       : std::string();
+    require(errors.str().starts_with(keyWarning),
+            "no warning first for a key file of " +
+                std::to_string(keyBytes ? keyBytes->size() : 0) + " bytes");
+    const std::string afterWarnings = errors.str().substr(keyWarning.size());
+
     if (status != 0) {
         require(changed.empty(),
                 "failed with " + std::to_string(status) + " but changed " + firstOf(changed));
-        require(linesIn(errors.str()) == 1 && errors.str().ends_with("\n"),
+        require(linesIn(afterWarnings) == 1 && afterWarnings.ends_with("\n"),
                 "failed with " + std::to_string(status) + " and " +
-                    std::to_string(linesIn(errors.str())) + " lines on errors");
+                    std::to_string(linesIn(afterWarnings)) + " lines after the warnings");
         // A job that had everything it needs must not fail.
         if (isJob && keyBytes && keyBytes->size() >= idea::kKeyBytes && inputBytes &&
             !fifoIsInput && inputName != outputName) {
@@ -359,7 +377,16 @@ void runCase(const std::uint8_t* data, std::size_t size) {
         return;
     }
 
-    require(errors.str().empty(), "succeeded but wrote on errors");
+    // A decrypted input of part blocks is said once the job is done.
+    std::string blocksWarning;
+    if (arguments.command == cli::Command::decrypt && inputBytes &&
+        inputBytes->size() % idea::kBlockBytes != 0) {
+        jobs::FileJob job{inputName, outputName, {}};
+        job.inputIsStandardInput = inputName == "-";
+        blocksWarning =
+            cli::notWholeBlocksLine(terminal::Language::english, job, inputBytes->size());
+    }
+    require(afterWarnings == blocksWarning, "succeeded but wrote more than its warnings on errors");
     if (showsText) {
         require(!out.str().empty() && changed.empty(), "the usage or version changed files");
         return;

@@ -14,31 +14,39 @@
 #include "platform/command_line_words.h"
 #include "platform/files.h"
 #include "platform/process_privacy.h"
+#include "terminal/language.h"
 
 namespace {
 
-// With no arguments the program is the dialogue; with arguments it does the one thing they
-// say and exits with a status that tells how it went.
-int run(int argc, char** argv) {
-    // IDEACRYPT_WORKERS chooses the workers of a job on a regular file, so that tests and
-    // benchmarks can run the same job with a chosen number; the machine decides otherwise.
-    const jobs::JobSettings settings{.workers =
-                                         jobs::workerCountFor(std::getenv("IDEACRYPT_WORKERS"),
-                                                              std::thread::hardware_concurrency())};
-    if (argc > 1) {
-        const std::vector<std::string> words = platform::commandLineWords(argc, argv);
-        return cli::runCommandLine(words, std::cout, std::cerr, settings);
-    }
+// How a job moves the data. IDEACRYPT_WORKERS chooses the workers of a job on a regular
+// file, so that tests and benchmarks can run the same job with a chosen number; the
+// machine decides otherwise.
+jobs::JobSettings jobSettings() {
+    return {.workers = jobs::workerCountFor(std::getenv("IDEACRYPT_WORKERS"),
+                                            std::thread::hardware_concurrency())};
+}
+
+// With arguments the program does the one thing they say and exits with a status that
+// tells how it went, in the user's language once it is known.
+int runCommandLine(int argc, char** argv, terminal::Language& language) {
+    language = terminal::settleLanguage();
+    const std::vector<std::string> words = platform::commandLineWords(argc, argv);
+    return cli::runCommandLine(words, language, std::cout, std::cerr, jobSettings());
+}
+
+// With no arguments the program is the dialogue, whose texts are its own (Russian).
+int runDialogue() {
     terminal::Console console{std::cin, std::cout};
-    console::runMainLoop(console, console::FileWork{.jobSettings = settings});
+    console::runMainLoop(console, console::FileWork{.jobSettings = jobSettings()});
     return 0;
 }
 
 // The one line that says why the program ends early. Making the line may itself need
 // memory that is not there; a fixed line then says it in English.
-int endWith(cli::ProgramFailure failure, const char* description = "") {
+int endWith(terminal::Language language, cli::ProgramFailure failure,
+            const char* description = "") {
     try {
-        std::cerr << cli::programFailureLine(failure, description) << std::flush;
+        std::cerr << cli::programFailureLine(language, failure, description) << std::flush;
     } catch (...) {
         std::fputs("ideacrypt: out of memory\n", stderr);
     }
@@ -54,14 +62,19 @@ int main(int argc, char** argv) {
     // A closed pipe on standard output or a file-size limit fails a write instead of
     // ending the program on the spot.
     platform::reportFailedWritesInsteadOfDying();
+    // The language of a line that ends the program early: the dialogue's Russian, or the
+    // command line's, which is English until the user's is settled.
+    const bool commandLine = argc > 1;
+    terminal::Language language =
+        commandLine ? terminal::Language::english : terminal::Language::russian;
     // A job turns its own failed allocations into its report; these are the ones outside
     // it (reading the arguments, a key file's name), which end the program with a line
     // instead of an abort.
     try {
-        return run(argc, argv);
+        return commandLine ? runCommandLine(argc, argv, language) : runDialogue();
     } catch (const std::bad_alloc&) {
-        return endWith(cli::ProgramFailure::outOfMemory);
+        return endWith(language, cli::ProgramFailure::outOfMemory);
     } catch (const std::exception& error) {
-        return endWith(cli::ProgramFailure::internalError, error.what());
+        return endWith(language, cli::ProgramFailure::internalError, error.what());
     }
 }

@@ -35,6 +35,28 @@ bool isOption(std::string_view word) {
     return word.size() > 1 && word.front() == '-';
 }
 
+// The key option as the user wrote it: its name, and the file's name when it came in the
+// same word.
+struct KeyOption {
+    std::string name;
+    std::optional<std::string> attachedValue;
+};
+
+// The key option in each of its forms: "-k FILE", "-kFILE", "--key FILE", "--key=FILE",
+// as every option parser in the getopt tradition takes them.
+std::optional<KeyOption> keyOptionOf(std::string_view word) {
+    if (word == "-k" || word == "--key") {
+        return KeyOption{std::string(word), std::nullopt};
+    }
+    if (word.starts_with("--key=")) {
+        return KeyOption{"--key", std::string(word.substr(6))};
+    }
+    if (word.starts_with("-k")) {
+        return KeyOption{"-k", std::string(word.substr(2))};
+    }
+    return std::nullopt;
+}
+
 // The names a command needs, and whether it reads a key file.
 std::size_t namesNeeded(Command command) {
     return command == Command::genkey ? 1 : 2;
@@ -95,20 +117,19 @@ ParsedArguments parseArguments(std::span<const std::string> words) {
             return ParsedArguments{Arguments{Command::help}, std::nullopt};
         } else if (word == "-f" || word == "--force") {
             arguments.force = true;
-        } else if (word == "-k" || word == "--key" || word.starts_with("--key=")) {
-            const std::string option = word.starts_with("--key=") ? "--key" : word;
+        } else if (const auto key = keyOptionOf(word)) {
             if (!takesKeyFile(*command)) {
-                return usageError(UsageProblem::optionNotForCommand, option);
+                return usageError(UsageProblem::optionNotForCommand, key->name);
             }
             if (arguments.keyFile) {
-                return usageError(UsageProblem::repeatedOption, option);
+                return usageError(UsageProblem::repeatedOption, key->name);
             }
-            if (word.starts_with("--key=")) {
-                arguments.keyFile = word.substr(6);
+            if (key->attachedValue) {
+                arguments.keyFile = *key->attachedValue;
             } else if (at + 1 < words.size()) {
                 arguments.keyFile = words[++at];
             } else {
-                return usageError(UsageProblem::missingValue, option);
+                return usageError(UsageProblem::missingValue, key->name);
             }
         } else {
             return usageError(UsageProblem::unknownOption, word);

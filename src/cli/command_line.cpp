@@ -15,34 +15,36 @@
 #include "platform/files.h"
 #include "platform/standard_streams.h"
 #include "secure/wipe.h"
-#include "terminal/console.h"
 #include "terminal/messages.h"
 
 namespace cli {
 
 namespace {
 
+namespace text = terminal::msg::command_line;
+using terminal::inLanguage;
+
 // The usage and the version must really reach standard output (not a full disk, say).
-int finishOutput(std::ostream& out, std::ostream& errors) {
+int finishOutput(Language language, std::ostream& out, std::ostream& errors) {
     if (out.flush()) {
         return kSucceeded;
     }
-    errors << failureLine(terminal::msg::kOutputNotWritten,
-                          terminal::toConsole(terminal::msg::kStandardOutput));
+    errors << failureLine(language, text::kOutputNotWritten,
+                          inLanguage(text::kStandardOutput, language));
     return kFailed;
 }
 
-int showUsage(std::ostream& out, std::ostream& errors) {
-    for (const auto& line : terminal::msg::kUsage) {
-        out << terminal::toConsole(line);
+int showUsage(Language language, std::ostream& out, std::ostream& errors) {
+    for (const auto& line : text::kUsage) {
+        out << inLanguage(line, language);
     }
-    return finishOutput(out, errors);
+    return finishOutput(language, out, errors);
 }
 
-int showVersion(std::ostream& out, std::ostream& errors) {
+int showVersion(Language language, std::ostream& out, std::ostream& errors) {
     out << "ideacrypt " << IDEACRYPT_VERSION << "\n"
-        << terminal::toConsole(terminal::msg::kKernel) << idea::fastestKernel().name << "\n";
-    return finishOutput(out, errors);
+        << inLanguage(text::kKernel, language) << idea::fastestKernel().name << "\n";
+    return finishOutput(language, out, errors);
 }
 
 jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& settings) {
@@ -55,15 +57,20 @@ jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& setting
     return job;
 }
 
-// The key file as the key menu reads it: its first 16 bytes, into `key`. A key that
-// others could have put there is used, with a warning.
-bool loadKey(const std::string& name, idea::Key& key, std::ostream& errors) {
+// The key file as the key menu reads it: its first 16 bytes, into `key`. A longer file
+// is most likely not a key at all (a document named where the key belongs), and a key
+// that others could have put there may not be the user's own: either way the user hears
+// of it, and the job still goes on, as it does in the dialogue.
+bool loadKey(Language language, const std::string& name, idea::Key& key, std::ostream& errors) {
     const keys::KeyFileLoad load = keys::loadKeyFile(name, key);
     if (!load) {
-        errors << keyFileFailureLine(name, load);
+        errors << keyFileFailureLine(language, name, load);
         return false;
     }
-    errors << keyFileWarningLine(name, load.exposure);
+    if (load.size > key.size()) {
+        errors << keyFileLongLine(language, name, load.size);
+    }
+    errors << keyFileWarningLine(language, name, load.exposure);
     return true;
 }
 
@@ -82,74 +89,84 @@ bool isOneFile(const jobs::FileJob& job) {
 
 // Why the job must not start (input and output are one file), as the line that says so;
 // empty when it may.
-std::string refusalToStart(const jobs::FileJob& job, bool force) {
+std::string refusalToStart(Language language, const jobs::FileJob& job, bool force) {
     if (!isOneFile(job)) {
         return {};
     }
     // A named output is written to a temporary file and renamed, so the input stays whole
     // until the end; standard output is written as the input is read, so never allowed.
     if (job.outputIsStandardOutput) {
-        return failureLine(terminal::msg::kOutputIsInput,
-                           job.inputIsStandardInput
-                               ? terminal::toConsole(terminal::msg::kStandardInput)
-                               : shownName(job.inputName));
+        return failureLine(language, text::kOutputIsInput,
+                           job.inputIsStandardInput ? inLanguage(text::kStandardInput, language)
+                                                    : shownName(job.inputName));
     }
     if (!force) {
-        return failureLine(terminal::msg::kSameFile, shownName(job.outputName));
+        return failureLine(language, text::kSameFile, shownName(job.outputName));
     }
     return {};
 }
 
-int runFileJob(const Arguments& arguments, jobs::Direction direction,
+int runFileJob(const Arguments& arguments, jobs::Direction direction, Language language,
                const jobs::JobSettings& settings, std::ostream& errors) {
     jobs::FileJob job = jobOf(arguments, settings);
     // Encrypted data would only garble the terminal.
     if (job.outputIsStandardOutput && platform::isTerminal(stdout)) {
-        errors << failureLine(terminal::msg::kOutputIsTerminal,
-                              terminal::toConsole(terminal::msg::kStandardOutput));
+        errors << failureLine(language, text::kOutputIsTerminal,
+                              inLanguage(text::kStandardOutput, language));
         return kFailed;
     }
     const secure::WipeOnExit wipeKey(job.key);  // the key is gone with the job
-    if (!loadKey(*arguments.keyFile, job.key, errors)) {
+    if (!loadKey(language, *arguments.keyFile, job.key, errors)) {
         return kFailed;
     }
-    if (const std::string refusal = refusalToStart(job, arguments.force); !refusal.empty()) {
+    if (const std::string refusal = refusalToStart(language, job, arguments.force);
+        !refusal.empty()) {
         errors << refusal;
         return kFailed;
     }
-    CommandLineEvents events(arguments.force);
+    // Otherwise the program would seem to hang, waiting for what is typed.
+    if (job.inputIsStandardInput && platform::isTerminal(stdin)) {
+        errors << readingTerminalLine(language) << std::flush;
+    }
+    CommandLineEvents events(arguments.force, language);
     const jobs::JobFunction run =
         direction == jobs::Direction::encrypt ? &jobs::encryptFile : &jobs::decryptFile;
     const jobs::JobResult result = run(job, events);
     events.finish();
-    if (result.outcome == jobs::Outcome::done) {
-        return kSucceeded;
+    if (result.outcome != jobs::Outcome::done) {
+        errors << jobFailureLine(language, job, result);
+        return kFailed;
     }
-    errors << jobFailureLine(job, result);
-    return kFailed;
+    // Encryption writes whole blocks only, so such an input was never its output. Its
+    // length is known for certain only at the end (a pipe tells it no sooner), so the
+    // warning follows the job, which has decrypted the blocks as the dialogue would.
+    if (direction == jobs::Direction::decrypt && events.inputBytesDone() % idea::kBlockBytes != 0) {
+        errors << notWholeBlocksLine(language, job, events.inputBytesDone());
+    }
+    return kSucceeded;
 }
 
 }  // namespace
 
-int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors,
-                   const jobs::JobSettings& settings) {
+int runCommandLine(std::span<const std::string> words, Language language, std::ostream& out,
+                   std::ostream& errors, const jobs::JobSettings& settings) {
     const ParsedArguments parsed = parseArguments(words);
     if (parsed.error) {
-        errors << usageLine(*parsed.error);
+        errors << usageLine(language, *parsed.error);
         return kUsageError;
     }
     const Arguments& arguments = parsed.arguments;
     switch (arguments.command) {
         case Command::help:
-            return showUsage(out, errors);
+            return showUsage(language, out, errors);
         case Command::version:
-            return showVersion(out, errors);
+            return showVersion(language, out, errors);
         case Command::encrypt:
-            return runFileJob(arguments, jobs::Direction::encrypt, settings, errors);
+            return runFileJob(arguments, jobs::Direction::encrypt, language, settings, errors);
         case Command::decrypt:
-            return runFileJob(arguments, jobs::Direction::decrypt, settings, errors);
+            return runFileJob(arguments, jobs::Direction::decrypt, language, settings, errors);
         case Command::genkey:
-            return writeNewKeyFile(arguments, errors);
+            return writeNewKeyFile(arguments, language, errors);
     }
     return kUsageError;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "jobs/file_job.h"
+#include "terminal/language.h"
 
 namespace cli {
 
@@ -18,9 +19,9 @@ enum ExitStatus : int {
 
 // Runs the command the words name (the words after the program's name, at least one).
 // `out` gets only the usage and the version; a job's data reaches standard output only
-// when its output is "-". Every failure is one line on `errors`.
-// `settings`: how its job moves the data.
-int runCommandLine(std::span<const std::string> words, std::ostream& out, std::ostream& errors,
-                   const jobs::JobSettings& settings = {});
+// when its output is "-". Every failure and every warning is one line on `errors`. All
+// texts are in `language`. `settings`: how its job moves the data.
+int runCommandLine(std::span<const std::string> words, terminal::Language language,
+                   std::ostream& out, std::ostream& errors, const jobs::JobSettings& settings = {});
 
 }  // namespace cli

@@ -1,5 +1,7 @@
 #include "cli/command_line_events.h"
 
+#include "terminal/messages.h"
+
 namespace cli {
 
 bool CommandLineEvents::mayReplaceOutput(const platform::OutputFile& output) {
@@ -12,9 +14,11 @@ bool CommandLineEvents::mayReplaceOutput(const platform::OutputFile& output) {
 
 bool CommandLineEvents::progress(std::uint64_t done, std::uint64_t total) {
     if (!progressStarted_) {
-        progress_ = terminal::startProgress(total);
+        progress_ = terminal::startProgress(
+            total, terminal::inLanguage(terminal::msg::command_line::kMebibytes, language_));
         progressStarted_ = true;
     }
+    inputBytesDone_ = done;
     terminal::showProgress(progress_, done);
     return true;
 }

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "jobs/file_job.h"
+#include "terminal/language.h"
 #include "terminal/progress_line.h"
 
 namespace cli {
 
 class CommandLineEvents final : public jobs::JobEvents {
   public:
-    explicit CommandLineEvents(bool force) : force_(force) {}
+    CommandLineEvents(bool force, terminal::Language language)
+        : force_(force), language_(language) {}
 
     void tableReady(const idea::SubkeyTable&) override {}
     bool mayReplaceOutput(const platform::OutputFile& output) override;
@@ -22,10 +24,16 @@ class CommandLineEvents final : public jobs::JobEvents {
     // Erases the progress line, so that a report starts on a clean line.
     void finish();
 
+    // The input bytes done so far: once the job is done, the input's whole length, known
+    // for a pipe only then.
+    std::uint64_t inputBytesDone() const { return inputBytesDone_; }
+
   private:
     bool force_;
+    terminal::Language language_;
     terminal::Progress progress_;
     bool progressStarted_ = false;
+    std::uint64_t inputBytesDone_ = 0;
 };
 
 }  // namespace cli

@@ -10,47 +10,56 @@ namespace cli {
 
 namespace {
 
+namespace text = terminal::msg::command_line;
+using terminal::inLanguage;
+
 constexpr std::string_view kProgramPrefix = "ideacrypt: ";
 
-std::string inputShown(const jobs::FileJob& job) {
-    return job.inputIsStandardInput ? terminal::toConsole(terminal::msg::kStandardInput)
+std::string inputShown(Language language, const jobs::FileJob& job) {
+    return job.inputIsStandardInput ? inLanguage(text::kStandardInput, language)
                                     : shownName(job.inputName);
 }
 
-std::string outputShown(const jobs::FileJob& job) {
-    return job.outputIsStandardOutput ? terminal::toConsole(terminal::msg::kStandardOutput)
+std::string outputShown(Language language, const jobs::FileJob& job) {
+    return job.outputIsStandardOutput ? inLanguage(text::kStandardOutput, language)
                                       : shownName(job.outputName);
 }
 
-std::string_view usageMessage(UsageProblem problem) {
+// "20 bytes".
+std::string sizeShown(Language language, std::uint64_t bytes) {
+    return std::to_string(bytes) + inLanguage(text::kBytes, language);
+}
+
+const terminal::Bilingual& usageMessage(UsageProblem problem) {
     switch (problem) {
         case UsageProblem::unknownCommand:
-            return terminal::msg::kUnknownCommand;
+            return text::kUnknownCommand;
         case UsageProblem::unknownOption:
-            return terminal::msg::kUnknownOption;
+            return text::kUnknownOption;
         case UsageProblem::unexpectedArgument:
-            return terminal::msg::kUnexpectedArgument;
+            return text::kUnexpectedArgument;
         case UsageProblem::missingValue:
-            return terminal::msg::kMissingValue;
+            return text::kMissingValue;
         case UsageProblem::repeatedOption:
-            return terminal::msg::kRepeatedOption;
+            return text::kRepeatedOption;
         case UsageProblem::optionNotForCommand:
-            return terminal::msg::kOptionNotForCommand;
+            return text::kOptionNotForCommand;
         case UsageProblem::missingKeyFile:
-            return terminal::msg::kMissingKeyFile;
+            return text::kMissingKeyFile;
         case UsageProblem::keyIsStream:
-            return terminal::msg::kKeyIsStream;
+            return text::kKeyIsStream;
         case UsageProblem::wrongNameCount:
-            return terminal::msg::kNamesGiven;
+            return text::kNamesGiven;
     }
-    return terminal::msg::kUnknownCommand;
+    return text::kUnknownCommand;
 }
 
 }  // namespace
 
-std::string failureLine(std::string_view message, std::string_view name, std::string_view reason) {
+std::string failureLine(Language language, const terminal::Bilingual& message,
+                        std::string_view name, std::string_view reason) {
     std::string line(kProgramPrefix);
-    line += terminal::toConsole(message);
+    line += inLanguage(message, language);
     line += name;
     if (!reason.empty()) {
         line += " (";
@@ -71,7 +80,8 @@ std::string systemReason(int error) {
     return error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
-std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& result) {
+std::string jobFailureLine(Language language, const jobs::FileJob& job,
+                           const jobs::JobResult& result) {
     const std::string reason = systemReason(result.error);
     switch (result.outcome) {
         case jobs::Outcome::done:
@@ -79,76 +89,93 @@ std::string jobFailureLine(const jobs::FileJob& job, const jobs::JobResult& resu
         case jobs::Outcome::inputMissing:
             // "Not found" only when nothing is there; a folder, a folder that may not be
             // entered or a name too long is a name that could not be opened, for that reason.
-            return failureLine(result.error == ENOENT || result.error == ENOTDIR
-                                   ? terminal::msg::kInputNotFound
-                                   : terminal::msg::kInputNotOpened,
-                               inputShown(job), reason);
+            return failureLine(language,
+                               result.error == ENOENT || result.error == ENOTDIR
+                                   ? text::kInputNotFound
+                                   : text::kInputNotOpened,
+                               inputShown(language, job), reason);
         case jobs::Outcome::inputNotOpened:
-            return failureLine(terminal::msg::kInputNotOpened, inputShown(job), reason);
+            return failureLine(language, text::kInputNotOpened, inputShown(language, job), reason);
         case jobs::Outcome::inputUnreadable:
-            return failureLine(terminal::msg::kInputNotRead, inputShown(job), reason);
+            return failureLine(language, text::kInputNotRead, inputShown(language, job), reason);
         case jobs::Outcome::outputNotWritten:
-            return failureLine(result.outputFailure == jobs::OutputFailure::foreignLink
-                                   ? terminal::msg::kOutputForeignLink
-                                   : terminal::msg::kOutputNotWritten,
-                               outputShown(job), reason);
+            return failureLine(language,
+                               result.outputFailure == jobs::OutputFailure::foreignLink
+                                   ? text::kOutputForeignLink
+                                   : text::kOutputNotWritten,
+                               outputShown(language, job), reason);
         case jobs::Outcome::declined:
             // The command line declines only for want of --force.
-            return failureLine(terminal::msg::kOutputExistsNoForce, outputShown(job));
+            return failureLine(language, text::kOutputExistsNoForce, outputShown(language, job));
         case jobs::Outcome::interrupted:
-            return failureLine(terminal::msg::kInterrupted, outputShown(job));
+            return failureLine(language, text::kInterrupted, outputShown(language, job));
         case jobs::Outcome::outOfMemory:
-            return failureLine(terminal::msg::kJobOutOfMemory, outputShown(job), reason);
+            return failureLine(language, text::kJobOutOfMemory, outputShown(language, job), reason);
     }
-    return failureLine(terminal::msg::kInterrupted, outputShown(job));
+    return failureLine(language, text::kInterrupted, outputShown(language, job));
 }
 
-std::string keyFileFailureLine(const std::string& name, const keys::KeyFileLoad& load) {
+std::string keyFileFailureLine(Language language, const std::string& name,
+                               const keys::KeyFileLoad& load) {
     switch (load.failure) {
         case keys::KeyLoadFailure::none:
             return {};
         case keys::KeyLoadFailure::notOpened:
-            return failureLine(terminal::msg::kKeyFileNotOpened, shownName(name),
+            return failureLine(language, text::kKeyFileNotOpened, shownName(name),
                                systemReason(load.error));
         case keys::KeyLoadFailure::notRead:
-            return failureLine(terminal::msg::kKeyFileNotRead, shownName(name),
+            return failureLine(language, text::kKeyFileNotRead, shownName(name),
                                systemReason(load.error));
         case keys::KeyLoadFailure::tooShort:
             break;
     }
-    return failureLine(terminal::msg::kKeyFileNotRead, shownName(name),
-                       terminal::toConsole(terminal::msg::kKeyFileShort));
+    return failureLine(language, text::kKeyFileNotRead, shownName(name),
+                       inLanguage(text::kKeyFileShort, language));
 }
 
-std::string keyFileWarningLine(const std::string& name, platform::FileExposure exposure) {
+std::string keyFileWarningLine(Language language, const std::string& name,
+                               platform::FileExposure exposure) {
     switch (exposure) {
         case platform::FileExposure::privateToUser:
             return {};
         case platform::FileExposure::othersMayWrite:
-            return failureLine(terminal::msg::kKeyFileOthersMayWrite, shownName(name));
+            return failureLine(language, text::kKeyFileOthersMayWrite, shownName(name));
         case platform::FileExposure::notAFile:
             break;
     }
-    return failureLine(terminal::msg::kKeyFileNotAFile, shownName(name));
+    return failureLine(language, text::kKeyFileNotAFile, shownName(name));
 }
 
-std::string programFailureLine(ProgramFailure failure, std::string_view description) {
+std::string programFailureLine(Language language, ProgramFailure failure,
+                               std::string_view description) {
     if (failure == ProgramFailure::outOfMemory) {
-        return failureLine(terminal::msg::kOutOfMemory, {}, systemReason(ENOMEM));
+        return failureLine(language, text::kOutOfMemory, {}, systemReason(ENOMEM));
     }
-    return failureLine(terminal::msg::kInternalError, {}, terminal::printable(description));
+    return failureLine(language, text::kInternalError, {}, terminal::printable(description));
 }
 
-std::string usageLine(const UsageError& error) {
+std::string usageLine(Language language, const UsageError& error) {
     std::string detail = shownName(error.detail);
     if (error.problem == UsageProblem::wrongNameCount) {
-        detail = std::to_string(error.namesGiven) +
-                 terminal::toConsole(terminal::msg::kNamesNeeded) +
+        detail = std::to_string(error.namesGiven) + inLanguage(text::kNamesNeeded, language) +
                  std::to_string(error.namesNeeded);
     }
-    std::string line = failureLine(usageMessage(error.problem), detail);
-    line.insert(line.size() - 1, terminal::toConsole(terminal::msg::kHelpHint));
+    std::string line = failureLine(language, usageMessage(error.problem), detail);
+    line.insert(line.size() - 1, inLanguage(text::kHelpHint, language));
     return line;
+}
+
+std::string keyFileLongLine(Language language, const std::string& keyFile, std::uint64_t size) {
+    return failureLine(language, text::kKeyFileLong, shownName(keyFile), sizeShown(language, size));
+}
+
+std::string notWholeBlocksLine(Language language, const jobs::FileJob& job, std::uint64_t length) {
+    return failureLine(language, text::kNotWholeBlocks, inputShown(language, job),
+                       sizeShown(language, length));
+}
+
+std::string readingTerminalLine(Language language) {
+    return failureLine(language, text::kReadingTerminal, {});
 }
 
 }  // namespace cli

@@ -41,6 +41,8 @@ KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
         return {KeyLoadFailure::notOpened, opening.error};
     }
     std::FILE* file = opening.stream;
+    const std::uint64_t size =
+        platform::fileSize(file);  // of the file open, whatever the name holds now
     // Unbuffered: no copy of the key is left in a stream buffer after the close.
     std::setvbuf(file, nullptr, _IONBF, 0);
     // Read into a scratch copy: a short file must not change the key half-way.
@@ -56,7 +58,7 @@ KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
         return {failed ? KeyLoadFailure::notRead : KeyLoadFailure::tooShort, failed ? error : 0};
     }
     key = read;
-    return {KeyLoadFailure::none, 0, exposure};
+    return {KeyLoadFailure::none, 0, exposure, size};
 }
 
 }  // namespace keys

@@ -1,6 +1,7 @@
 // Key files: exactly the 16 key bytes, raw, nothing else.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cipher/idea.h"
@@ -36,6 +37,10 @@ struct KeyFileLoad {
     int error = 0;  // the system's error number of the failed step
     // For a loaded key: who else may have put it there (see platform/files.h).
     platform::FileExposure exposure = platform::FileExposure::privateToUser;
+    // For a loaded key: the size of the file opened (0 for a pipe or a device, whose size is
+    // not known before the end), so that a caller can tell the user a longer file was taken
+    // in part.
+    std::uint64_t size = 0;
 
     explicit operator bool() const { return failure == KeyLoadFailure::none; }
 };

@@ -15,4 +15,10 @@ std::string toConsoleEncoding(std::string_view windows1251);
 // are then shown in part, the ASCII characters as they are and "?" for every other one.
 bool consoleEncodingComplete();
 
+// True when the console's encoding has the Cyrillic letters, so that Russian text shows as
+// letters and not as "?": false for a plain ASCII locale (which the texts above still
+// treat as UTF-8, the likelier guess for a terminal), a Western character set or code
+// page, or a system that cannot convert the texts.
+bool consoleShowsCyrillic();
+
 }  // namespace platform

@@ -1,7 +1,9 @@
-// Every fixed text the program shows, in one place, held in Windows-1251.
-// Each one goes to the console through writeMessage, which converts it.
+// Every fixed text the program shows, in one place. The dialogue's are Russian, held in
+// Windows-1251, each shown through writeMessage, which converts it. The command line's are
+// in English and Russian, each shown through inLanguage.
 #pragma once
 
+#include "terminal/language.h"
 #include "terminal/windows1251.h"
 
 namespace terminal::msg {
@@ -80,73 +82,133 @@ inline constexpr Windows1251Text kJobOutOfMemory = "Не хватило памя
 
 }  // namespace terminal::msg
 
-namespace terminal::msg {
+namespace terminal::msg::command_line {
 
-// The command line (ideacrypt COMMAND ...). Its usage, shown by --help, one writeMessage
-// each.
-inline constexpr Windows1251Text kUsage[] = {
-    "Использование:\n",
-    "  ideacrypt                                  диалог с меню\n",
-    "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n",
-    "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n",
-    "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n",
-    "  ideacrypt -h | --help | --version\n",
-    "\n",
-    "  -k, --key КЛЮЧ  файл ключа (его первые 16 байт)\n",
-    "  -f, --force     заменить существующий файл, в том числе входной\n",
-    "  -               вместо ВХОД: стандартный ввод, вместо ВЫХОД: стандартный вывод\n",
-    "  --              дальше только имена файлов\n",
-    "\n",
-    "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n",
+// The command line's own texts, each in English and in Russian (see terminal/language.h).
+// Where the command line says what the dialogue says, the Russian is the dialogue's text.
+
+// Its usage, shown by --help, one line each.
+inline constexpr Bilingual kUsage[] = {
+    {"Usage:\n", "Использование:\n"},
+    {"  ideacrypt                                   dialogue with a menu\n",
+     "  ideacrypt                                  диалог с меню\n"},
+    {"  ideacrypt encrypt -k KEY [-f] INPUT OUTPUT  encrypt a file\n",
+     "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n"},
+    {"  ideacrypt decrypt -k KEY [-f] INPUT OUTPUT  decrypt a file\n",
+     "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n"},
+    {"  ideacrypt genkey [-f] KEY                   write a new random key to a file\n",
+     "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n"},
+    {"  ideacrypt -h | --help | --version\n", "  ideacrypt -h | --help | --version\n"},
+    {"\n", "\n"},
+    {"  -k, --key KEY  the key file (its first 16 bytes)\n",
+     "  -k, --key КЛЮЧ  файл ключа (его первые 16 байт)\n"},
+    {"  -f, --force    replace an existing file, the input included\n",
+     "  -f, --force     заменить существующий файл, в том числе входной\n"},
+    {"  -              as INPUT: standard input, as OUTPUT: standard output\n",
+     "  -               вместо ВХОД: стандартный ввод, вместо ВЫХОД: стандартный вывод\n"},
+    {"  --             only file names follow\n", "  --              дальше только имена файлов\n"},
+    {"\n", "\n"},
+    {"Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n",
+     "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n"},
 };
 // --version: after the version line, the cipher kernel this processor runs ("avx2").
-inline constexpr Windows1251Text kKernel = "Ядро шифра: ";
+inline constexpr Bilingual kKernel = {"Cipher kernel: ", "Ядро шифра: "};
 
 // What a command line's "-" stands for, where a report names a file.
-inline constexpr Windows1251Text kStandardInput = "стандартный ввод";
-inline constexpr Windows1251Text kStandardOutput = "стандартный вывод";
+inline constexpr Bilingual kStandardInput = {"standard input", "стандартный ввод"};
+inline constexpr Bilingual kStandardOutput = {"standard output", "стандартный вывод"};
 
-// Command-line failures, one line each; the file's name follows (and, where the system
-// gave one, its reason). The jobs' and key files' own failures use the texts above, save
-// those that name the step that failed: opening or reading an input or a key file.
-inline constexpr Windows1251Text kInputNotOpened = "Не удалось открыть входной файл: ";
-inline constexpr Windows1251Text kKeyFileNotOpened = "Не удалось открыть файл ключа: ";
-inline constexpr Windows1251Text kKeyFileNotRead = "Не удалось прочитать файл ключа: ";
-// A key file loaded from a file others could have written: the job goes on, and this line
-// on standard error says so (as ssh does for a private key); the file's name follows.
-inline constexpr Windows1251Text kKeyFileOthersMayWrite =
-    "Предупреждение: файл ключа могут изменить другие пользователи: ";
-inline constexpr Windows1251Text kKeyFileNotAFile =
-    "Предупреждение: файл ключа - не обычный файл и не свой канал: ";
-inline constexpr Windows1251Text kOutputExistsNoForce =
-    "Выходной файл уже существует (заменить: -f): ";
-inline constexpr Windows1251Text kSameFile = "Входной и выходной файл совпадают (заменить: -f): ";
+// Failures, one line each; the file's name follows (and, where the system gave one, its
+// reason). Opening and reading an input or a key file are told apart, so that the line
+// names the step that failed.
+inline constexpr Bilingual kKeyNotSaved = {"Cannot save the key to the file: ", msg::kKeyNotSaved};
+inline constexpr Bilingual kKeyFileNotOpened = {"Cannot open the key file: ",
+                                                "Не удалось открыть файл ключа: "};
+inline constexpr Bilingual kKeyFileNotRead = {"Cannot read the key file: ",
+                                              "Не удалось прочитать файл ключа: "};
+inline constexpr Bilingual kInputNotFound = {"Input file not found: ", msg::kInputNotFound};
+inline constexpr Bilingual kInputNotOpened = {"Cannot open the input file: ",
+                                              "Не удалось открыть входной файл: "};
+inline constexpr Bilingual kInputNotRead = {"Cannot read the input file: ", msg::kInputNotRead};
+inline constexpr Bilingual kOutputNotWritten = {"Cannot write the output file: ",
+                                                msg::kOutputNotWritten};
+inline constexpr Bilingual kOutputForeignLink = {
+    "Cannot write the output file (another user's link): ", msg::kOutputForeignLink};
+inline constexpr Bilingual kJobOutOfMemory = {"Not enough memory for the job: ",
+                                              msg::kJobOutOfMemory};
+inline constexpr Bilingual kOutputExistsNoForce = {"The output file exists (to replace it: -f): ",
+                                                   "Выходной файл уже существует (заменить: -f): "};
+inline constexpr Bilingual kSameFile = {
+    "The input and the output are one file (to replace it: -f): ",
+    "Входной и выходной файл совпадают (заменить: -f): "};
 // Standard output leads to the input file: with no temporary file between them, the
 // job would read what it writes.
-inline constexpr Windows1251Text kOutputIsInput = "Стандартный вывод ведет во входной файл: ";
-inline constexpr Windows1251Text kOutputIsTerminal = "Данные не выводятся на терминал: ";
-inline constexpr Windows1251Text kInterrupted = "Задание прервано: ";
-inline constexpr Windows1251Text kKeyFileExists = "Файл ключа уже существует (заменить: -f): ";
-inline constexpr Windows1251Text kNoRandomKey = "Нет источника случайных чисел для ключа: ";
+inline constexpr Bilingual kOutputIsInput = {"Standard output leads into the input file: ",
+                                             "Стандартный вывод ведет во входной файл: "};
+inline constexpr Bilingual kOutputIsTerminal = {"Data is not written to a terminal: ",
+                                                "Данные не выводятся на терминал: "};
+inline constexpr Bilingual kInterrupted = {"The job was interrupted: ", "Задание прервано: "};
+inline constexpr Bilingual kKeyFileExists = {"The key file exists (to replace it: -f): ",
+                                             "Файл ключа уже существует (заменить: -f): "};
+inline constexpr Bilingual kNoRandomKey = {"No source of random numbers for the key: ",
+                                           "Нет источника случайных чисел для ключа: "};
 // The reason a key file was not loaded when the system gave none.
-inline constexpr Windows1251Text kKeyFileShort = "в файле меньше 16 байт";
+inline constexpr Bilingual kKeyFileShort = {"the file holds fewer than 16 bytes",
+                                            "в файле меньше 16 байт"};
 // The program ends for want of memory outside a job (the system's reason follows), or on
 // a failure it has no words for (its description follows).
-inline constexpr Windows1251Text kOutOfMemory = "Не хватило памяти";
-inline constexpr Windows1251Text kInternalError = "Внутренняя ошибка";
+inline constexpr Bilingual kOutOfMemory = {"Out of memory", "Не хватило памяти"};
+inline constexpr Bilingual kInternalError = {"Internal error", "Внутренняя ошибка"};
 
-// Command-line usage errors; the argument in question follows, then the hint.
-inline constexpr Windows1251Text kUnknownCommand = "Неизвестная команда: ";
-inline constexpr Windows1251Text kUnknownOption = "Неизвестный параметр: ";
-inline constexpr Windows1251Text kUnexpectedArgument = "Лишний аргумент: ";
-inline constexpr Windows1251Text kMissingValue = "Не задано значение параметра: ";
-inline constexpr Windows1251Text kRepeatedOption = "Параметр задан дважды: ";
-inline constexpr Windows1251Text kOptionNotForCommand = "Параметр не для этой команды: ";
-inline constexpr Windows1251Text kMissingKeyFile = "Не задан файл ключа: -k КЛЮЧ";
-inline constexpr Windows1251Text kKeyIsStream = "Ключ хранится только в файле, не в потоке: ";
-// "Имен файлов: 3, нужно: 2".
-inline constexpr Windows1251Text kNamesGiven = "Имен файлов: ";
-inline constexpr Windows1251Text kNamesNeeded = ", нужно: ";
-inline constexpr Windows1251Text kHelpHint = " (справка: ideacrypt --help)";
+// Warnings: the job goes on. A key file that others could have written (as ssh warns of
+// a private key); the file's name follows.
+inline constexpr Bilingual kKeyFileOthersMayWrite = {
+    "Warning: other users may change the key file: ",
+    "Предупреждение: файл ключа могут изменить другие пользователи: "};
+inline constexpr Bilingual kKeyFileNotAFile = {
+    "Warning: the key file is neither a regular file nor a pipe of your own: ",
+    "Предупреждение: файл ключа - не обычный файл и не свой канал: "};
+// The file's name follows, then its size in parentheses.
+inline constexpr Bilingual kKeyFileLong = {
+    "The key file is longer than 16 bytes, its first 16 are the key: ",
+    "Файл ключа длиннее 16 байт, ключ - его первые 16: "};
+inline constexpr Bilingual kNotWholeBlocks = {
+    "The input is not a whole number of 8-byte blocks, so not encrypted by this program: ",
+    "Длина входного файла не кратна 8 байтам, он зашифрован не этой программой: "};
+// After a size: "(20 bytes)".
+inline constexpr Bilingual kBytes = {" bytes", " байт"};
+// "-" as the input while standard input is the terminal; nothing follows.
+#ifdef _WIN32
+inline constexpr Bilingual kReadingTerminal = {
+    "Standard input is the terminal: reading until the end of input (Ctrl-Z, Enter)",
+    "Стандартный ввод - терминал: чтение до конца ввода (Ctrl-Z, Enter)"};
+#else
+inline constexpr Bilingual kReadingTerminal = {
+    "Standard input is the terminal: reading until the end of input (Ctrl-D)",
+    "Стандартный ввод - терминал: чтение до конца ввода (Ctrl-D)"};
+#endif
 
-}  // namespace terminal::msg
+// The unit after the sizes on the progress line of a long job ("  40%  410 / 1024 MiB").
+inline constexpr Bilingual kMebibytes = {" MiB", msg::kMebibytes};
+
+// Usage errors; the argument in question follows, then the hint.
+inline constexpr Bilingual kUnknownCommand = {"Unknown command: ", "Неизвестная команда: "};
+inline constexpr Bilingual kUnknownOption = {"Unknown option: ", "Неизвестный параметр: "};
+inline constexpr Bilingual kUnexpectedArgument = {"Unexpected argument: ", "Лишний аргумент: "};
+inline constexpr Bilingual kMissingValue = {"The option needs a value: ",
+                                            "Не задано значение параметра: "};
+inline constexpr Bilingual kRepeatedOption = {"The option is given twice: ",
+                                              "Параметр задан дважды: "};
+inline constexpr Bilingual kOptionNotForCommand = {"The option is not for this command: ",
+                                                   "Параметр не для этой команды: "};
+inline constexpr Bilingual kMissingKeyFile = {"No key file given: -k KEY",
+                                              "Не задан файл ключа: -k КЛЮЧ"};
+inline constexpr Bilingual kKeyIsStream = {"A key is kept only in a file, not in a stream: ",
+                                           "Ключ хранится только в файле, не в потоке: "};
+// "File names: 3, needed: 2".
+inline constexpr Bilingual kNamesGiven = {"File names: ", "Имен файлов: "};
+inline constexpr Bilingual kNamesNeeded = {", needed: ", ", нужно: "};
+inline constexpr Bilingual kHelpHint = {" (usage: ideacrypt --help)",
+                                        " (справка: ideacrypt --help)"};
+
+}  // namespace terminal::msg::command_line

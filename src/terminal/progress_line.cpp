@@ -18,13 +18,18 @@ std::uint64_t mebibytes(std::uint64_t bytes) {
 
 }  // namespace
 
-Progress startProgress(std::uint64_t total, std::FILE* stream) {
+Progress startProgress(std::uint64_t total, std::string unit, std::FILE* stream) {
     Progress progress;
     progress.total = total;
+    progress.unit = std::move(unit);
     if (total > kProgressThreshold && platform::isTerminal(stream)) {
         progress.stream = stream;
     }
     return progress;
+}
+
+Progress startProgress(std::uint64_t total, std::FILE* stream) {
+    return startProgress(total, toConsole(msg::kMebibytes), stream);
 }
 
 void showProgress(Progress& progress, std::uint64_t done) {
@@ -42,8 +47,7 @@ void showProgress(Progress& progress, std::uint64_t done) {
     const int length = std::snprintf(numbers, sizeof numbers, "\r%3u%%  %llu / %llu", percent,
                                      static_cast<unsigned long long>(mebibytes(done)),
                                      static_cast<unsigned long long>(mebibytes(progress.total)));
-    const std::string line =
-        std::string(numbers, static_cast<std::size_t>(length)) + toConsole(msg::kMebibytes);
+    const std::string line = std::string(numbers, static_cast<std::size_t>(length)) + progress.unit;
     std::fwrite(line.data(), 1, line.size(), progress.stream);
     std::fflush(progress.stream);
     // The numbers only grow, so a later line always covers an earlier one. The width

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace terminal {
 
@@ -16,10 +17,15 @@ struct Progress {
     std::uint64_t total = 0;
     std::chrono::steady_clock::time_point lastShown{};
     int shownWidth = 0;  // bytes of the line now on screen after its "\r", 0 when none
+    std::string unit{};  // after the sizes, in the console's encoding: " МиБ"
 };
 
 // Progress for an input of `total` bytes, shown on `stream` when it is a terminal and the
-// input is larger than the threshold.
+// input is larger than the threshold, the sizes followed by `unit` (already in the
+// console's encoding).
+Progress startProgress(std::uint64_t total, std::string unit, std::FILE* stream = stderr);
+
+// The dialogue's progress line, its unit in Russian.
 Progress startProgress(std::uint64_t total, std::FILE* stream = stderr);
 
 // Shows how much of the input is done, at most a few times a second.

@@ -45,18 +45,19 @@ Bytes decrypted(const Bytes& cipher) {
     return jobs_test::transformByBlocks(cipher, idea::decryptionTable(kKey));
 }
 
-// What every case starts from: a key file (the key and four bytes more, which must be
-// ignored), a key file one byte short, an input, an existing file, a second name of the
-// input (a hard link) and a folder.
+// What every case starts from: a key file, a key file with four bytes more (which the job
+// ignores, with a warning), a key file one byte short, an input (not a whole number of
+// blocks), an existing file, a second name of the input (a hard link) and a folder.
 struct Fixture {
     jobs_test::ScratchFolder folder;
     Bytes plain = jobs_test::patternBytes(20005, 7);
     Bytes existing = bytesOf("old contents\n");
 
     Fixture() {
-        Bytes key(kKey.size() + 4, 0xee);
-        std::copy(kKey.begin(), kKey.end(), key.begin());
-        writeFile(folder / "good.key", key);
+        writeFile(folder / "good.key", Bytes(kKey.begin(), kKey.end()));
+        Bytes longKey(kKey.size() + 4, 0xee);
+        std::copy(kKey.begin(), kKey.end(), longKey.begin());
+        writeFile(folder / "long.key", longKey);
         writeFile(folder / "short.key", Bytes(kKey.begin(), kKey.end() - 1));
         writeFile(folder / "plain", plain);
         writeFile(folder / "existing", existing);
@@ -87,87 +88,85 @@ struct Failure {
 };
 
 TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
-    const std::string hint = " (справка: ideacrypt --help)\n";
+    const std::string hint = " (usage: ideacrypt --help)\n";
     const std::vector<Failure> cases = {
         {{"encrypt", "-k", "missing.key", "plain", "out"},
          1,
-         "ideacrypt: Не удалось открыть файл ключа: missing.key (No such file or directory)\n"},
+         "ideacrypt: Cannot open the key file: missing.key (No such file or directory)\n"},
         {{"decrypt", "-k", "short.key", "plain", "out"},
          1,
-         "ideacrypt: Не удалось прочитать файл ключа: short.key (в файле меньше 16 байт)\n"},
+         "ideacrypt: Cannot read the key file: short.key (the file holds fewer than 16 bytes)\n"},
         {{"encrypt", "-k", "sub", "plain", "out"},
          1,
-         "ideacrypt: Не удалось открыть файл ключа: sub (Is a directory)\n"},
+         "ideacrypt: Cannot open the key file: sub (Is a directory)\n"},
         {{"encrypt", "-k", "good.key", "nothing", "out"},
          1,
-         "ideacrypt: Входной файл не найден: nothing (No such file or directory)\n"},
+         "ideacrypt: Input file not found: nothing (No such file or directory)\n"},
         // Control bytes of a name show as "?": no escape sequence reaches the terminal.
         {{"encrypt", "-k", "good.key", "in\x1b[2Jput\r", "out"},
          1,
-         "ideacrypt: Входной файл не найден: in?[2Jput? (No such file or directory)\n"},
+         "ideacrypt: Input file not found: in?[2Jput? (No such file or directory)\n"},
         {{"encrypt", "-\x07", "-k", "good.key", "plain", "out"},
          2,
-         "ideacrypt: Неизвестный параметр: -?" + hint},
+         "ideacrypt: Unknown option: -?" + hint},
         {{"encrypt", "-k", "good.key", "sub", "out"},
          1,
-         "ideacrypt: Не удалось открыть входной файл: sub (Is a directory)\n"},
+         "ideacrypt: Cannot open the input file: sub (Is a directory)\n"},
         {{"encrypt", "-k", "good.key", "plain", "existing"},
          1,
-         "ideacrypt: Выходной файл уже существует (заменить: -f): existing\n"},
+         "ideacrypt: The output file exists (to replace it: -f): existing\n"},
         {{"decrypt", "-k", "good.key", "plain", "existing"},
          1,
-         "ideacrypt: Выходной файл уже существует (заменить: -f): existing\n"},
+         "ideacrypt: The output file exists (to replace it: -f): existing\n"},
         {{"encrypt", "-k", "good.key", "plain", "plain"},
          1,
-         "ideacrypt: Входной и выходной файл совпадают (заменить: -f): plain\n"},
+         "ideacrypt: The input and the output are one file (to replace it: -f): plain\n"},
         {{"decrypt", "-k", "good.key", "plain", "plain.link"},
          1,
-         "ideacrypt: Входной и выходной файл совпадают (заменить: -f): plain.link\n"},
+         "ideacrypt: The input and the output are one file (to replace it: -f): plain.link\n"},
         {{"encrypt", "-k", "good.key", "./plain", "plain"},
          1,
-         "ideacrypt: Входной и выходной файл совпадают (заменить: -f): plain\n"},
+         "ideacrypt: The input and the output are one file (to replace it: -f): plain\n"},
         {{"encrypt", "-k", "good.key", "plain", "sub"},
          1,
-         "ideacrypt: Не удалось записать выходной файл: sub (Is a directory)\n"},
+         "ideacrypt: Cannot write the output file: sub (Is a directory)\n"},
         {{"encrypt", "-f", "-k", "good.key", "plain", "sub"},
          1,
-         "ideacrypt: Не удалось записать выходной файл: sub (Is a directory)\n"},
+         "ideacrypt: Cannot write the output file: sub (Is a directory)\n"},
         {{"encrypt", "-k", "good.key", "plain", "nowhere/out"},
          1,
-         "ideacrypt: Не удалось записать выходной файл: nowhere/out (No such file or "
+         "ideacrypt: Cannot write the output file: nowhere/out (No such file or "
          "directory)\n"},
         {{"encrypt", "-k", "good.key", "plain", "/dev/full"},
          1,
-         "ideacrypt: Не удалось записать выходной файл: /dev/full (No space left on device)\n"},
+         "ideacrypt: Cannot write the output file: /dev/full (No space left on device)\n"},
         {{"genkey", "existing"},
          1,
-         "ideacrypt: Файл ключа уже существует (заменить: -f): existing\n"},
+         "ideacrypt: The key file exists (to replace it: -f): existing\n"},
         {{"genkey", "plain.link"},
          1,
-         "ideacrypt: Файл ключа уже существует (заменить: -f): plain.link\n"},
-        {{"genkey", "-f", "sub"}, 1, "ideacrypt: Не удалось сохранить ключ в файл: sub\n"},
-        {{"encrypt"}, 2, "ideacrypt: Не задан файл ключа: -k КЛЮЧ" + hint},
-        {{"decrypt", "-k", "good.key"}, 2, "ideacrypt: Имен файлов: 0, нужно: 2" + hint},
-        {{"encrypt", "plain", "out"}, 2, "ideacrypt: Не задан файл ключа: -k КЛЮЧ" + hint},
+         "ideacrypt: The key file exists (to replace it: -f): plain.link\n"},
+        {{"genkey", "-f", "sub"}, 1, "ideacrypt: Cannot save the key to the file: sub\n"},
+        {{"encrypt"}, 2, "ideacrypt: No key file given: -k KEY" + hint},
+        {{"decrypt", "-k", "good.key"}, 2, "ideacrypt: File names: 0, needed: 2" + hint},
+        {{"encrypt", "plain", "out"}, 2, "ideacrypt: No key file given: -k KEY" + hint},
         {{"encrypt", "-q", "-k", "good.key", "plain", "out"},
          2,
-         "ideacrypt: Неизвестный параметр: -q" + hint},
+         "ideacrypt: Unknown option: -q" + hint},
         {{"encrypt", "-k", "good.key", "plain", "out", "more"},
          2,
-         "ideacrypt: Имен файлов: 3, нужно: 2" + hint},
-        {{"decrypt", "plain", "out", "-k"},
-         2,
-         "ideacrypt: Не задано значение параметра: -k" + hint},
+         "ideacrypt: File names: 3, needed: 2" + hint},
+        {{"decrypt", "plain", "out", "-k"}, 2, "ideacrypt: The option needs a value: -k" + hint},
         {{"encrypt", "-k", "good.key", "-k", "good.key", "plain", "out"},
          2,
-         "ideacrypt: Параметр задан дважды: -k" + hint},
+         "ideacrypt: The option is given twice: -k" + hint},
         {{"genkey", "-k", "good.key", "new.key"},
          2,
-         "ideacrypt: Параметр не для этой команды: -k" + hint},
-        {{"genkey"}, 2, "ideacrypt: Имен файлов: 0, нужно: 1" + hint},
-        {{"genkey", "-"}, 2, "ideacrypt: Ключ хранится только в файле, не в потоке: -" + hint},
-        {{"shred", "plain"}, 2, "ideacrypt: Неизвестная команда: shred" + hint},
-        {{"--version", "plain"}, 2, "ideacrypt: Лишний аргумент: plain" + hint},
+         "ideacrypt: The option is not for this command: -k" + hint},
+        {{"genkey"}, 2, "ideacrypt: File names: 0, needed: 1" + hint},
+        {{"genkey", "-"}, 2, "ideacrypt: A key is kept only in a file, not in a stream: -" + hint},
+        {{"shred", "plain"}, 2, "ideacrypt: Unknown command: shred" + hint},
+        {{"--version", "plain"}, 2, "ideacrypt: Unexpected argument: plain" + hint},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
@@ -182,23 +181,32 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
     }
 }
 
-// A job that must work: the file it writes, and what that file must hold.
+// A job that must work: the file it writes, what that file must hold, and the warning it
+// gives, if any.
 struct Success {
     Words words;
     std::string target;
     Bytes (*expected)(const Fixture&);
+    std::string errors{};
 };
 
 TEST(CommandLine, EachJobWritesItsTargetAndNothingElse) {
     const auto encryptedPlain = [](const Fixture& f) { return encrypted(f.plain); };
     const auto decryptedPlain = [](const Fixture& f) { return decrypted(f.plain); };
+    // The fixture's input was not made by encryption.
+    const std::string kPlainNotBlocks =
+        "ideacrypt: The input is not a whole number of 8-byte blocks, so not encrypted by this "
+        "program: plain (20005 bytes)\n";
     const std::vector<Success> cases = {
         {{"encrypt", "-k", "good.key", "plain", "out"}, "out", encryptedPlain},
-        {{"decrypt", "-k", "good.key", "plain", "out"}, "out", decryptedPlain},
+        {{"decrypt", "-k", "good.key", "plain", "out"}, "out", decryptedPlain, kPlainNotBlocks},
         {{"encrypt", "plain", "out", "--key", "good.key"}, "out", encryptedPlain},
         {{"encrypt", "--key=good.key", "plain", "sub/out"}, "sub/out", encryptedPlain},
         {{"encrypt", "-f", "-k", "good.key", "plain", "existing"}, "existing", encryptedPlain},
-        {{"decrypt", "-k", "good.key", "plain", "existing", "--force"}, "existing", decryptedPlain},
+        {{"decrypt", "-k", "good.key", "plain", "existing", "--force"},
+         "existing",
+         decryptedPlain,
+         kPlainNotBlocks},
         {{"encrypt", "--force", "-k", "good.key", "plain", "plain"}, "plain", encryptedPlain},
         // A named output is replaced through a temporary file, so the hard link gets the
         // new content as a file of its own and the input keeps its own.
@@ -211,7 +219,7 @@ TEST(CommandLine, EachJobWritesItsTargetAndNothingElse) {
         const RunResult run = runProgram(fixture.folder.path(), c.words);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.output, "");
         const Bytes written = readFile(fixture.folder / c.target);
         EXPECT_EQ(written, c.expected(fixture));
@@ -282,28 +290,28 @@ TEST(CommandLine, StandardStreamsThatCannotTakeTheJobFailWithTheFileUntouched) {
         {"standard output is a terminal",
          {"encrypt", "-k", "good.key", "plain", "-"},
          {.output = Stream::terminal},
-         "ideacrypt: Данные не выводятся на терминал: стандартный вывод\n"},
+         "ideacrypt: Data is not written to a terminal: standard output\n"},
         {"the reader of standard output has gone",
          {"encrypt", "-k", "good.key", "plain", "-"},
          {.output = Stream::closedPipe},
-         "ideacrypt: Не удалось записать выходной файл: стандартный вывод (Broken pipe)\n"},
+         "ideacrypt: Cannot write the output file: standard output (Broken pipe)\n"},
         {"standard output is a full device",
          {"decrypt", "-k", "good.key", "plain", "-"},
          {.outputFile = "/dev/full"},
-         "ideacrypt: Не удалось записать выходной файл: стандартный вывод (No space left on "
+         "ideacrypt: Cannot write the output file: standard output (No space left on "
          "device)\n"},
         {"standard output appends to the input",
          {"encrypt", "-f", "-k", "good.key", "plain", "-"},
          {.outputFile = "plain"},
-         "ideacrypt: Стандартный вывод ведет во входной файл: plain\n"},
+         "ideacrypt: Standard output leads into the input file: plain\n"},
         {"standard output appends to standard input's file",
          {"encrypt", "-f", "-k", "good.key", "-", "-"},
          {.inputFile = "plain", .outputFile = "plain"},
-         "ideacrypt: Стандартный вывод ведет во входной файл: стандартный ввод\n"},
+         "ideacrypt: Standard output leads into the input file: standard input\n"},
         {"standard input is the output, without --force",
          {"encrypt", "-k", "good.key", "-", "plain"},
          {.inputFile = "plain"},
-         "ideacrypt: Входной и выходной файл совпадают (заменить: -f): plain\n"},
+         "ideacrypt: The input and the output are one file (to replace it: -f): plain\n"},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,22 +405,22 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
         const RunResult help = runProgram(folder.path(), {option});
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.errors, "");
-        EXPECT_TRUE(help.output.starts_with("Использование:\n")) << help.output;
-        EXPECT_NE(help.output.find("ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД"), std::string::npos);
-        EXPECT_NE(help.output.find("ideacrypt genkey [-f] КЛЮЧ"), std::string::npos);
+        EXPECT_TRUE(help.output.starts_with("Usage:\n")) << help.output;
+        EXPECT_NE(help.output.find("ideacrypt encrypt -k KEY [-f] INPUT OUTPUT"),
+                  std::string::npos);
+        EXPECT_NE(help.output.find("ideacrypt genkey [-f] KEY"), std::string::npos);
     }
     const RunResult version = runProgram(folder.path(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.errors, "");
     EXPECT_EQ(version.output, std::string("ideacrypt ") + IDEACRYPT_VERSION +
-                                  "\nЯдро шифра: " + idea::fastestKernel().name + "\n");
+                                  "\nCipher kernel: " + idea::fastestKernel().name + "\n");
 
     RunOptions full;
     full.outputFile = "/dev/full";
     const RunResult unwritten = runProgram(folder.path(), {"--help"}, full);
     EXPECT_EQ(unwritten.status, 1);
-    EXPECT_EQ(unwritten.errors,
-              "ideacrypt: Не удалось записать выходной файл: стандартный вывод\n");
+    EXPECT_EQ(unwritten.errors, "ideacrypt: Cannot write the output file: standard output\n");
 }
 
 TEST(CommandLine, ProgressShowsOnATerminalForLargeInputsOnly) {
@@ -429,7 +437,7 @@ TEST(CommandLine, ProgressShowsOnATerminalForLargeInputsOnly) {
         runProgram(folder.path(), {"encrypt", "-k", "k", "large", "out"}, terminal);
     EXPECT_EQ(large.status, 0);
     EXPECT_TRUE(large.errors.starts_with("\r")) << large.errors;
-    EXPECT_NE(large.errors.find(" / 65 МиБ"), std::string::npos) << large.errors;
+    EXPECT_NE(large.errors.find(" / 65 MiB"), std::string::npos) << large.errors;
     // The line is erased at the end: spaces, and the cursor back at the start.
     EXPECT_TRUE(large.errors.ends_with(" \r")) << large.errors;
 

@@ -25,10 +25,10 @@ using jobs_test::writeFile;
 const idea::Key kKey = {0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
                         0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
 
-const std::string kOthersMayWrite =
-    "ideacrypt: Предупреждение: файл ключа могут изменить другие пользователи: ";
+// The child runs in C.UTF-8, whose language is English.
+const std::string kOthersMayWrite = "ideacrypt: Warning: other users may change the key file: ";
 const std::string kNotAFile =
-    "ideacrypt: Предупреждение: файл ключа - не обычный файл и не свой канал: ";
+    "ideacrypt: Warning: the key file is neither a regular file nor a pipe of your own: ";
 
 struct WarningCase {
     std::string what;
@@ -72,6 +72,26 @@ TEST(KeyFileWarning, AKeyFileOthersCouldHaveWrittenIsUsedWithOneWarning) {
         EXPECT_EQ(readFile(folder / "out"),
                   jobs_test::transformByBlocks(plain, idea::encryptionTable(c.key)));
     }
+}
+
+TEST(KeyFileWarning, ALongKeyFileOthersMayWriteGetsBothWarningsEachOnItsOwnLine) {
+    jobs_test::ScratchFolder folder;
+    Bytes longKey(kKey.begin(), kKey.end());
+    longKey.resize(longKey.size() + 3, 'x');  // the key, then more
+    writeFile(folder / "long.key", longKey);
+    ASSERT_EQ(::chmod((folder / "long.key").c_str(), 0602), 0);
+    const Bytes plain = jobs_test::patternBytes(100, 7);
+    writeFile(folder / "plain", plain);
+    const auto run =
+        cli_test::runProgram(folder.path(), {"encrypt", "-k", "long.key", "plain", "out"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors,
+              "ideacrypt: The key file is longer than 16 bytes, its first 16 are the key: "
+              "long.key (19 bytes)\n" +
+                  kOthersMayWrite + "long.key\n");
+    EXPECT_EQ(readFile(folder / "out"),
+              jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
 }
 
 TEST(KeyFileWarning, AKeyFromProcessSubstitutionIsAPipeOfTheUsersOwnAndWorksQuietly) {

@@ -42,15 +42,17 @@ TEST(Reasons, AnInputOrKeyFileThatCannotBeUsedSaysTheStepAndTheSystemsReason) {
     ASSERT_EQ(::chmod((folder / "locked").c_str(), 0600), 0);
     const std::string longName(5000, 'n');  // past the longest name the system takes
 
+    // The child runs in C.UTF-8, whose language is English (the reasons are the C
+    // library's English too).
     const std::string prefix = "ideacrypt: ";
-    const std::string input = prefix + "Не удалось открыть входной файл: ";
-    const std::string key = prefix + "Не удалось открыть файл ключа: ";
+    const std::string input = prefix + "Cannot open the input file: ";
+    const std::string key = prefix + "Cannot open the key file: ";
     const std::vector<ReasonCase> cases = {
         {{"encrypt", "-k", "k.key", "sub", "out"}, input + "sub (Is a directory)\n"},
         {{"encrypt", "-k", "k.key", "locked/in", "out"}, input + "locked/in (Permission denied)\n"},
         {{"decrypt", "-k", "k.key", longName, "out"}, input + longName + " (File name too long)\n"},
         {{"encrypt", "-k", "k.key", "nothing", "out"},
-         prefix + "Входной файл не найден: nothing (No such file or directory)\n"},
+         prefix + "Input file not found: nothing (No such file or directory)\n"},
         {{"encrypt", "-k", "sub", "plain", "out"}, key + "sub (Is a directory)\n"},
         {{"encrypt", "-k", "locked/k.key", "plain", "out"},
          key + "locked/k.key (Permission denied)\n"},

@@ -1,19 +1,24 @@
-// The one line for each way a job can fail and for each usage error: the file or word at
-// fault, the system's reason where it gave one. Texts come out in UTF-8 (no locale is set
-// here, and the program's fallback is UTF-8).
+// The one line for each way a job can fail, for each usage error and for each warning, in
+// both languages: the file or word at fault, the system's reason where it gave one. Texts
+// come out in UTF-8 (no locale is set here, and the program's fallback is UTF-8), and the
+// system's reasons in the C library's English (this process never sets LC_MESSAGES).
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <tuple>
 
 #include "cli/report.h"
 
 namespace {
 
+using terminal::Language;
+
 struct JobCase {
     bool fromStandardInput;
     bool toStandardOutput;
     jobs::JobResult result;
-    std::string line;
+    std::string english;
+    std::string russian;
 };
 
 TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
@@ -23,91 +28,179 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
         {false,
          false,
          {Outcome::inputMissing, OutputFailure::none, ENOENT},
+         "ideacrypt: Input file not found: in.bin (No such file or directory)\n",
          "ideacrypt: Входной файл не найден: in.bin (No such file or directory)\n"},
         {false,
          false,
          {Outcome::inputMissing, OutputFailure::none, EISDIR},
+         "ideacrypt: Cannot open the input file: in.bin (Is a directory)\n",
          "ideacrypt: Не удалось открыть входной файл: in.bin (Is a directory)\n"},
         {false,
          false,
          {Outcome::inputMissing, OutputFailure::none, ENAMETOOLONG},
+         "ideacrypt: Cannot open the input file: in.bin (File name too long)\n",
          "ideacrypt: Не удалось открыть входной файл: in.bin (File name too long)\n"},
         {false,
          false,
          {Outcome::inputNotOpened, OutputFailure::none, EACCES},
+         "ideacrypt: Cannot open the input file: in.bin (Permission denied)\n",
          "ideacrypt: Не удалось открыть входной файл: in.bin (Permission denied)\n"},
         {false,
          false,
          {Outcome::inputUnreadable, OutputFailure::none, EACCES},
+         "ideacrypt: Cannot read the input file: in.bin (Permission denied)\n",
          "ideacrypt: Не удалось прочитать входной файл: in.bin (Permission denied)\n"},
         {true,
          false,
          {Outcome::inputUnreadable, OutputFailure::none, EIO},
+         "ideacrypt: Cannot read the input file: standard input (Input/output error)\n",
          "ideacrypt: Не удалось прочитать входной файл: стандартный ввод (Input/output error)\n"},
         {false,
          false,
          {Outcome::outputNotWritten, OutputFailure::notWritten, ENOSPC},
+         "ideacrypt: Cannot write the output file: out.idea (No space left on device)\n",
          "ideacrypt: Не удалось записать выходной файл: out.idea (No space left on device)\n"},
         {false,
          true,
          {Outcome::outputNotWritten, OutputFailure::notWritten, EPIPE},
+         "ideacrypt: Cannot write the output file: standard output (Broken pipe)\n",
          "ideacrypt: Не удалось записать выходной файл: стандартный вывод (Broken pipe)\n"},
         {false,
          false,
          {Outcome::outputNotWritten, OutputFailure::foreignLink, ELOOP},
+         "ideacrypt: Cannot write the output file (another user's link): out.idea (Too many "
+         "levels of symbolic links)\n",
          "ideacrypt: Не удалось записать выходной файл (чужая ссылка): out.idea (Too many levels "
          "of symbolic links)\n"},
         {false,
          false,
          {Outcome::outputNotWritten, OutputFailure::notReplaced, 0},
+         "ideacrypt: Cannot write the output file: out.idea\n",
          "ideacrypt: Не удалось записать выходной файл: out.idea\n"},
         {false,
          false,
          {Outcome::declined, OutputFailure::none, 0},
+         "ideacrypt: The output file exists (to replace it: -f): out.idea\n",
          "ideacrypt: Выходной файл уже существует (заменить: -f): out.idea\n"},
         {false,
          false,
          {Outcome::interrupted, OutputFailure::none, 0},
+         "ideacrypt: The job was interrupted: out.idea\n",
          "ideacrypt: Задание прервано: out.idea\n"},
         {false,
          false,
          {Outcome::outOfMemory, OutputFailure::none, ENOMEM},
+         "ideacrypt: Not enough memory for the job: out.idea (Cannot allocate memory)\n",
          "ideacrypt: Не хватило памяти для задания: out.idea (Cannot allocate memory)\n"},
-        {false, false, {Outcome::done, OutputFailure::none, 0}, ""},
+        {false, false, {Outcome::done, OutputFailure::none, 0}, "", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.english);
         jobs::FileJob job{"in.bin", "out.idea", {}};
         job.inputIsStandardInput = c.fromStandardInput;
         job.outputIsStandardOutput = c.toStandardOutput;
-        EXPECT_EQ(cli::jobFailureLine(job, c.result), c.line);
+        EXPECT_EQ(cli::jobFailureLine(Language::english, job, c.result), c.english);
+        EXPECT_EQ(cli::jobFailureLine(Language::russian, job, c.result), c.russian);
     }
 }
 
 TEST(Report, TheProgramEndingOutsideAJobSaysWhy) {
-    EXPECT_EQ(cli::programFailureLine(cli::ProgramFailure::outOfMemory),
+    EXPECT_EQ(cli::programFailureLine(Language::english, cli::ProgramFailure::outOfMemory),
+              "ideacrypt: Out of memory (Cannot allocate memory)\n");
+    EXPECT_EQ(cli::programFailureLine(Language::russian, cli::ProgramFailure::outOfMemory),
               "ideacrypt: Не хватило памяти (Cannot allocate memory)\n");
     // What an exception says is shown like a name: no control bytes reach the terminal.
-    EXPECT_EQ(cli::programFailureLine(cli::ProgramFailure::internalError, "bad\x1b[2J thing"),
+    EXPECT_EQ(cli::programFailureLine(Language::english, cli::ProgramFailure::internalError,
+                                      "bad\x1b[2J thing"),
+              "ideacrypt: Internal error (bad?[2J thing)\n");
+    EXPECT_EQ(cli::programFailureLine(Language::russian, cli::ProgramFailure::internalError,
+                                      "bad\x1b[2J thing"),
               "ideacrypt: Внутренняя ошибка (bad?[2J thing)\n");
+}
+
+TEST(Report, AKeyFileThatCannotBeLoadedNamesTheStepThatFailed) {
+    using keys::KeyLoadFailure;
+    // The load, then its line in English and in Russian.
+    const std::vector<std::tuple<keys::KeyFileLoad, std::string, std::string>> cases = {
+        {{KeyLoadFailure::notOpened, ENOENT},
+         "ideacrypt: Cannot open the key file: k?.key? (No such file or directory)\n",
+         "ideacrypt: Не удалось открыть файл ключа: k?.key? (No such file or directory)\n"},
+        {{KeyLoadFailure::notRead, EIO},
+         "ideacrypt: Cannot read the key file: k?.key? (Input/output error)\n",
+         "ideacrypt: Не удалось прочитать файл ключа: k?.key? (Input/output error)\n"},
+        {{KeyLoadFailure::tooShort, 0},
+         "ideacrypt: Cannot read the key file: k?.key? (the file holds fewer than 16 bytes)\n",
+         "ideacrypt: Не удалось прочитать файл ключа: k?.key? (в файле меньше 16 байт)\n"},
+        {{KeyLoadFailure::none, 0}, "", ""},
+    };
+    for (const auto& [load, english, russian] : cases) {
+        SCOPED_TRACE(english);
+        EXPECT_EQ(cli::keyFileFailureLine(Language::english, "k\x1b.key\n", load), english);
+        EXPECT_EQ(cli::keyFileFailureLine(Language::russian, "k\x1b.key\n", load), russian);
+    }
 }
 
 TEST(Report, EachUsageErrorNamesTheWordAndWhereToReadTheUsage) {
     using cli::UsageProblem;
-    const std::vector<std::pair<cli::UsageError, std::string>> cases = {
+    // The error, then its line in English and in Russian.
+    const std::vector<std::tuple<cli::UsageError, std::string, std::string>> cases = {
         {{UsageProblem::unknownCommand, "shred"},
+         "ideacrypt: Unknown command: shred (usage: ideacrypt --help)\n",
          "ideacrypt: Неизвестная команда: shred (справка: ideacrypt --help)\n"},
         {{UsageProblem::unknownOption, "-x"},
+         "ideacrypt: Unknown option: -x (usage: ideacrypt --help)\n",
          "ideacrypt: Неизвестный параметр: -x (справка: ideacrypt --help)\n"},
         {{UsageProblem::missingValue, "-k"},
+         "ideacrypt: The option needs a value: -k (usage: ideacrypt --help)\n",
          "ideacrypt: Не задано значение параметра: -k (справка: ideacrypt --help)\n"},
         {{UsageProblem::missingKeyFile},
+         "ideacrypt: No key file given: -k KEY (usage: ideacrypt --help)\n",
          "ideacrypt: Не задан файл ключа: -k КЛЮЧ (справка: ideacrypt --help)\n"},
         {{UsageProblem::wrongNameCount, "", 3, 2},
+         "ideacrypt: File names: 3, needed: 2 (usage: ideacrypt --help)\n",
          "ideacrypt: Имен файлов: 3, нужно: 2 (справка: ideacrypt --help)\n"},
     };
-    for (const auto& [error, line] : cases) {
-        EXPECT_EQ(cli::usageLine(error), line);
+    for (const auto& [error, english, russian] : cases) {
+        EXPECT_EQ(cli::usageLine(Language::english, error), english);
+        EXPECT_EQ(cli::usageLine(Language::russian, error), russian);
+    }
+}
+
+TEST(Report, EachWarningIsOneLineNamingTheFile) {
+    using platform::FileExposure;
+    jobs::FileJob fromFile{"in\x1b.bin", "out.idea", {}};
+    jobs::FileJob fromStandardInput{"-", "out.idea", {}};
+    fromStandardInput.inputIsStandardInput = true;
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {cli::keyFileLongLine(Language::english, "report.txt", 5123),
+         "ideacrypt: The key file is longer than 16 bytes, its first 16 are the key: report.txt "
+         "(5123 bytes)\n"},
+        {cli::keyFileLongLine(Language::russian, "report.txt", 17),
+         "ideacrypt: Файл ключа длиннее 16 байт, ключ - его первые 16: report.txt (17 байт)\n"},
+        {cli::notWholeBlocksLine(Language::english, fromFile, 20005),
+         "ideacrypt: The input is not a whole number of 8-byte blocks, so not encrypted by this "
+         "program: in?.bin (20005 bytes)\n"},
+        {cli::notWholeBlocksLine(Language::russian, fromStandardInput, 1),
+         "ideacrypt: Длина входного файла не кратна 8 байтам, он зашифрован не этой программой: "
+         "стандартный ввод (1 байт)\n"},
+        {cli::readingTerminalLine(Language::english),
+         "ideacrypt: Standard input is the terminal: reading until the end of input (Ctrl-D)\n"},
+        {cli::keyFileWarningLine(Language::english, "team.key", FileExposure::othersMayWrite),
+         "ideacrypt: Warning: other users may change the key file: team.key\n"},
+        {cli::keyFileWarningLine(Language::russian, "team.key", FileExposure::othersMayWrite),
+         "ideacrypt: Предупреждение: файл ключа могут изменить другие пользователи: team.key\n"},
+        {cli::keyFileWarningLine(Language::english, "/dev/zero", FileExposure::notAFile),
+         "ideacrypt: Warning: the key file is neither a regular file nor a pipe of your own: "
+         "/dev/zero\n"},
+        {cli::keyFileWarningLine(Language::russian, "/dev/zero", FileExposure::notAFile),
+         "ideacrypt: Предупреждение: файл ключа - не обычный файл и не свой канал: /dev/zero\n"},
+        {cli::keyFileWarningLine(Language::english, "k.key", FileExposure::privateToUser), ""},
+        {cli::keyFileWarningLine(Language::russian, "k.key", FileExposure::privateToUser), ""},
+        {cli::readingTerminalLine(Language::russian),
+         "ideacrypt: Стандартный ввод - терминал: чтение до конца ввода (Ctrl-D)\n"},
+    };
+    for (const auto& [line, expected] : lines) {
+        EXPECT_EQ(line, expected);
     }
 }
 

@@ -76,27 +76,39 @@ Channel outputChannel(Stream stream) {
     return pipeChannel(true);
 }
 
-std::vector<std::string> childEnvironment(std::optional<unsigned> workers) {
-    // One locale for every run, so that the texts come out in UTF-8.
+bool isLocaleVariable(std::string_view entry) {
+    return entry.starts_with("LC_") || entry.starts_with("LANG=") ||
+           entry.starts_with("LANGUAGE=") || entry.starts_with("LOCPATH=");
+}
+
+// The caller's environment with the locale the run asks for, whatever the caller's is, and
+// the number of workers when the run names one.
+std::vector<std::string> childEnvironment(const RunOptions& options) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text = *entry;
-        if (text.substr(0, 7) != "LC_ALL=" &&
-            !(workers && text.starts_with("IDEACRYPT_WORKERS="))) {
+        if (!isLocaleVariable(text) &&
+            !(options.workers && text.starts_with("IDEACRYPT_WORKERS="))) {
             environment.emplace_back(*entry);
         }
     }
-    environment.emplace_back("LC_ALL=C.UTF-8");
-    if (workers) {
-        environment.push_back("IDEACRYPT_WORKERS=" + std::to_string(*workers));
+    environment.insert(environment.end(), options.locale.begin(), options.locale.end());
+    if (options.workers) {
+        environment.push_back("IDEACRYPT_WORKERS=" + std::to_string(*options.workers));
     }
     return environment;
 }
 
-// Feeds `input` to the child and collects what it writes, until both outputs end.
-void exchange(Channel& in, const std::string& input, Channel& out, std::string& output,
-              Channel& err, std::string& errors) {
+// Feeds `input` to the child and collects what it writes, until both outputs end. A
+// terminal's master stays open until then: closing it would hang up the terminal before
+// the child has read what was typed.
+void exchange(Channel& in, bool inputIsTerminal, const std::string& input, Channel& out,
+              std::string& output, Channel& err, std::string& errors) {
     std::size_t fed = 0;
+    int terminalMaster = -1;
+    if (inputIsTerminal) {
+        terminalMaster = ::dup(in.test);
+    }
     if (in.test >= 0 && input.empty()) {
         closeIfOpen(in.test);
     }
@@ -140,6 +152,7 @@ void exchange(Channel& in, const std::string& input, Channel& out, std::string& 
             }
         }
     }
+    closeIfOpen(terminalMaster);
 }
 
 // The program's words, as execve takes them.
@@ -182,7 +195,7 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
     // A child that ends without reading all its input must not end the test with it.
     ::signal(SIGPIPE, SIG_IGN);
     const std::string directory = folder.string();
-    std::vector<std::string> environment = childEnvironment(options.workers);
+    std::vector<std::string> environment = childEnvironment(options);
     std::vector<char*> envp;
     for (auto& entry : environment) {
         envp.push_back(entry.data());
@@ -190,7 +203,9 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
     envp.push_back(nullptr);
     ArgumentVector argv(program, arguments);
 
-    Channel in = options.inputFile ? fileChannel(*options.inputFile, O_RDONLY) : pipeChannel(false);
+    Channel in = options.inputFile         ? fileChannel(*options.inputFile, O_RDONLY)
+                 : options.inputIsTerminal ? terminalChannel()
+                                           : pipeChannel(false);
     Channel out = options.outputFile
                       ? fileChannel(*options.outputFile, O_WRONLY | O_CREAT | O_APPEND)
                       : outputChannel(options.output);
@@ -224,7 +239,7 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
     closeIfOpen(err.child);
 
     RunResult result;
-    exchange(in, options.input, out, result.output, err, result.errors);
+    exchange(in, options.inputIsTerminal, options.input, out, result.output, err, result.errors);
     int status = 0;
     if (::waitpid(child, &status, 0) != child) {
         throw std::runtime_error("waitpid");

@@ -19,11 +19,17 @@ enum class Stream {
 };
 
 struct RunOptions {
-    std::string input{};                                // what the pipe on standard input delivers
+    // What standard input delivers: through a pipe the test closes once it is fed, or
+    // through a terminal, where a line ending in Ctrl-D ("\x04") ends the input.
+    std::string input{};
+    bool inputIsTerminal = false;
     std::optional<std::filesystem::path> inputFile{};   // standard input read from this file
     std::optional<std::filesystem::path> outputFile{};  // standard output appended to this file
     Stream output = Stream::pipe;
     Stream errors = Stream::pipe;
+    // The child's locale: these variables, and none of the caller's LC_*, LANG, LANGUAGE or
+    // LOCPATH.
+    std::vector<std::string> locale{"LC_ALL=C.UTF-8"};
     std::optional<unsigned long long> addressSpaceLimit{};  // RLIMIT_AS of the child, bytes
     std::optional<unsigned> workers{};                      // IDEACRYPT_WORKERS of the child
     // The child runs as the other user (jobs_test::kOtherUser and its group), which the

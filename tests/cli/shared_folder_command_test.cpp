@@ -323,9 +323,10 @@ TEST(SharedFolderCommand, ABlockDeviceAsTheOutputNeedsForce) {
     const cli_test::RunResult result =
         cli_test::runProgram(folder.path(), {"encrypt", "-k", "k.key", "plain", "disk"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.errors.find(terminal::toConsole(terminal::msg::kOutputExistsNoForce)),
-              std::string::npos)
-        << result.errors;
+    // The child runs in C.UTF-8, whose language is English.
+    const std::string refusal = terminal::inLanguage(
+        terminal::msg::command_line::kOutputExistsNoForce, terminal::Language::english);
+    EXPECT_NE(result.errors.find(refusal), std::string::npos) << result.errors;
 }
 
 }  // namespace

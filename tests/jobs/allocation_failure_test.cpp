@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "console/job_dialogue.h"
@@ -152,7 +154,16 @@ TEST(AllocationFailure, TheDialogueAndTheCommandLineSayTheJobHadNoMemory) {
         EXPECT_EQ(said.substr(said.size() - line.size()), line);
         EXPECT_EQ(said.find(terminal::toConsole(terminal::msg::kDone)), std::string::npos);
     }
-    {
+    // The command line in each of its languages (the system's reason is the C library's
+    // English: this process never sets LC_MESSAGES).
+    const std::vector<std::pair<terminal::Language, std::string>> lines = {
+        {terminal::Language::english,
+         "ideacrypt: Not enough memory for the job: " + out + " (Cannot allocate memory)\n"},
+        {terminal::Language::russian,
+         "ideacrypt: Не хватило памяти для задания: " + out + " (Cannot allocate memory)\n"},
+    };
+    for (const auto& [language, line] : lines) {
+        SCOPED_TRACE(line);
         std::ostringstream output;
         std::ostringstream errors;
         const std::vector<std::string> words{
@@ -160,11 +171,10 @@ TEST(AllocationFailure, TheDialogueAndTheCommandLineSayTheJobHadNoMemory) {
         int status = 0;
         {
             const FailingAfter failing(1);  // the chunk buffer is made, the workers' are not
-            status = cli::runCommandLine(words, output, errors);
+            status = cli::runCommandLine(words, language, output, errors);
         }
         EXPECT_EQ(status, cli::kFailed);
-        EXPECT_EQ(errors.str(), "ideacrypt: Не хватило памяти для задания: " + out +
-                                    " (Cannot allocate memory)\n");
+        EXPECT_EQ(errors.str(), line);
         EXPECT_EQ(output.str(), "");
     }
     EXPECT_EQ(readFile(scene.folder / "out"), scene.old);

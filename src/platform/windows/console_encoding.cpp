@@ -75,4 +75,9 @@ bool consoleEncodingComplete() {
     return true;
 }
 
+bool consoleShowsCyrillic() {
+    // "Яя" (Windows-1251 DF FF): a code page without them has no Russian alphabet.
+    return toConsoleEncoding("\xDF\xFF").find('?') == std::string::npos;
+}
+
 }  // namespace platform

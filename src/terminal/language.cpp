@@ -1,0 +1,23 @@
+#include "terminal/language.h"
+
+#include "platform/user_language.h"
+#include "terminal/console.h"
+
+namespace terminal {
+
+Language settleLanguage() {
+    if (!platform::userReadsRussian()) {
+        return Language::english;
+    }
+    platform::systemTextsInUserLocale();
+    return Language::russian;
+}
+
+std::string inLanguage(const Bilingual& text, Language language) {
+    if (language == Language::english) {
+        return std::string(text.english.text);
+    }
+    return toConsole(text.russian);
+}
+
+}  // namespace terminal

@@ -1,0 +1,160 @@
+// The command line speaks the user's language: --help and an error line with the system's
+// reason, byte for byte, under each locale. English under C and English locales, Russian
+// under Russian ones in their own character set, the reason in the same language; a
+// locale whose character set has no Cyrillic gets English, never a line of "?".
+//
+// The locales are compiled into the build folder by make-locales (the CTest fixture
+// cli.locales) and reached through LOCPATH.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <iconv.h>
+
+#include "run_program.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEnglishHelp =
+    "Usage:\n"
+    "  ideacrypt                                   dialogue with a menu\n"
+    "  ideacrypt encrypt -k KEY [-f] INPUT OUTPUT  encrypt a file\n"
+    "  ideacrypt decrypt -k KEY [-f] INPUT OUTPUT  decrypt a file\n"
+    "  ideacrypt genkey [-f] KEY                   write a new random key to a file\n"
+    "  ideacrypt -h | --help | --version\n"
+    "\n"
+    "  -k, --key KEY  the key file (its first 16 bytes)\n"
+    "  -f, --force    replace an existing file, the input included\n"
+    "  -              as INPUT: standard input, as OUTPUT: standard output\n"
+    "  --             only file names follow\n"
+    "\n"
+    "Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n";
+
+const std::string kRussianHelp =
+    "Использование:\n"
+    "  ideacrypt                                  диалог с меню\n"
+    "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n"
+    "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n"
+    "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n"
+    "  ideacrypt -h | --help | --version\n"
+    "\n"
+    "  -k, --key КЛЮЧ  файл ключа (его первые 16 байт)\n"
+    "  -f, --force     заменить существующий файл, в том числе входной\n"
+    "  -               вместо ВХОД: стандартный ввод, вместо ВЫХОД: стандартный вывод\n"
+    "  --              дальше только имена файлов\n"
+    "\n"
+    "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n";
+
+const std::vector<std::string> kMissingKey = {"encrypt", "-k", "missing.key", "in", "out"};
+const std::string kEnglishError =
+    "ideacrypt: Cannot open the key file: missing.key (No such file or directory)\n";
+// The reason is the C library's own translation.
+const std::string kRussianError =
+    "ideacrypt: Не удалось открыть файл ключа: missing.key (Нет такого файла или "
+    "каталога)\n";
+
+// Where the C library keeps its Russian texts (Debian package libc-l10n).
+const char* const kRussianLibcTexts = "/usr/share/locale/ru/LC_MESSAGES/libc.mo";
+
+// UTF-8 text in `charset`, converted by the system's iconv; a character the charset lacks
+// fails the test.
+std::string inCharset(const std::string& utf8, const std::string& charset) {
+    iconv_t descriptor = iconv_open(charset.c_str(), "UTF-8");
+    if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "iconv has no " << charset;
+        return {};
+    }
+    std::string in = utf8;
+    std::string out(utf8.size() * 4, '\0');
+    char* inAt = in.data();
+    char* outAt = out.data();
+    std::size_t inLeft = in.size();
+    std::size_t outLeft = out.size();
+    const std::size_t result = iconv(descriptor, &inAt, &inLeft, &outAt, &outLeft);
+    iconv_close(descriptor);
+    EXPECT_NE(result, static_cast<std::size_t>(-1)) << "not all of it is in " << charset;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+enum class Language { english, russian };
+
+struct LocaleCase {
+    const char* name;
+    std::vector<std::string> locale;  // the child's locale variables
+    Language language;
+    const char* charset;  // of the Russian texts
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CommandLineLanguage : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(CommandLineLanguage, HelpAndAnErrorLineComeInTheLocalesLanguageAndCharacterSet) {
+    const LocaleCase& c = GetParam();
+    const fs::path locales = IDEACRYPT_TEST_LOCALES;
+    for (const std::string& variable : c.locale) {
+        const std::string value = variable.substr(variable.find('=') + 1);
+        if (!value.empty() && value != "C" && !fs::exists(locales / value / "LC_CTYPE")) {
+            GTEST_SKIP() << "the locale " << value << " is not compiled in " << locales
+                         << ": tests/cli/make-locales needs localedef and the locale sources "
+                            "(Debian package locales)";
+        }
+    }
+    if (c.language == Language::russian && !fs::exists(kRussianLibcTexts)) {
+        GTEST_SKIP() << "the C library's Russian texts are missing (" << kRussianLibcTexts
+                     << ", Debian package libc-l10n)";
+    }
+    cli_test::RunOptions options;
+    options.locale = c.locale;
+    options.locale.push_back("LOCPATH=" + locales.string());
+    const bool russian = c.language == Language::russian;
+    jobs_test::ScratchFolder folder;
+
+    const cli_test::RunResult help = cli_test::runProgram(folder.path(), {"--help"}, options);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.errors, "");
+    EXPECT_EQ(help.output, russian ? inCharset(kRussianHelp, c.charset) : kEnglishHelp);
+
+    const cli_test::RunResult error = cli_test::runProgram(folder.path(), kMissingKey, options);
+    EXPECT_EQ(error.status, 1);
+    EXPECT_EQ(error.output, "");
+    EXPECT_EQ(error.errors, russian ? inCharset(kRussianError, c.charset) : kEnglishError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CommandLineLanguage,
+    testing::Values(
+        LocaleCase{"C", {"LC_ALL=C"}, Language::english, ""},
+        LocaleCase{"C_UTF8", {"LC_ALL=C.UTF-8"}, Language::english, ""},
+        LocaleCase{"en_US_UTF8", {"LC_ALL=en_US.UTF-8"}, Language::english, ""},
+        LocaleCase{"en_US_ISO8859_1", {"LC_ALL=en_US.ISO-8859-1"}, Language::english, ""},
+        LocaleCase{"ru_RU_UTF8", {"LC_ALL=ru_RU.UTF-8"}, Language::russian, "UTF-8"},
+        LocaleCase{"ru_RU_KOI8R", {"LC_ALL=ru_RU.KOI8-R"}, Language::russian, "KOI8-R"},
+        LocaleCase{"ru_RU_CP1251", {"LC_ALL=ru_RU.CP1251"}, Language::russian, "CP1251"},
+        // LC_ALL, else LC_MESSAGES, else LANG decides, an empty one counting as unset.
+        LocaleCase{"LangAlone", {"LANG=ru_RU.UTF-8"}, Language::russian, "UTF-8"},
+        LocaleCase{
+            "EmptyLcAllIsUnset", {"LC_ALL=", "LANG=ru_RU.KOI8-R"}, Language::russian, "KOI8-R"},
+        LocaleCase{
+            "LcAllBeforeLang", {"LC_ALL=en_US.UTF-8", "LANG=ru_RU.UTF-8"}, Language::english, ""},
+        LocaleCase{"LcMessagesBeforeLang",
+                   {"LANG=en_US.UTF-8", "LC_MESSAGES=ru_RU.UTF-8"},
+                   Language::russian,
+                   "UTF-8"},
+        // Russian messages, but characters that cannot show Cyrillic: English.
+        LocaleCase{"RussianMessagesInAscii", {"LC_MESSAGES=ru_RU.UTF-8"}, Language::english, ""},
+        LocaleCase{"RussianMessagesInLatin1",
+                   {"LC_MESSAGES=ru_RU.UTF-8", "LC_CTYPE=en_US.ISO-8859-1"},
+                   Language::english,
+                   ""}),
+    [](const testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Easy mistakes the command line says on standard error, one line each, while the job goes
+// on: a key file longer than a key, an input to decrypt that is no whole number of blocks,
+// standard input read from the terminal. And the key file's name in the option's own word
+// (-kFILE), which is no mistake at all. A table of command lines, each with its exit
+// status, its exact standard error and the file it writes.
+#include <gtest/gtest.h>
+
+#include "cipher/idea.h"
+#include "run_program.h"
+#include "scratch.h"
+
+namespace {
+
+using cli_test::RunOptions;
+using cli_test::runProgram;
+using cli_test::RunResult;
+using jobs_test::Bytes;
+using jobs_test::readFile;
+using jobs_test::writeFile;
+
+const idea::Key kKey = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
+                        0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0x10};
+
+// What a case starts from: a key file, the same key followed by a document's text (the
+// arguments given in the wrong order), and inputs of whole and of part blocks.
+struct Fixture {
+    jobs_test::ScratchFolder folder;
+    Bytes odd = jobs_test::patternBytes(21, 3);
+    Bytes whole = jobs_test::patternBytes(24, 4);
+    // Over several chunks, so that workers decrypt it at offsets.
+    Bytes largeOdd = jobs_test::patternBytes((3u << 20) + 5u, 5);
+
+    Fixture() {
+        writeFile(folder / "my.key", Bytes(kKey.begin(), kKey.end()));
+        Bytes document(kKey.begin(), kKey.end());
+        for (const char c : std::string(" of the quarterly report\n")) {
+            document.push_back(static_cast<std::uint8_t>(c));
+        }
+        writeFile(folder / "report.txt", document);
+        writeFile(folder / "odd", odd);
+        writeFile(folder / "whole", whole);
+        writeFile(folder / "large-odd", largeOdd);
+    }
+};
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes encrypted(const Bytes& plain) {
+    return jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
+}
+
+Bytes decrypted(const Bytes& cipher) {
+    return jobs_test::transformByBlocks(cipher, idea::decryptionTable(kKey));
+}
+
+struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    RunOptions options;
+    std::string errors;                 // the whole of standard error
+    Bytes (*expected)(const Fixture&);  // what "out" must hold
+};
+
+const std::string kTyped = "typed text\n";
+
+TEST(Warnings, EachMistakeIsOneLineAndTheJobGoesOn) {
+    const std::string longKey =
+        "ideacrypt: The key file is longer than 16 bytes, its first 16 are the key: report.txt "
+        "(41 bytes)\n";
+    const std::string fromTerminal =
+        "ideacrypt: Standard input is the terminal: reading until the end of input (Ctrl-D)\n";
+    const std::string notBlocks =
+        "ideacrypt: The input is not a whole number of 8-byte blocks, so not encrypted by this "
+        "program: ";
+    const std::vector<Case> cases = {
+        {"a key file longer than 16 bytes: its first 16 are the key",
+         {"encrypt", "-k", "report.txt", "whole", "out"},
+         {},
+         longKey,
+         [](const Fixture& f) { return encrypted(f.whole); }},
+        {"a key file of exactly 16 bytes",
+         {"encrypt", "-k", "my.key", "whole", "out"},
+         {},
+         "",
+         [](const Fixture& f) { return encrypted(f.whole); }},
+        {"decrypting a file of part blocks",
+         {"decrypt", "-k", "my.key", "odd", "out"},
+         {},
+         notBlocks + "odd (21 bytes)\n",
+         [](const Fixture& f) { return decrypted(f.odd); }},
+        {"decrypting a large file of part blocks, by workers",
+         {"decrypt", "-k", "my.key", "large-odd", "out"},
+         {},
+         notBlocks + "large-odd (3145733 bytes)\n",
+         [](const Fixture& f) { return decrypted(f.largeOdd); }},
+        {"decrypting a pipe of part blocks: said once its end is known",
+         {"decrypt", "-k", "my.key", "-", "out"},
+         {.input = "12345"},
+         notBlocks + "standard input (5 bytes)\n",
+         [](const Fixture&) { return decrypted(bytesOf("12345")); }},
+        {"decrypting whole blocks",
+         {"decrypt", "-k", "my.key", "whole", "out"},
+         {},
+         "",
+         [](const Fixture& f) { return decrypted(f.whole); }},
+        {"encrypting part blocks is what encryption is for",
+         {"encrypt", "-k", "my.key", "odd", "out"},
+         {},
+         "",
+         [](const Fixture& f) { return encrypted(f.odd); }},
+        {"standard input on a terminal",
+         {"encrypt", "-k", "my.key", "-", "out"},
+         {.input = kTyped + "\x04", .inputIsTerminal = true},
+         fromTerminal,
+         [](const Fixture&) { return encrypted(bytesOf(kTyped)); }},
+        {"standard input on a terminal, decrypted: both lines, in the order they are known",
+         {"decrypt", "-k", "my.key", "-", "out"},
+         {.input = kTyped + "\x04", .inputIsTerminal = true},
+         fromTerminal + notBlocks + "standard input (11 bytes)\n",
+         [](const Fixture&) { return decrypted(bytesOf(kTyped)); }},
+        {"a terminal on standard input that is not read",
+         {"encrypt", "-k", "my.key", "whole", "out"},
+         {.input = "\x04", .inputIsTerminal = true},
+         "",
+         [](const Fixture& f) { return encrypted(f.whole); }},
+        {"a long key and part blocks at once",
+         {"decrypt", "-k", "report.txt", "odd", "out"},
+         {},
+         longKey + notBlocks + "odd (21 bytes)\n",
+         [](const Fixture& f) { return decrypted(f.odd); }},
+        {"-kFILE is -k FILE",
+         {"encrypt", "-kmy.key", "whole", "out"},
+         {},
+         "",
+         [](const Fixture& f) { return encrypted(f.whole); }},
+        {"-kFILE after the names, with a long key",
+         {"encrypt", "whole", "out", "-kreport.txt"},
+         {},
+         longKey,
+         [](const Fixture& f) { return encrypted(f.whole); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fixture;
+        const RunResult run = runProgram(fixture.folder.path(), c.words, c.options);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(readFile(fixture.folder / "out"), c.expected(fixture));
+    }
+}
+
+}  // namespace
