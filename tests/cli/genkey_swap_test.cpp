@@ -74,8 +74,10 @@ TEST(GenkeySwap, TheFilePutAtTheNameIsLeftAlone) {
         words.push_back(name.string());
         std::ostringstream out;
         std::ostringstream errors;
-        EXPECT_EQ(cli::runCommandLine(words, out, errors), cli::kFailed);
-        EXPECT_EQ(errors.str(), cli::failureLine(terminal::msg::kKeyNotSaved, name.string()));
+        EXPECT_EQ(cli::runCommandLine(words, cli::Language::english, out, errors), cli::kFailed);
+        EXPECT_EQ(errors.str(),
+                  cli::failureLine(cli::Language::english,
+                                   terminal::msg::command_line::kKeyNotSaved, name.string()));
         EXPECT_EQ(readFile(name), kSwappedIn);
         EXPECT_TRUE(folder.temporaryFiles().empty());
     }

@@ -79,10 +79,12 @@ TEST(InputReadError, APartlyReadInputFailsTheJobAndLeavesTheOutputAlone) {
             continue;
         }
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.errors,
-                  cli::failureLine(terminal::msg::kInputNotRead,
-                                   terminal::toConsole(terminal::msg::kStandardInput),
-                                   cli::systemReason(ECONNRESET)));
+        EXPECT_EQ(
+            result.errors,
+            cli::failureLine(cli::Language::english, terminal::msg::command_line::kInputNotRead,
+                             terminal::inLanguage(terminal::msg::command_line::kStandardInput,
+                                                  cli::Language::english),
+                             cli::systemReason(ECONNRESET)));
         if (c.existed) {
             EXPECT_EQ(readFile(folder / "out"), kFoundBytes);
         } else {

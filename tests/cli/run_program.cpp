@@ -263,7 +263,7 @@ StartedProgram startProgram(const std::filesystem::path& folder,
                             const std::vector<int>& ignoredSignals) {
     ::signal(SIGPIPE, SIG_IGN);  // a program that ends early must not end the test
     const std::string directory = folder.string();
-    std::vector<std::string> environment = childEnvironment(std::nullopt);
+    std::vector<std::string> environment = childEnvironment(RunOptions{});
     std::vector<char*> envp;
     for (auto& entry : environment) {
         envp.push_back(entry.data());

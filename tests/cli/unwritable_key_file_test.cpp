@@ -66,8 +66,11 @@ const Way kKeyMenu{"the key menu", 0, [](const fs::path& folder, const fs::path&
 const Way kGenkey{
     "genkey -f", 1, [](const fs::path& folder, const fs::path& keyFile) {
         const auto result = cli_test::runProgram(folder, {"genkey", "-f", keyFile.string()});
-        return asOutcome(result, cli::failureLine(terminal::msg::kKeyNotSaved, keyFile.string()),
-                         result.errors);
+        return asOutcome(
+            result,
+            cli::failureLine(cli::Language::english, terminal::msg::command_line::kKeyNotSaved,
+                             keyFile.string()),
+            result.errors);
     }};
 
 TEST(UnwritableKeyFile, IsLeftAsItIs) {
