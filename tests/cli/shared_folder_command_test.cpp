@@ -195,6 +195,13 @@ TEST(SharedFolderCommand, WhatAnotherUserPlantsTakesNoOutputKeyOrInput) {
                                              "plain", "out"};
          },
          [](Scene& s) { EXPECT_FALSE(fs::exists(s.home / "out")); }},
+        {"their pipe in the shared folder, as my key file", kVictim,
+         [](Scene& s) {
+             asAttacker([&] { return makePipe(s.shared / "team.key", 0666); });
+             return std::vector<std::string>{"encrypt", "-k", (s.shared / "team.key").string(),
+                                             "plain", "out"};
+         },
+         [](Scene& s) { EXPECT_FALSE(fs::exists(s.home / "out")); }},
         {"their link in the group folder to a file of theirs, as my input", kVictim,
          [](Scene& s) {
              plantLink(s.attackers / "team.key", s.team / "in");
