@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child.h"
 #include "other_user.h"
 
 namespace cli_test {
@@ -250,7 +251,8 @@ RunResult runCommand(const std::string& program, const std::filesystem::path& fo
 }
 
 const char* programPath() {
-    return IDEACRYPT_PROGRAM;
+    static const std::string path = jobs_test::programPath();
+    return path.c_str();
 }
 
 RunResult runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +29,82 @@ std::filesystem::path stdoutFile(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::string programPath() {
-    return IDEACRYPT_PROGRAM;
+namespace {
+
+// True when a user who is neither the owner nor in the group may pass through every
+// folder above `path` and run the file itself.
+bool othersMayRun(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+        return false;
+    }
+    for (auto folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+        if (folder == folder.root_path()) {
+            break;
+        }
+    }
+    return true;
 }
+
+// A copy of the program in a folder of its own under /tmp, which other users may enter,
+// removed when the test program ends (by the process that made it, not by a child).
+class ProgramCopy {
+  public:
+    explicit ProgramCopy(const std::filesystem::path& built) {
+        char folder[] = "/tmp/ideacrypt-program.XXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
+            throw std::runtime_error("cannot make a folder for a copy of the program");
+        }
+        folder_ = folder;
+        path_ = folder_ / built.filename();
+        std::filesystem::copy_file(built, path_);
+        std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+        std::filesystem::permissions(path_, std::filesystem::perms(0755));
+    }
+    ~ProgramCopy() {
+        if (::getpid() == maker_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    pid_t maker_ = ::getpid();
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
+std::string programPath() {
+    // Tests run the program as another user too (uid 65534). A build inside a folder only
+    // its owner may enter (root's home, a private temporary folder) is out of that user's
+    // reach, so they run a copy from where every user may.
+    static const std::string path = [] {
+        const std::filesystem::path built = IDEACRYPT_PROGRAM;
+        if (othersMayRun(built)) {
+            return built.string();
+        }
+        static const ProgramCopy copy(built);
+        return copy.path().string();
+    }();
+    return path;
+}
+
+namespace {
+
+// Made as the test program starts, before any test forks a child that drops its privileges
+// (that child could no longer read the build to copy it).
+const std::string kProgramFoundAtStart = programPath();
+
+}  // namespace
 
 namespace {
 
@@ -167,6 +243,27 @@ ChildResult finishProgram(pid_t child, const std::filesystem::path& folder) {
 ChildResult runProgram(const std::filesystem::path& folder, const std::string& input,
                        const ChildOptions& options) {
     return finishProgram(startProgram(folder, input, options), folder);
+}
+
+std::string shownByChild(std::string_view windows1251) {
+    // Every child runs in C.UTF-8 (see ChildEnvironment).
+    const iconv_t converter = ::iconv_open("UTF-8", "WINDOWS-1251");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("iconv cannot convert from WINDOWS-1251");
+    }
+    std::string in(windows1251);
+    std::string out(in.size() * 3, '\0');
+    char* from = in.data();
+    std::size_t fromLeft = in.size();
+    char* to = out.data();
+    std::size_t toLeft = out.size();
+    const std::size_t converted = ::iconv(converter, &from, &fromLeft, &to, &toLeft);
+    ::iconv_close(converter);
+    if (converted == static_cast<std::size_t>(-1)) {
+        throw std::runtime_error("a message is not Windows-1251");
+    }
+    out.resize(out.size() - toLeft);
+    return out;
 }
 
 }  // namespace jobs_test

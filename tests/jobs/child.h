@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace jobs_test {
 
@@ -28,7 +29,7 @@ struct ChildResult {
     long peakKiB = 0;     // largest resident set, in KiB
 };
 
-// The program under test.
+// The program under test, where every user may run it from (see child.cpp).
 std::string programPath();
 
 // Starts the program in `folder` with `input` as standard input (read from a file, so it
@@ -54,5 +55,10 @@ PipedProgram startPipedProgram(const std::filesystem::path& folder);
 // Waits for a piped program (closing whichever ends are still open); `output` is not
 // collected.
 ChildResult finishPipedProgram(PipedProgram& program);
+
+// A text of the program's message table (Windows-1251) as the child shows it: in the
+// UTF-8 of the locale it runs in. Tests take the texts from the table, so that a change
+// of wording is the transcripts' business, not theirs.
+std::string shownByChild(std::string_view windows1251);
 
 }  // namespace jobs_test

@@ -11,6 +11,7 @@
 
 #include "child.h"
 #include "scratch.h"
+#include "terminal/messages.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kSize = std::uint64_t{5} << 30;
 constexpr long kMemoryLimitKiB = 32 * 1024;
-const std::string kDone = "Завершено\n";
+const std::string kDone = jobs_test::shownByChild(terminal::msg::kDone);
 
 struct PipeContent {
     std::uint64_t bytes = 0;

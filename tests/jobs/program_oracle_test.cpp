@@ -7,6 +7,7 @@
 
 #include "child.h"
 #include "scratch.h"
+#include "terminal/messages.h"
 #include "text.h"
 
 namespace {
@@ -17,7 +18,7 @@ using jobs_test::readFile;
 using jobs_test::writeFile;
 
 // What the child shows, in the UTF-8 of its locale.
-const std::string kDone = "Завершено\n";
+const std::string kDone = jobs_test::shownByChild(terminal::msg::kDone);
 
 // Appends the word in single quotes (the tests' paths hold none).
 void appendQuoted(std::string& command, const std::string& word) {

@@ -13,6 +13,7 @@
 
 #include "child.h"
 #include "scratch.h"
+#include "terminal/messages.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ using jobs_test::readFile;
 using jobs_test::writeFile;
 
 // What the child shows, in the UTF-8 of its locale.
-const std::string kDone = "Завершено\n";
-const std::string kOutputNotWritten = "Не удалось записать выходной файл: ";
+const std::string kDone = jobs_test::shownByChild(terminal::msg::kDone);
+const std::string kOutputNotWritten = jobs_test::shownByChild(terminal::msg::kOutputNotWritten);
 
 TEST(Program, AWriteFailurePartWayLeavesTheTargetAsItWas) {
     jobs_test::ScratchFolder folder;
