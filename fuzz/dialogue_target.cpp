@@ -383,7 +383,9 @@ platform::Status observedKeySaving(platform::OutputFile& file, const idea::Key& 
     return keys::saveKeyFile(file, key);
 }
 
-const console::FileWork kObservedWork{observedEncryption, observedDecryption, observedKeySaving};
+const console::FileWork kObservedWork{.encryptFile = observedEncryption,
+                                      .decryptFile = observedDecryption,
+                                      .saveKeyFile = observedKeySaving};
 
 // Opens box/work again after a restore (which may have made it anew).
 void openWorkFolder() {

@@ -13,18 +13,13 @@ bool CommandLineEvents::mayReplaceOutput(const platform::OutputFile& output) {
 }
 
 bool CommandLineEvents::progress(std::uint64_t done, std::uint64_t total) {
-    if (!progressStarted_) {
-        progress_ = terminal::startProgress(
-            total, terminal::inLanguage(terminal::msg::command_line::kMebibytes, language_));
-        progressStarted_ = true;
-    }
     inputBytesDone_ = done;
-    terminal::showProgress(progress_, done);
+    progress_.show(done, total);
     return true;
 }
 
 void CommandLineEvents::finish() {
-    terminal::endProgress(progress_);
+    progress_.end();
 }
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 
 #include "jobs/file_job.h"
 #include "terminal/language.h"
+#include "terminal/messages.h"
 #include "terminal/progress_line.h"
 
 namespace cli {
@@ -15,7 +16,8 @@ namespace cli {
 class CommandLineEvents final : public jobs::JobEvents {
   public:
     CommandLineEvents(bool force, terminal::Language language)
-        : force_(force), language_(language) {}
+        : force_(force),
+          progress_(terminal::inLanguage(terminal::msg::command_line::kMebibytes, language)) {}
 
     void tableReady(const idea::SubkeyTable&) override {}
     bool mayReplaceOutput(const platform::OutputFile& output) override;
@@ -30,9 +32,7 @@ class CommandLineEvents final : public jobs::JobEvents {
 
   private:
     bool force_;
-    terminal::Language language_;
-    terminal::Progress progress_;
-    bool progressStarted_ = false;
+    terminal::JobProgress progress_;
     std::uint64_t inputBytesDone_ = 0;
 };
 

@@ -1,6 +1,7 @@
-// The work on files that the dialogue hands off: the two file jobs and the saving of a
-// key file. The program uses the real ones; a test or a fuzz target may put observers
-// around them (a function that checks the folder, calls the real one, checks again).
+// The work on files that the dialogue hands off: the two file jobs, finding, saving and
+// loading key files, and the random source. The dialogue reaches files through nothing
+// else. The program uses the real ones; a test or a fuzz target may put observers around
+// them (a function that checks the folder, calls the real one, checks again).
 #pragma once
 
 #include <optional>
@@ -16,9 +17,12 @@ namespace console {
 struct FileWork {
     jobs::JobFunction encryptFile = &jobs::encryptFile;
     jobs::JobFunction decryptFile = &jobs::decryptFile;
-    // The key file, found (keys::findKeyFile) and asked about before the key is made.
+    // A key file to be saved is found first, then asked about, then saved into what was
+    // found, so the question and the saving are about the same file.
+    platform::OutputFile (*findKeyFile)(const std::string& name) = &keys::findKeyFile;
     platform::Status (*saveKeyFile)(platform::OutputFile& file,
                                     const idea::Key& key) = &keys::saveKeyFile;
+    keys::KeyFileLoad (*loadKeyFile)(const std::string& name, idea::Key& key) = &keys::loadKeyFile;
     // Where generated keys come from; a test puts a failing source here.
     std::optional<idea::Key> (*randomKey)() = &keys::randomKey;
     // How the jobs move their data.

@@ -25,7 +25,9 @@ constexpr std::size_t kNameShownWhenTooLong = 255;
 class DialogueEvents final : public jobs::JobEvents {
   public:
     DialogueEvents(Console& console, jobs::Direction direction)
-        : console_(console), direction_(direction) {}
+        : console_(console),
+          direction_(direction),
+          progress_(terminal::toConsole(msg::kMebibytes), &console.out) {}
 
     void tableReady(const idea::SubkeyTable& table) override { showSubkeys(console_, table); }
 
@@ -38,24 +40,17 @@ class DialogueEvents final : public jobs::JobEvents {
     }
 
     bool progress(std::uint64_t done, std::uint64_t total) override {
-        if (!progressStarted_) {
-            // What the dialogue wrote so far reaches the console before the progress line.
-            console_.out.flush();
-            progress_ = terminal::startProgress(total);
-            progressStarted_ = true;
-        }
-        terminal::showProgress(progress_, done);
+        progress_.show(done, total);
         return true;
     }
 
     // Erases the progress line, so that the report starts on a clean line.
-    void finish() { terminal::endProgress(progress_); }
+    void finish() { progress_.end(); }
 
   private:
     Console& console_;
     jobs::Direction direction_;
-    terminal::Progress progress_;
-    bool progressStarted_ = false;
+    terminal::JobProgress progress_;
 };
 
 void report(Console& console, std::string_view message, const std::string& name) {

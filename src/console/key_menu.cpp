@@ -7,7 +7,6 @@
 
 #include "console/replace_question.h"
 #include "console/show_key.h"
-#include "keys/key_file.h"
 #include "secure/wipe.h"
 #include "terminal/messages.h"
 
@@ -77,7 +76,7 @@ void generateAndSaveKey(Console& console, idea::Key& key, const FileWork& work) 
     // Found once, before the question: what is saved replaces only what was asked about.
     std::optional<platform::OutputFile> keyFile;
     if (!file->tooLong) {
-        keyFile.emplace(keys::findKeyFile(file->name));
+        keyFile.emplace(work.findKeyFile(file->name));
         if (!mayReplaceKeyFile(console, *keyFile)) {
             return;
         }
@@ -102,13 +101,13 @@ void generateAndSaveKey(Console& console, idea::Key& key, const FileWork& work) 
     }
 }
 
-void loadKey(Console& console, idea::Key& key) {
+void loadKey(Console& console, idea::Key& key, const FileWork& work) {
     writeMessage(console, msg::kLoadKeyName);
     const auto file = readKeyFileName(console);
     if (!file) {
         return;
     }
-    if (file->tooLong || !keys::loadKeyFile(file->name, key)) {
+    if (file->tooLong || !work.loadKeyFile(file->name, key)) {
         reportKeyFile(console, msg::kKeyNotLoaded, *file);
         return;
     }
@@ -134,7 +133,7 @@ void runKeyMenu(Console& console, idea::Key& key, const FileWork& work) {
             generateAndSaveKey(console, key, work);
             break;
         case '3':
-            loadKey(console, key);
+            loadKey(console, key, work);
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #include "terminal/progress_line.h"
 
+#include <ostream>
 #include <string>
 
 #include "platform/files.h"
@@ -62,6 +63,17 @@ void endProgress(Progress& progress) {
     std::fprintf(progress.stream, "\r%*s\r", progress.shownWidth, "");
     std::fflush(progress.stream);
     progress.shownWidth = 0;
+}
+
+void JobProgress::show(std::uint64_t done, std::uint64_t total) {
+    if (!started_) {
+        if (writtenBefore_ != nullptr) {
+            writtenBefore_->flush();
+        }
+        progress_ = startProgress(total, unit_, stream_);
+        started_ = true;
+    }
+    showProgress(progress_, done);
 }
 
 }  // namespace terminal

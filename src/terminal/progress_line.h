@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iosfwd>
 #include <string>
 
 namespace terminal {
@@ -33,5 +34,30 @@ void showProgress(Progress& progress, std::uint64_t done);
 
 // Erases the line, so whatever the job writes next starts on a clean line.
 void endProgress(Progress& progress);
+
+// The progress line of one job, as both front ends show it: nothing until the job first
+// reports progress, which is when the input's size is known; then the line, if the input
+// is large and `stream` a terminal. What was written to `writtenBefore` (the dialogue's
+// own output, when there is one) is flushed first, so that it reaches the console before
+// the line does.
+class JobProgress {
+  public:
+    explicit JobProgress(std::string unit, std::ostream* writtenBefore = nullptr,
+                         std::FILE* stream = stderr)
+        : unit_(std::move(unit)), writtenBefore_(writtenBefore), stream_(stream) {}
+
+    // `done` of `total` input bytes are transformed.
+    void show(std::uint64_t done, std::uint64_t total);
+
+    // Erases the line, so that a report starts on a clean line.
+    void end() { endProgress(progress_); }
+
+  private:
+    std::string unit_;
+    std::ostream* writtenBefore_;
+    std::FILE* stream_;
+    Progress progress_{};
+    bool started_ = false;
+};
 
 }  // namespace terminal

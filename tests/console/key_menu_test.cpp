@@ -8,6 +8,7 @@
 #include "cipher/idea.h"
 #include "console/file_work.h"
 #include "console/main_loop.h"
+#include "keys/key_file.h"
 #include "terminal/messages.h"
 
 namespace {
@@ -73,6 +74,47 @@ TEST(KeyMenu, WithoutARandomSourceNoKeyIsMadeAndTheFailureIsSaid) {
     // The typed key is still the key: the job dialogue shows it.
     EXPECT_NE(shown.find("keep\nhex: 6b 65 65 70 0 0 0 0 0 0 0 0 0 0 0 0 ", shown.find(failure)),
               std::string::npos);
+}
+
+// The dialogue reaches key files through the FileWork it is given and nothing else: a
+// key loaded through it is the key the next job uses, and a key file to be saved is found
+// through it under the name typed.
+std::vector<std::string> loadedNames;
+std::vector<std::string> foundNames;
+
+keys::KeyFileLoad loadFixedKey(const std::string& name, idea::Key& key) {
+    loadedNames.push_back(name);
+    key = idea::Key{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80,
+                    0x90, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0xff};
+    return {};
+}
+
+platform::OutputFile recordFinding(const std::string& name) {
+    foundNames.push_back(name);
+    return keys::findKeyFile(name);
+}
+
+TEST(KeyMenu, KeyFilesAreFoundAndLoadedThroughTheFileWork) {
+    saved.clear();
+    loadedNames.clear();
+    foundNames.clear();
+    // Names that exist nowhere: only the FileWork's functions can make anything of them.
+    std::istringstream in("1 3 nowhere/loaded.key 1 2 nowhere/saved.key 4");
+    std::ostringstream out;
+    terminal::Console console{in, out};
+    console::FileWork work;
+    work.loadKeyFile = &loadFixedKey;
+    work.findKeyFile = &recordFinding;
+    work.saveKeyFile = &recordKeySaving;
+    console::runMainLoop(console, work);
+
+    EXPECT_EQ(loadedNames, std::vector<std::string>{"nowhere/loaded.key"});
+    EXPECT_NE(out.str().find("hex: 10 20 30 40 50 60 70 80 90 a0 b0 c0 d0 e0 f0 ff "),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(foundNames, std::vector<std::string>{"nowhere/saved.key"});
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "nowhere/saved.key");
 }
 
 }  // namespace

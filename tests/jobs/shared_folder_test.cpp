@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "console/file_work.h"
-#include "console/job_dialogue.h"
 #include "console/main_loop.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
@@ -42,34 +42,6 @@ const idea::Key kKey{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
     }
 
 // --- Helpers ------------------------------------------------------------------------------
-
-std::string text(std::string_view windows1251) {
-    return terminal::toConsole(windows1251);
-}
-
-std::string listing() {
-    std::istringstream in;
-    std::ostringstream out;
-    terminal::Console console{in, out};
-    console::showSubkeys(console, idea::encryptionTable(kKey));
-    return out.str();
-}
-
-std::string failure(std::string_view message, const fs::path& name) {
-    return text(std::string(message) + name.string() + "\n");
-}
-
-// An encryption as the dialogue runs it after "y", with `typed` as console input; returns
-// what it showed.
-std::string runInDialogue(const fs::path& input, const fs::path& output,
-                          const std::string& typed = "") {
-    std::istringstream in(typed);
-    std::ostringstream out;
-    terminal::Console console{in, out};
-    console::runJobWithReport(console, jobs::FileJob{input.string(), output.string(), kKey},
-                              jobs::Direction::encrypt);
-    return out.str();
-}
 
 // Answers the question with `replace`, records what the job told, and runs `duringWrite`
 // once, after the first chunk is written: the moment another user acts.
@@ -196,10 +168,14 @@ TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
         Scene scene;
         writeFile(scene.mine / "in", kPlain);
         const fs::path output = c.plant(scene);
-        const std::string shown = runInDialogue(scene.mine / "in", output, "y");
-        EXPECT_EQ(shown,
-                  listing() + (c.followed ? text(terminal::msg::kDone)
-                                          : failure(terminal::msg::kOutputForeignLink, output)));
+        HookedEvents events;
+        const jobs::JobResult result = encrypt(scene.mine / "in", output, events);
+        // Followed or not, the link is taken as a new name: no question.
+        EXPECT_EQ(summary(result, events.told),
+                  c.followed ? summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
+                                       {"table", "progress"})
+                             : summary(jobs::Outcome::outputNotWritten,
+                                       jobs::OutputFailure::foreignLink, result.error, {"table"}));
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(output)));
         EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
         c.check(scene);
@@ -311,6 +287,14 @@ std::optional<idea::Key> keyMadeWhileSomeoneActs() {
     return kKey;
 }
 
+// How the dialogue's saving of a key file ended.
+std::optional<platform::Status> keySaving;
+
+platform::Status recordKeySaving(platform::OutputFile& file, const idea::Key& key) {
+    keySaving = keys::saveKeyFile(file, key);
+    return *keySaving;
+}
+
 TEST(SharedFolder, AKeyFileReplacesOnlyTheFileTheQuestionWasAbout) {
     struct Case {
         const char* what;
@@ -333,13 +317,18 @@ TEST(SharedFolder, AKeyFileReplacesOnlyTheFileTheQuestionWasAbout) {
         terminal::Console console{in, out};
         console::FileWork work;
         work.randomKey = &keyMadeWhileSomeoneActs;
+        work.saveKeyFile = &recordKeySaving;
+        keySaving.reset();
         console::runMainLoop(console, work);
         whileTheKeyIsMade = nullptr;
 
-        const std::string shown = out.str();
-        EXPECT_EQ(shown.find(text(terminal::msg::kOutputExists)) != std::string::npos,
-                  c.existedBefore);
-        EXPECT_NE(shown.find(failure(terminal::msg::kKeyNotSaved, name)), std::string::npos);
+        // The question is the dialogue's, asked only about a file that was there.
+        EXPECT_EQ(
+            out.str().find(terminal::toConsole(terminal::msg::kOutputExists)) != std::string::npos,
+            c.existedBefore);
+        ASSERT_TRUE(keySaving.has_value());
+        ASSERT_FALSE(keySaving->ok());
+        EXPECT_EQ(keySaving->failure().step, platform::OutputStep::kChanged);
         EXPECT_EQ(readFile(name), Bytes(16, 2));
         EXPECT_TRUE(folder.temporaryFiles().empty());
     }
@@ -554,13 +543,14 @@ TEST(SharedFolder, ALoopOfLinksIsAnOutputThatCannotBeWritten) {
     writeFile(folder / "in", kPlain);
     fs::create_symlink("b", folder / "a");
     fs::create_symlink("a", folder / "b");
-    EXPECT_EQ(runInDialogue(folder / "in", folder / "a", "y"),
-              listing() + failure(terminal::msg::kOutputNotWritten, folder / "a"));
-    HookedEvents events;
-    const jobs::JobResult result = encrypt(folder / "in", folder / "b", events);
-    EXPECT_EQ(summary(result, events.told),
-              summary(jobs::Outcome::outputNotWritten, jobs::OutputFailure::notCreated, ELOOP,
-                      {"table"}));
+    for (const char* name : {"a", "b"}) {
+        HookedEvents events;
+        const jobs::JobResult result = encrypt(folder / "in", folder / name, events);
+        EXPECT_EQ(summary(result, events.told),
+                  summary(jobs::Outcome::outputNotWritten, jobs::OutputFailure::notCreated, ELOOP,
+                          {"table"}))
+            << name;
+    }
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "a")));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "b")));
     EXPECT_TRUE(folder.temporaryFiles().empty());

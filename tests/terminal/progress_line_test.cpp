@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <sstream>
+#include <string>
 
 #include "terminal/progress_line.h"
 
@@ -87,6 +90,38 @@ TEST(Progress, NothingForSmallInputsOrWhenNotATerminal) {
     std::fflush(file);
     EXPECT_EQ(std::ftell(file), 0L);
     std::fclose(file);
+}
+
+// A stream buffer that counts its flushes.
+struct CountedFlushes : std::stringbuf {
+    int flushes = 0;
+    int sync() override {
+        ++flushes;
+        return 0;
+    }
+};
+
+TEST(Progress, AJobsLineStartsAtItsFirstReportAfterWhatWasWrittenBefore) {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    CountedFlushes dialogue;
+    std::ostream dialogueOut(&dialogue);
+    terminal::JobProgress progress(" MiB", &dialogueOut, pty.terminal);
+    EXPECT_EQ(pty.shown(), "");
+    EXPECT_EQ(dialogue.flushes, 0);
+
+    // The size comes with the first report; the dialogue's text is flushed before the line.
+    progress.show(100 * kMiB, 400 * kMiB);
+    EXPECT_EQ(dialogue.flushes, 1);
+    const std::string line = pty.shown();
+    EXPECT_NE(line.find(" 25%  100 / 400 MiB"), std::string::npos) << line;
+
+    progress.show(400 * kMiB, 400 * kMiB);
+    EXPECT_EQ(dialogue.flushes, 1) << "the line starts once";
+    progress.end();
+    const std::string erased = pty.shown();
+    ASSERT_FALSE(erased.empty());
+    EXPECT_EQ(erased.find_first_not_of(" \r"), std::string::npos) << erased;
 }
 
 }  // namespace
