@@ -14,6 +14,7 @@
 #include "platform/command_line_words.h"
 #include "platform/files.h"
 #include "platform/process_privacy.h"
+#include "terminal/console.h"
 #include "terminal/language.h"
 
 namespace {
@@ -46,7 +47,7 @@ int runDialogue() {
 int endWith(terminal::Language language, cli::ProgramFailure failure,
             const char* description = "") {
     try {
-        std::cerr << cli::programFailureLine(language, failure, description) << std::flush;
+        terminal::writeLines(std::cerr, cli::programFailureLine(language, failure, description));
     } catch (...) {
         std::fputs("ideacrypt: out of memory\n", stderr);
     }

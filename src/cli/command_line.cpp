@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/standard_streams.h"
 #include "secure/wipe.h"
+#include "terminal/console.h"
 #include "terminal/messages.h"
 
 namespace cli {
@@ -25,26 +26,29 @@ namespace text = terminal::msg::command_line;
 using terminal::inLanguage;
 
 // The usage and the version must really reach standard output (not a full disk, say).
-int finishOutput(Language language, std::ostream& out, std::ostream& errors) {
-    if (out.flush()) {
+int finishOutput(Language language, std::ostream& out, const std::string& shown,
+                 std::ostream& errors) {
+    if (terminal::writeLines(out, shown)) {
         return kSucceeded;
     }
-    errors << failureLine(language, text::kOutputNotWritten,
-                          inLanguage(text::kStandardOutput, language));
+    terminal::writeLines(errors, failureLine(language, text::kOutputNotWritten,
+                                             inLanguage(text::kStandardOutput, language)));
     return kFailed;
 }
 
 int showUsage(Language language, std::ostream& out, std::ostream& errors) {
+    std::string usage;
     for (const auto& line : text::kUsage) {
-        out << inLanguage(line, language);
+        usage += inLanguage(line, language);
     }
-    return finishOutput(language, out, errors);
+    return finishOutput(language, out, usage, errors);
 }
 
 int showVersion(Language language, std::ostream& out, std::ostream& errors) {
-    out << "ideacrypt " << IDEACRYPT_VERSION << "\n"
-        << inLanguage(text::kKernel, language) << idea::fastestKernel().name << "\n";
-    return finishOutput(language, out, errors);
+    const std::string version = std::string("ideacrypt ") + IDEACRYPT_VERSION + "\n" +
+                                inLanguage(text::kKernel, language) + idea::fastestKernel().name +
+                                "\n";
+    return finishOutput(language, out, version, errors);
 }
 
 jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& settings) {
@@ -64,13 +68,13 @@ jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& setting
 bool loadKey(Language language, const std::string& name, idea::Key& key, std::ostream& errors) {
     const keys::KeyFileLoad load = keys::loadKeyFile(name, key);
     if (!load) {
-        errors << keyFileFailureLine(language, name, load);
+        terminal::writeLines(errors, keyFileFailureLine(language, name, load));
         return false;
     }
     if (load.size > key.size()) {
-        errors << keyFileLongLine(language, name, load.size);
+        terminal::writeLines(errors, keyFileLongLine(language, name, load.size));
     }
-    errors << keyFileWarningLine(language, name, load.exposure);
+    terminal::writeLines(errors, keyFileWarningLine(language, name, load.exposure));
     return true;
 }
 
@@ -111,8 +115,8 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
     jobs::FileJob job = jobOf(arguments, settings);
     // Encrypted data would only garble the terminal.
     if (job.outputIsStandardOutput && platform::isTerminal(stdout)) {
-        errors << failureLine(language, text::kOutputIsTerminal,
-                              inLanguage(text::kStandardOutput, language));
+        terminal::writeLines(errors, failureLine(language, text::kOutputIsTerminal,
+                                                 inLanguage(text::kStandardOutput, language)));
         return kFailed;
     }
     const secure::WipeOnExit wipeKey(job.key);  // the key is gone with the job
@@ -121,12 +125,12 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
     }
     if (const std::string refusal = refusalToStart(language, job, arguments.force);
         !refusal.empty()) {
-        errors << refusal;
+        terminal::writeLines(errors, refusal);
         return kFailed;
     }
     // Otherwise the program would seem to hang, waiting for what is typed.
     if (job.inputIsStandardInput && platform::isTerminal(stdin)) {
-        errors << readingTerminalLine(language) << std::flush;
+        terminal::writeLines(errors, readingTerminalLine(language));
     }
     CommandLineEvents events(arguments.force, language);
     const jobs::JobFunction run =
@@ -134,14 +138,14 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
     const jobs::JobResult result = run(job, events);
     events.finish();
     if (result.outcome != jobs::Outcome::done) {
-        errors << jobFailureLine(language, job, result);
+        terminal::writeLines(errors, jobFailureLine(language, job, result));
         return kFailed;
     }
     // Encryption writes whole blocks only, so such an input was never its output. Its
     // length is known for certain only at the end (a pipe tells it no sooner), so the
     // warning follows the job, which has decrypted the blocks as the dialogue would.
     if (direction == jobs::Direction::decrypt && events.inputBytesDone() % idea::kBlockBytes != 0) {
-        errors << notWholeBlocksLine(language, job, events.inputBytesDone());
+        terminal::writeLines(errors, notWholeBlocksLine(language, job, events.inputBytesDone()));
     }
     return kSucceeded;
 }
@@ -152,7 +156,7 @@ int runCommandLine(std::span<const std::string> words, Language language, std::o
                    std::ostream& errors, const jobs::JobSettings& settings) {
     const ParsedArguments parsed = parseArguments(words);
     if (parsed.error) {
-        errors << usageLine(language, *parsed.error);
+        terminal::writeLines(errors, usageLine(language, *parsed.error));
         return kUsageError;
     }
     const Arguments& arguments = parsed.arguments;

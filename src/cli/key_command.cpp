@@ -7,6 +7,7 @@
 #include "keys/key_file.h"
 #include "keys/random_key.h"
 #include "secure/wipe.h"
+#include "terminal/console.h"
 #include "terminal/messages.h"
 
 namespace cli {
@@ -17,19 +18,19 @@ int writeNewKeyFile(const Arguments& arguments, terminal::Language language, std
     // Found once: --force consents to replacing what is found now, and only that.
     platform::OutputFile file = keys::findKeyFile(name);
     if (!arguments.force && file.exists()) {
-        errors << failureLine(language, text::kKeyFileExists, shownName(name));
+        terminal::writeLines(errors, failureLine(language, text::kKeyFileExists, shownName(name)));
         return kFailed;
     }
     auto key = keys::randomKey();
     if (!key) {
-        errors << failureLine(language, text::kNoRandomKey, shownName(name));
+        terminal::writeLines(errors, failureLine(language, text::kNoRandomKey, shownName(name)));
         return kFailed;
     }
     const secure::WipeOnExit wipeKey(*key);  // the key lives on in the file only
     // The key file's writer says only whether it worked (a directory, a device, a file
     // the user may not write, a failed write all end the same), so the line names the file.
     if (!keys::saveKeyFile(file, *key)) {
-        errors << failureLine(language, text::kKeyNotSaved, shownName(name));
+        terminal::writeLines(errors, failureLine(language, text::kKeyNotSaved, shownName(name)));
         return kFailed;
     }
     return kSucceeded;

@@ -68,12 +68,17 @@ std::string toConsole(std::string_view windows1251) {
     // Said once, on standard error, so that the dialogue itself stays as it is.
     static const bool warned = [] {
         if (!platform::consoleEncodingComplete()) {
-            std::cerr << msg::kNoTextConversion.view() << std::flush;
+            writeLines(std::cerr, msg::kNoTextConversion.view());
         }
         return true;
     }();
     static_cast<void>(warned);
     return platform::toConsoleEncoding(windows1251);
+}
+
+bool writeLines(std::ostream& stream, std::string_view lines) {
+    stream.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    return static_cast<bool>(stream.flush());
 }
 
 void writeMessage(Console& console, std::string_view windows1251) {

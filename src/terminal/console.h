@@ -40,6 +40,13 @@ void writeMessageWithName(Console& console, std::string_view windows1251, std::s
 void writeRaw(Console& console, std::string_view bytes);
 void writeNumber(Console& console, unsigned value);
 
+// Whole lines that go out beside the dialogue, or instead of it (the command line's
+// reports and warnings, its usage and version, the program's last words): written and
+// flushed at once, so that each is out before the program does anything more, in the order
+// said. Nothing is converted: they are already in the console's encoding. Returns false
+// when the stream could not take them (a full disk, a closed pipe).
+bool writeLines(std::ostream& stream, std::string_view lines);
+
 // From the first key display on, numbers are written in lowercase hexadecimal, with no
 // prefix and no zero fill, for the rest of the run.
 void switchToHex(Console& console);
