@@ -13,4 +13,8 @@ void setAfterPendingCreated(void (*hook)());
 // there, to see that the check is made then and not only earlier).
 void setBeforeTakingName(void (*hook)());
 
+// Called by each system's output steps at those moments: runs the hook, if one is set.
+void runAfterPendingCreated();
+void runBeforeTakingName();
+
 }  // namespace platform::testing

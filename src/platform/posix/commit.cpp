@@ -15,18 +15,6 @@
 
 namespace platform {
 
-namespace testing {
-
-namespace {
-void (*beforeTakingName)() = nullptr;
-}  // namespace
-
-void setBeforeTakingName(void (*hook)()) {
-    beforeTakingName = hook;
-}
-
-}  // namespace testing
-
 namespace {
 
 using posix::folderOf;
@@ -107,8 +95,8 @@ Status finishPending(PendingOutput& pending, const OutputPlace& place, OutputAcc
 
 Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
     Status result = finishPending(pending, place, access);
-    if (result && testing::beforeTakingName != nullptr) {
-        testing::beforeTakingName();
+    if (result) {
+        testing::runBeforeTakingName();
     }
     if (result) {
         result = place.kind == OutputKind::kFile ? moveOverFound(place, pending)

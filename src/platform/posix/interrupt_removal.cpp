@@ -12,18 +12,6 @@
 
 namespace platform {
 
-namespace testing {
-
-namespace {
-void (*afterCreation)() = nullptr;
-}  // namespace
-
-void setAfterPendingCreated(void (*hook)()) {
-    afterCreation = hook;
-}
-
-}  // namespace testing
-
 namespace posix {
 
 namespace {
@@ -97,9 +85,7 @@ int createRemovedOnInterrupt(int folder, const std::string& entry, int flags, un
         std::memcpy(removalEntry, entry.c_str(), entry.size() + 1);
         removalFolder = folder;
         // A test stands here for a signal that comes the moment the file exists.
-        if (testing::afterCreation != nullptr) {
-            testing::afterCreation();
-        }
+        testing::runAfterPendingCreated();
     }
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     errno = error;

@@ -14,18 +14,6 @@
 
 namespace platform {
 
-namespace testing {
-
-namespace {
-void (*beforeTakingName)() = nullptr;
-}  // namespace
-
-void setBeforeTakingName(void (*hook)()) {
-    beforeTakingName = hook;
-}
-
-}  // namespace testing
-
 namespace {
 
 using windows::failureOf;
@@ -89,8 +77,8 @@ Status moveIntoPlace(const OutputPlace& place, const PendingOutput& pending) {
 
 Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
     Status result = finishPending(pending, place, access);
-    if (result && testing::beforeTakingName != nullptr) {
-        testing::beforeTakingName();
+    if (result) {
+        testing::runBeforeTakingName();
     }
     if (result) {
         result = moveIntoPlace(place, pending);

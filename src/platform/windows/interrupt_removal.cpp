@@ -7,18 +7,6 @@
 
 namespace platform {
 
-namespace testing {
-
-namespace {
-void (*afterCreation)() = nullptr;
-}  // namespace
-
-void setAfterPendingCreated(void (*hook)()) {
-    afterCreation = hook;
-}
-
-}  // namespace testing
-
 namespace windows {
 
 namespace {
@@ -69,9 +57,7 @@ HANDLE createRemovedOnInterrupt(const std::wstring& path, DWORD access, DWORD sh
     pendingPath = path;
     pendingIdentity = identity;
     // A test stands here for an interrupt that comes the moment the file exists.
-    if (testing::afterCreation != nullptr) {
-        testing::afterCreation();
-    }
+    testing::runAfterPendingCreated();
     return file;
 }
 
