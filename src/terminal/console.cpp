@@ -1,5 +1,7 @@
 #include "terminal/console.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <istream>
@@ -62,6 +64,41 @@ bool readyToRead(Console& console) {
     return skipWhitespace(console);
 }
 
+// The fixed messages in the console's encoding, each converted once: the dialogue shows its
+// menus again after every choice, and converting them anew each time was most of its work.
+// Slots are found by where the text lies (the message table's texts stay put for the whole
+// run) and hold a copy of the text they converted, so that any other text that lands in
+// a slot is converted for itself and never shown as another's.
+class ConvertedMessages {
+  public:
+    std::string_view inConsoleEncoding(std::string_view windows1251) {
+        Slot& slot = slots_[slotOf(windows1251.data())];
+        if (slot.source != windows1251.data() || slot.windows1251 != windows1251) {
+            slot.source = windows1251.data();
+            slot.windows1251.assign(windows1251);
+            slot.converted = toConsole(windows1251);
+        }
+        return slot.converted;
+    }
+
+  private:
+    static constexpr int kSlotBits = 6;
+
+    // Fibonacci hashing: the table's texts lie a fixed stride apart, which a plain modulo
+    // would fold onto a few slots.
+    static std::size_t slotOf(const char* text) {
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text));
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+    }
+
+    struct Slot {
+        const char* source = nullptr;
+        std::string windows1251;
+        std::string converted;
+    };
+    std::array<Slot, std::size_t{1} << kSlotBits> slots_;
+};
+
 }  // namespace
 
 std::string toConsole(std::string_view windows1251) {
@@ -82,7 +119,8 @@ bool writeLines(std::ostream& stream, std::string_view lines) {
 }
 
 void writeMessage(Console& console, std::string_view windows1251) {
-    writeRaw(console, toConsole(windows1251));
+    thread_local ConvertedMessages converted;
+    writeRaw(console, converted.inConsoleEncoding(windows1251));
 }
 
 std::string printable(std::string_view bytes) {

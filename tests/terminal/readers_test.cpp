@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <sstream>
@@ -265,6 +266,22 @@ TEST(WriteMessageWithName, ConvertsTheMessageAndShowsTheNameAsTyped) {
         std::string expected = terminal::toConsole(message) + name;
         expected[expected.find('\x1b')] = '?';
         EXPECT_EQ(s.out.str(), expected);
+    }
+}
+
+TEST(WriteMessage, ShowsEachTextAsItIsNowEvenFromWhereAnotherLay) {
+    // Converted messages are kept by where their text lies: a different text at the same
+    // place, or the same text grown or cut, must still be shown as itself.
+    const std::string texts[] = {"\xc4\xe0 y/n: ", "\xcd\xe5 y/n: ", "\xcd\xe5\xf2 y/n: ",
+                                 "\xcd\xe5\xf2", "\xcd\xe5\xf2 y/n: \xc4\xe0"};
+    std::array<char, 32> place{};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& text : texts) {
+            std::copy(text.begin(), text.end(), place.begin());
+            Session s("");
+            terminal::writeMessage(s.console, std::string_view(place.data(), text.size()));
+            EXPECT_EQ(s.out.str(), terminal::toConsole(text)) << pass;
+        }
     }
 }
 
