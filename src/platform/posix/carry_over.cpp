@@ -23,19 +23,27 @@ namespace {
 // every thread while the workers run). Only where /proc is missing is it set and set back,
 // once, before main and so before any thread.
 std::optional<mode_t> newFileModeFromProc() {
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status) != nullptr) {
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        }
-        std::fclose(status);
-        if (found) {
-            return 0666 & ~static_cast<mode_t>(mask);
-        }
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    // "Umask:" comes in the first few lines, well inside the first read.
+    char text[1024];
+    ssize_t got = -1;
+    do {
+        got = ::read(fd, text, sizeof text - 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got <= 0) {
+        return std::nullopt;
+    }
+    text[got] = '\0';
+    const char* line = std::strstr(text, "\nUmask:");
+    unsigned mask = 0;
+    if (line == nullptr || std::sscanf(line, "\nUmask: %o", &mask) != 1) {
+        return std::nullopt;
+    }
+    return 0666 & ~static_cast<mode_t>(mask);
 }
 
 mode_t newFileModeAtStart() {
