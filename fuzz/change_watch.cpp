@@ -34,20 +34,39 @@ ChangeWatch::~ChangeWatch() {
     ::close(descriptor_);
 }
 
+void ChangeWatch::watch(const std::string& root, const std::string& relative) {
+    const std::string folder = relative.empty() ? root : root + "/" + relative;
+    const int watch = ::inotify_add_watch(descriptor_, folder.c_str(), kChanges | IN_DONT_FOLLOW);
+    if (watch < 0) {
+        watchFailure("cannot watch " + folder);
+    }
+    folders_[watch] = relative;
+}
+
 void ChangeWatch::watchFolders(const std::string& root, const Tree& tree) {
-    const auto watch = [this, &root](const std::string& relative) {
-        const std::string folder = relative.empty() ? root : root + "/" + relative;
-        const int watch =
-            ::inotify_add_watch(descriptor_, folder.c_str(), kChanges | IN_DONT_FOLLOW);
-        if (watch < 0) {
-            watchFailure("cannot watch " + folder);
-        }
-        folders_[watch] = relative;
-    };
-    watch("");
+    watch(root, "");
     for (const auto& [path, entry] : tree) {
         if (entry.kind == Entry::Kind::Directory) {
-            watch(path);
+            watch(root, path);
+        }
+    }
+}
+
+void ChangeWatch::watchNewFolders(const std::string& root, const Tree& tree,
+                                  const std::set<std::string>& changed) {
+    for (const auto& path : changed) {
+        const auto entry = tree.find(path);
+        if (entry == tree.end() || entry->second.kind != Entry::Kind::Directory) {
+            continue;  // what is not a folder holds none
+        }
+        watch(root, path);
+        // "dir/x" sorts after "dir-x", so what lies under the folder starts at "dir/".
+        const std::string below = path + "/";
+        for (auto it = tree.lower_bound(below); it != tree.end() && it->first.starts_with(below);
+             ++it) {
+            if (it->second.kind == Entry::Kind::Directory) {
+                watch(root, it->first);
+            }
         }
     }
 }

@@ -27,6 +27,12 @@ class ChangeWatch {
     // watched before stay watched, and a removed folder drops out by itself.
     void watchFolders(const std::string& root, const Tree& tree);
 
+    // The same for the folders of `tree` at or under `changed` only: a folder made since the
+    // last look is such a path (its parent's events named it) or lies under one, and every
+    // other folder is watched already. A system call per new folder instead of per folder.
+    void watchNewFolders(const std::string& root, const Tree& tree,
+                         const std::set<std::string>& changed);
+
     // The paths (relative to the root) whose entries changed since the last call, read from
     // the events; nullopt when the events cannot tell (the queue overflowed), so that the
     // caller reads the whole tree.
@@ -39,6 +45,8 @@ class ChangeWatch {
     }
 
   private:
+    void watch(const std::string& root, const std::string& relative);
+
     int descriptor_ = -1;
     std::map<int, std::string> folders_;  // watch descriptor: the folder's relative path
 };

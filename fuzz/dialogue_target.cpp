@@ -28,6 +28,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -54,22 +55,26 @@ class MemoryInput : public std::streambuf {
 };
 
 // The console output: only its end is kept (the checks read the last key shown and the
-// last message), plus everything from a pinned position on.
+// last message), plus everything from a pinned position on. The stream writes straight
+// into the buffer; only when it is full are the oldest bytes dropped.
 class TailOutput : public std::streambuf {
   public:
-    std::uint64_t written() const { return dropped_ + text_.size(); }
+    TailOutput() : buffer_(kBufferBytes) { startBuffer(0); }
+
+    std::uint64_t written() const { return dropped_ + kept().size(); }
 
     // The output from `position` on (or from the oldest byte still kept).
     std::string_view since(std::uint64_t position) const {
+        const std::string_view text = kept();
         const std::uint64_t from = position > dropped_ ? position - dropped_ : 0;
-        return std::string_view(text_).substr(std::min<std::uint64_t>(from, text_.size()));
+        return text.substr(std::min<std::uint64_t>(from, text.size()));
     }
 
     // Starts again empty, keeping the memory.
     void clear() {
-        text_.clear();
         dropped_ = 0;
         pin_.reset();
+        startBuffer(0);
     }
 
     // Keeps everything from `position` on until unpinned.
@@ -78,8 +83,8 @@ class TailOutput : public std::streambuf {
 
     // Where the last occurrence of `text` starts, or nullopt.
     std::optional<std::uint64_t> lastOccurrence(std::string_view text) const {
-        const std::size_t at = text_.rfind(text);
-        if (at == std::string::npos) {
+        const std::size_t at = kept().rfind(text);
+        if (at == std::string_view::npos) {
             return std::nullopt;
         }
         return dropped_ + at;
@@ -87,35 +92,44 @@ class TailOutput : public std::streambuf {
 
   protected:
     int_type overflow(int_type c) override {
+        makeRoom();
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            const char byte = traits_type::to_char_type(c);
-            append(&byte, 1);
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
         }
         return traits_type::not_eof(c);
     }
 
-    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-        append(bytes, static_cast<std::size_t>(count));
-        return count;
-    }
-
   private:
     static constexpr std::size_t kKeep = 4 * 1024;
+    static constexpr std::size_t kBufferBytes = 64 * 1024;
 
-    void append(const char* bytes, std::size_t count) {
-        text_.append(bytes, count);
-        if (text_.size() < 4 * kKeep) {
-            return;
-        }
-        std::uint64_t drop = text_.size() - kKeep;
-        if (pin_ && *pin_ < dropped_ + drop) {
-            drop = *pin_ > dropped_ ? *pin_ - dropped_ : 0;
-        }
-        text_.erase(0, drop);
-        dropped_ += drop;
+    std::string_view kept() const { return {pbase(), static_cast<std::size_t>(pptr() - pbase())}; }
+
+    // The put area over the whole buffer, `size` bytes of it already written.
+    void startBuffer(std::size_t size) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        pbump(static_cast<int>(size));
     }
 
-    std::string text_;
+    // Drops all but the last kKeep bytes, or all before the pin; a pin that keeps the whole
+    // buffer makes it grow instead.
+    void makeRoom() {
+        const std::size_t size = kept().size();
+        std::size_t drop = size > kKeep ? size - kKeep : 0;
+        if (pin_ && *pin_ < dropped_ + drop) {
+            drop = *pin_ > dropped_ ? static_cast<std::size_t>(*pin_ - dropped_) : 0;
+        }
+        if (drop == 0) {
+            buffer_.resize(buffer_.size() * 2);
+        } else {
+            std::memmove(buffer_.data(), buffer_.data() + drop, size - drop);
+            dropped_ += drop;
+        }
+        startBuffer(size - drop);
+    }
+
+    std::vector<char> buffer_;
     std::uint64_t dropped_ = 0;
     std::optional<std::uint64_t> pin_;
 };
@@ -247,8 +261,10 @@ std::optional<fuzz::Tree> lookAtBox() {
             }
         }
         now = std::move(whole);
+        watch->watchFolders(box, *now);
+    } else {
+        watch->watchNewFolders(box, *now, *changes);
     }
-    watch->watchFolders(box, *now);
     return now;
 }
 
@@ -441,9 +457,18 @@ std::string confined(const std::uint8_t* data, std::size_t size) {
 // Puts the fixture back after a session that changed the box (`now`), and watches the
 // folders it made anew; the restore's own changes are not the next session's.
 void restore(const fuzz::Tree& now) {
-    clean = fuzz::restoreFixture(box, now, clean);
-    openWorkFolder();
-    watch->watchFolders(box, clean);
+    fuzz::Tree restored = fuzz::restoreFixture(box, now, clean);
+    const auto remade = fuzz::changedPaths(now, restored);
+    const std::set<std::string> remadePaths(remade.begin(), remade.end());
+    clean = std::move(restored);
+    if (workFolder < 0 || remadePaths.contains("work")) {
+        openWorkFolder();
+    }
+    if (now.empty()) {
+        watch->watchFolders(box, clean);  // the first restore: nothing is watched yet
+    } else {
+        watch->watchNewFolders(box, clean, remadePaths);
+    }
     watch->changedSinceLastLook();
 }
 

@@ -255,6 +255,14 @@ std::optional<std::string> normalise(const std::string& path) {
     return joined;
 }
 
+// Whether `path` lies inside one of the folders at `folders` (and so went with it).
+bool isUnderAny(const std::string& path, const std::set<std::string>& folders) {
+    return std::any_of(folders.begin(), folders.end(), [&path](const std::string& folder) {
+        return path.size() > folder.size() && path.starts_with(folder) &&
+               path[folder.size()] == '/';
+    });
+}
+
 }  // namespace
 
 Tree readTree(const std::string& root) {
@@ -326,7 +334,7 @@ Tree restoreFixture(const std::string& root, const Tree& now, const Tree& clean)
         const auto wasClean = clean.find(path);
         struct stat status {};
         const bool removedWithFolder =
-            !touchedPaths.empty() && ::lstat((root + "/" + path).c_str(), &status) != 0;
+            isUnderAny(path, touchedPaths) && ::lstat((root + "/" + path).c_str(), &status) != 0;
         if (have == now.end() || wasClean == clean.end() || !(wasClean->second == have->second) ||
             removedWithFolder) {
             removeEntry(root + "/" + path);  // already removed in most cases
@@ -371,12 +379,15 @@ std::optional<std::string> resolveInBox(const std::string& root, const std::stri
 }
 
 std::optional<std::string> readRegularFile(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    // Without O_NONBLOCK a pipe would hold the open until a writer came; it is let go
+    // below, as anything else that is not a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string bytes = readAll(fd);
