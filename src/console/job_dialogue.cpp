@@ -53,7 +53,7 @@ class DialogueEvents final : public jobs::JobEvents {
     terminal::JobProgress progress_;
 };
 
-void report(Console& console, std::string_view message, const std::string& name) {
+void report(Console& console, const terminal::Windows1251Text& message, const std::string& name) {
     writeMessageWithName(console, message, name);
     writeRaw(console, "\n");
 }

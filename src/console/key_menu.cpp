@@ -39,7 +39,8 @@ std::optional<KeyFileName> readKeyFileName(Console& console) {
 
 // "<message><name>\n": the message converted, the name as typed; a name cut short ends
 // in "...".
-void reportKeyFile(Console& console, std::string_view message, const KeyFileName& file) {
+void reportKeyFile(Console& console, const terminal::Windows1251Text& message,
+                   const KeyFileName& file) {
     writeMessageWithName(console, message, file.name);
     writeRaw(console, file.tooLong ? "...\n" : "\n");
 }

@@ -14,7 +14,7 @@ std::string_view keyText(const idea::Key& key) {
     return {reinterpret_cast<const char*>(key.data()), static_cast<std::size_t>(end - key.begin())};
 }
 
-void showKey(Console& console, std::string_view label, const idea::Key& key) {
+void showKey(Console& console, const terminal::Windows1251Text& label, const idea::Key& key) {
     writeMessage(console, label);
     // The key's bytes may be anything; control bytes must not reach the terminal. The
     // copy is a piece of the key and is wiped once written.

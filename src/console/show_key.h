@@ -14,6 +14,7 @@ std::string_view keyText(const idea::Key& key);
 // printable) and a line break, then "hex: " and the 16 bytes in hexadecimal, each followed
 // by a space. Switches the output to hexadecimal for good. No line break at the end: the
 // caller decides what follows.
-void showKey(terminal::Console& console, std::string_view label, const idea::Key& key);
+void showKey(terminal::Console& console, const terminal::Windows1251Text& label,
+             const idea::Key& key);
 
 }  // namespace console

@@ -1,11 +1,11 @@
 #include "terminal/console.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <istream>
 #include <ostream>
+#include <unordered_map>
 
 #include "platform/console_encoding.h"
 #include "terminal/messages.h"
@@ -66,37 +66,34 @@ bool readyToRead(Console& console) {
 
 // The fixed messages in the console's encoding, each converted once: the dialogue shows its
 // menus again after every choice, and converting them anew each time was most of its work.
-// Slots are found by where the text lies (the message table's texts stay put for the whole
-// run) and hold a copy of the text they converted, so that any other text that lands in
-// a slot is converted for itself and never shown as another's.
+// A conversion is found by the text object's address (the message table's texts stay put
+// for the whole run) and kept with the text's size and fingerprint, so that another text
+// that comes to lie at the same address is converted for itself.
 class ConvertedMessages {
   public:
-    std::string_view inConsoleEncoding(std::string_view windows1251) {
-        Slot& slot = slots_[slotOf(windows1251.data())];
-        if (slot.source != windows1251.data() || slot.windows1251 != windows1251) {
-            slot.source = windows1251.data();
-            slot.windows1251.assign(windows1251);
-            slot.converted = toConsole(windows1251);
+    std::string_view inConsoleEncoding(const Windows1251Text& message) {
+        if (byText_.size() >= kMostKept && !byText_.contains(&message)) {
+            byText_.clear();
         }
-        return slot.converted;
+        // A new entry holds size 0 with fingerprint 0, which no text has: it is filled here.
+        Converted& kept = byText_[&message];
+        if (kept.size != message.size || kept.fingerprint != message.fingerprint) {
+            kept = Converted{message.size, message.fingerprint, toConsole(message)};
+        }
+        return kept.text;
     }
 
   private:
-    static constexpr int kSlotBits = 6;
-
-    // Fibonacci hashing: the table's texts lie a fixed stride apart, which a plain modulo
-    // would fold onto a few slots.
-    static std::size_t slotOf(const char* text) {
-        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text));
-        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
-    }
-
-    struct Slot {
-        const char* source = nullptr;
-        std::string windows1251;
-        std::string converted;
+    struct Converted {
+        std::size_t size = 0;
+        std::uint64_t fingerprint = 0;
+        std::string text;
     };
-    std::array<Slot, std::size_t{1} << kSlotBits> slots_;
+    // The program's own texts are a few dozen; texts made on the fly, each at an address
+    // of its own, could add more, and past this many the table starts again.
+    static constexpr std::size_t kMostKept = 1024;
+
+    std::unordered_map<const Windows1251Text*, Converted> byText_;
 };
 
 }  // namespace
@@ -118,9 +115,9 @@ bool writeLines(std::ostream& stream, std::string_view lines) {
     return static_cast<bool>(stream.flush());
 }
 
-void writeMessage(Console& console, std::string_view windows1251) {
+void writeMessage(Console& console, const Windows1251Text& message) {
     thread_local ConvertedMessages converted;
-    writeRaw(console, converted.inConsoleEncoding(windows1251));
+    writeRaw(console, converted.inConsoleEncoding(message));
 }
 
 std::string printable(std::string_view bytes) {
@@ -134,8 +131,8 @@ std::string printable(std::string_view bytes) {
     return shown;
 }
 
-void writeMessageWithName(Console& console, std::string_view windows1251, std::string_view name) {
-    writeMessage(console, windows1251);
+void writeMessageWithName(Console& console, const Windows1251Text& message, std::string_view name) {
+    writeMessage(console, message);
     writeRaw(console, printable(name));
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/windows1251.h"
+
 namespace terminal {
 
 struct Console {
@@ -23,8 +25,10 @@ struct Console {
 // Windows-1251 text in the console's encoding (see platform/console_encoding.h).
 std::string toConsole(std::string_view windows1251);
 
-// A fixed message, converted for the console.
-void writeMessage(Console& console, std::string_view windows1251);
+// A fixed message, converted for the console. Each text's conversion is made once and
+// kept, found again by the text object's address and fingerprint: the dialogue shows its
+// menus after every choice.
+void writeMessage(Console& console, const Windows1251Text& message);
 
 // Bytes the user typed or a file held (a name, a key's text), safe to show on a terminal:
 // each control byte (0x00 to 0x1F and 0x7F) becomes "?", so that no escape sequence,
@@ -33,7 +37,7 @@ std::string printable(std::string_view bytes);
 
 // A fixed message followed by a file name: the message is converted, the name is shown as
 // the user typed it (it is already in the console's encoding), through printable.
-void writeMessageWithName(Console& console, std::string_view windows1251, std::string_view name);
+void writeMessageWithName(Console& console, const Windows1251Text& message, std::string_view name);
 
 // Raw items: "hex: ", separators, numbers, and what printable made of a key's text. Never
 // converted.

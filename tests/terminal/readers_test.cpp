@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -258,7 +258,7 @@ TEST(Printable, ControlBytesBecomeQuestionMarksAndNothingElseChanges) {
 TEST(WriteMessageWithName, ConvertsTheMessageAndShowsTheNameAsTyped) {
     // "Файл: " in Windows-1251, then a name typed in UTF-8 (and in KOI8-R) with an escape
     // byte: the message is converted, the name is left as typed but for the escape.
-    const std::string message = "\xd4\xe0\xe9\xeb: ";
+    static constexpr terminal::Windows1251Text message = "Файл: ";
     for (const std::string name :
          {"\xd0\xbd\xd0\xb5\xd1\x82\x1b[0m.bin", "\xce\xc5\xd4\x1b[0m.bin"}) {
         Session s("");
@@ -269,17 +269,17 @@ TEST(WriteMessageWithName, ConvertsTheMessageAndShowsTheNameAsTyped) {
     }
 }
 
-TEST(WriteMessage, ShowsEachTextAsItIsNowEvenFromWhereAnotherLay) {
-    // Converted messages are kept by where their text lies: a different text at the same
-    // place, or the same text grown or cut, must still be shown as itself.
-    const std::string texts[] = {"\xc4\xe0 y/n: ", "\xcd\xe5 y/n: ", "\xcd\xe5\xf2 y/n: ",
-                                 "\xcd\xe5\xf2", "\xcd\xe5\xf2 y/n: \xc4\xe0"};
-    std::array<char, 32> place{};
+TEST(WriteMessage, ShowsEachTextAsItIsNowEvenWhereAnotherLayBefore) {
+    // Converted messages are kept by where the text lies: a different text at the same
+    // place, even of the same length, or the same text grown or cut, is shown as itself.
+    static constexpr terminal::Windows1251Text kTexts[] = {
+        "Да y/n: ", "Не y/n: ", "Нет y/n: ", "Нет", "Нет y/n: Да"};
+    std::optional<terminal::Windows1251Text> place;  // one address for each text in turn
     for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& text : texts) {
-            std::copy(text.begin(), text.end(), place.begin());
+        for (const auto& text : kTexts) {
+            place.emplace(text);
             Session s("");
-            terminal::writeMessage(s.console, std::string_view(place.data(), text.size()));
+            terminal::writeMessage(s.console, *place);
             EXPECT_EQ(s.out.str(), terminal::toConsole(text)) << pass;
         }
     }
