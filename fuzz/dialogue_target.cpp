@@ -279,7 +279,9 @@ void accept(fuzz::Tree&& now) {
 void checkpoint() {
     std::optional<fuzz::Tree> looked = lookAtBox();
     const fuzz::Tree& now = looked ? *looked : *session->known;
-    for (const auto& path : fuzz::changedPaths(*session->known, now)) {
+    const auto changed =
+        looked ? fuzz::changedPaths(*session->known, now) : std::vector<std::string>();
+    for (const auto& path : changed) {
         require(session->keyFile == path,
                 "a file no job and no key file was given changed: " + fuzz::escapedForReport(path));
         const auto entry = now.find(path);
@@ -337,7 +339,7 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
 
     std::optional<fuzz::Tree> looked = lookAtBox();
     const fuzz::Tree& now = looked ? *looked : known;
-    const auto changed = fuzz::changedPaths(known, now);
+    const auto changed = looked ? fuzz::changedPaths(known, now) : std::vector<std::string>();
     for (const auto& path : changed) {
         require(path == *target,
                 "the job changed " + fuzz::escapedForReport(path) + ", which it was not given");
