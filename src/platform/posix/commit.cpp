@@ -97,8 +97,6 @@ Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, Out
     Status result = finishPending(pending, place, access);
     if (result) {
         testing::runBeforeTakingName();
-    }
-    if (result) {
         result = place.kind == OutputKind::kFile ? moveOverFound(place, pending)
                                                  : moveToNewName(place, pending);
     }

@@ -79,8 +79,6 @@ Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, Out
     Status result = finishPending(pending, place, access);
     if (result) {
         testing::runBeforeTakingName();
-    }
-    if (result) {
         result = moveIntoPlace(place, pending);
     }
     if (!result) {
