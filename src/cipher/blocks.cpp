@@ -56,9 +56,13 @@ constexpr KernelInfo entry(Kernel kernel, std::size_t lanes, bool (*available)()
     return {kernel, kernelName(kernel), lanes, available, transformGroups, mulLanes};
 }
 
-// Narrowest first: the cascade below and fastestKernel rely on it.
+// Slowest first: fastestKernel takes the last available one. The cascade below relies on
+// the scalar kernel being first, since it alone takes any number of blocks.
 constexpr KernelInfo kRegistry[] = {
     entry(Kernel::scalar, 1, always, transformScalar, mulScalar),
+    // Where a hand-written kernel runs, it comes later and is chosen; the portable one
+    // stays for the tests and the benchmark.
+    entry(Kernel::portable, 8, always, simd::transformPortable, simd::mulPortable),
 #if IDEACRYPT_X86_KERNELS
     // SSE2 is part of every x86-64 processor.
     entry(Kernel::sse2, 8, always, simd::transformSse2, simd::mulSse2),
@@ -98,13 +102,13 @@ std::size_t indexOfAvailable(Kernel kernel) {
 }
 
 std::size_t chooseFastest() {
-    std::size_t widest = 0;
+    std::size_t fastest = 0;
     for (std::size_t i = 0; i < kKernelCount; ++i) {
         if (runnable()[i]) {
-            widest = i;
+            fastest = i;
         }
     }
-    return widest;
+    return fastest;
 }
 
 std::size_t fastestIndex() {
@@ -118,12 +122,14 @@ void requireWholeBlocks(std::span<const std::uint8_t> bytes) {
     }
 }
 
-// The kernel at `first` for what it can take, then each narrower available kernel for what
-// is left, down to the scalar one (index 0), which takes the rest.
+// The kernel at `first` for what it can take, then each earlier available kernel for what
+// is left, down to the scalar one (index 0), which takes the rest. A kernel wider than
+// what is left is passed over: it would only spread its subkeys for nothing.
 void cascade(std::size_t first, std::span<std::uint8_t> bytes, const SubkeyTable& table) {
+    const std::size_t blocks = bytes.size() / kBlockBytes;
     std::size_t done = 0;
     for (std::size_t i = first + 1; i-- > 0;) {
-        if (runnable()[i]) {
+        if (runnable()[i] && blocks - done >= kRegistry[i].lanes) {
             done += kRegistry[i].transformGroups(bytes.subspan(done * kBlockBytes), table);
         }
     }

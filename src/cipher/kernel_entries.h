@@ -1,7 +1,7 @@
-// The entries of the vector kernels, one file each (blocks_sse2.cpp, blocks_avx2.cpp,
-// blocks_avx512bw.cpp, blocks_neon.cpp), for the registry in blocks.cpp only: everyone
-// else reaches a kernel through kernels(). Each is compiled for its instruction set through
-// target attributes on its own functions only, so the rest of the program runs on any
+// The entries of the vector kernels, one file each (blocks_portable.cpp, blocks_sse2.cpp,
+// blocks_avx2.cpp, blocks_avx512bw.cpp, blocks_neon.cpp), for the registry in blocks.cpp only:
+// everyone else reaches a kernel through kernels(). Each is compiled for its instruction set
+// through target attributes on its own functions only, so the rest of the program runs on any
 // processor of the architecture; call an entry only after its kernel's `available` check.
 #pragma once
 
@@ -13,6 +13,10 @@
 #include "cipher/kernels.h"
 
 namespace idea::simd {
+
+// The compiler's generic vectors: every build has it.
+std::size_t transformPortable(std::span<std::uint8_t> bytes, const SubkeyTable& table);
+void mulPortable(std::span<const Word> a, Word b, std::span<Word> product);
 
 #if IDEACRYPT_X86_KERNELS
 std::size_t transformSse2(std::span<std::uint8_t> bytes, const SubkeyTable& table);

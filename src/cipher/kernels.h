@@ -3,8 +3,10 @@
 //
 // A kernel runs `lanes` blocks side by side, one block per 16-bit lane of a vector
 // register: SSE2 (8), AVX2 (16) and AVX-512BW (32) on x86-64, NEON (8) on little-endian
-// AArch64. The scalar kernel runs one block at a time and exists everywhere. All give the
-// same bytes as transformBlock, block for block.
+// AArch64, written for each instruction set; and the portable kernel (8), written once in
+// the compiler's generic vectors, in every build, for the machines that have no kernel of
+// their own. The scalar kernel takes any number of blocks and exists everywhere. All give
+// the same bytes as transformBlock, block for block.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +32,11 @@
 namespace idea {
 
 // Every kernel any build knows; a given build has only some of them (kernels()).
-enum class Kernel { scalar, sse2, avx2, avx512bw, neon };
+enum class Kernel { scalar, portable, sse2, avx2, avx512bw, neon };
+
+// Each of them once, for tests that go through them all.
+inline constexpr Kernel kEveryKernel[] = {Kernel::scalar, Kernel::portable, Kernel::sse2,
+                                          Kernel::avx2,   Kernel::avx512bw, Kernel::neon};
 
 struct KernelInfo {
     Kernel kernel;
@@ -49,14 +55,15 @@ struct KernelInfo {
     void (*mulLanes)(std::span<const Word> a, Word b, std::span<Word> product);
 };
 
-// The kernels this build has, narrowest first (the scalar kernel first), whether or not
-// this CPU can run them.
+// The kernels this build has, slowest first: the scalar kernel, the portable one, then the
+// hand-written ones from the narrowest to the widest; whether or not this CPU can run them.
 std::span<const KernelInfo> kernels();
 
 // The kernel's entry when this build has it and this CPU can run it; nullptr otherwise.
 const KernelInfo* availableKernel(Kernel kernel);
 
-// The widest available kernel, chosen once per run; what transformBlocks uses.
+// The last available kernel of kernels(), the fastest, chosen once per run; what
+// transformBlocks uses. That is the portable kernel only where no hand-written one runs.
 const KernelInfo& fastestKernel();
 
 // A short lower-case name for any kernel, built here or not.
@@ -64,6 +71,8 @@ constexpr const char* kernelName(Kernel kernel) {
     switch (kernel) {
         case Kernel::scalar:
             return "scalar";
+        case Kernel::portable:
+            return "portable";
         case Kernel::sse2:
             return "sse2";
         case Kernel::avx2:

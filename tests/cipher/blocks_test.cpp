@@ -20,8 +20,7 @@ using idea::Kernel;
 using idea::SubkeyTable;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr Kernel kEveryKernel[] = {Kernel::scalar, Kernel::sse2, Kernel::avx2, Kernel::avx512bw,
-                                   Kernel::neon};
+using idea::kEveryKernel;
 
 // A kernel forced by name, or none for the automatic choice of transformBlocks.
 struct Way {
@@ -201,29 +200,43 @@ TEST_P(BulkTransform, DecryptionUndoesEncryption) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, BulkTransform, testing::ValuesIn(everyWay()), wayName);
 
-TEST(KernelRegistry, ScalarFirstThenNarrowestToWidest) {
+TEST(KernelRegistry, ScalarThenPortableThenTheHandWrittenNarrowestToWidest) {
     const std::span<const idea::KernelInfo> kernels = idea::kernels();
-    ASSERT_FALSE(kernels.empty());
+    ASSERT_GE(kernels.size(), 2u);
     EXPECT_EQ(kernels[0].kernel, Kernel::scalar);
     EXPECT_EQ(kernels[0].lanes, 1u);
     EXPECT_TRUE(kernels[0].available());
+    EXPECT_EQ(kernels[1].kernel, Kernel::portable);
+    EXPECT_EQ(kernels[1].lanes, 8u);
+    EXPECT_TRUE(kernels[1].available());
     for (std::size_t i = 0; i < kernels.size(); ++i) {
         EXPECT_STREQ(kernels[i].name, idea::kernelName(kernels[i].kernel));
-        if (i > 0) {
+        if (i > 2) {
             EXPECT_GT(kernels[i].lanes, kernels[i - 1].lanes) << kernels[i].name;
         }
     }
 }
 
-TEST(KernelRegistry, FastestIsTheWidestAvailable) {
-    const idea::KernelInfo* widest = nullptr;
+// The hand-written kernels come after the portable one and win wherever one runs; where
+// none is built (POWER, IBM Z, RISC-V, big-endian AArch64 ...) the portable kernel is the
+// choice.
+TEST(KernelRegistry, FastestIsTheLastAvailableAndPortableOnlyWithoutAHandWrittenOne) {
+    const idea::KernelInfo* last = nullptr;
+    bool handWritten = false;
     for (const idea::KernelInfo& info : idea::kernels()) {
-        if (info.available() && (widest == nullptr || info.lanes > widest->lanes)) {
-            widest = &info;
+        if (info.available()) {
+            last = &info;
+            handWritten = handWritten || info.kernel > Kernel::portable;
         }
     }
-    ASSERT_NE(widest, nullptr);
-    EXPECT_EQ(&idea::fastestKernel(), widest);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(&idea::fastestKernel(), last);
+    EXPECT_EQ(idea::fastestKernel().kernel == Kernel::portable, !handWritten);
+#if defined(__x86_64__) || (defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+    EXPECT_TRUE(handWritten) << "x86-64 and little-endian AArch64 have kernels of their own";
+#else
+    EXPECT_EQ(idea::fastestKernel().kernel, Kernel::portable);
+#endif
 }
 
 // Every kernel any build knows: the ones this build has and this CPU runs are found and

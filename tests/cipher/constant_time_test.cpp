@@ -4,9 +4,9 @@
 // check below counts the errors memcheck reports while it runs, which must stay 0; the
 // results are declared defined again only for the comparison with the reference.
 //
-// The kernels run here are those valgrind can execute: scalar, SSE2 and AVX2. Valgrind does
-// not implement AVX-512: its virtual CPU does not offer it, so the AVX-512BW kernel is not
-// available under it and its test says so. NEON exists only on AArch64 builds.
+// The kernels run here are those valgrind can execute: scalar, portable, SSE2 and AVX2.
+// Valgrind does not implement AVX-512: its virtual CPU does not offer it, so the AVX-512BW
+// kernel is not available under it and its test says so. NEON exists only on AArch64 builds.
 //
 // mulInverse, invertKey and decryptionTable are not constant time (idea.h says so): they are
 // left out, except that mulInverse serves as the control that shows the checks can fail.
@@ -237,10 +237,7 @@ TEST_P(KernelConstantTime, LaneMultiplicationTouchesNoSecretIndexOrBranch) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKernel, KernelConstantTime,
-                         ::testing::Values(idea::Kernel::scalar, idea::Kernel::sse2,
-                                           idea::Kernel::avx2, idea::Kernel::avx512bw,
-                                           idea::Kernel::neon),
+INSTANTIATE_TEST_SUITE_P(EveryKernel, KernelConstantTime, ::testing::ValuesIn(idea::kEveryKernel),
                          [](const auto& info) {
                              return std::string(idea::kernelName(info.param));
                          });
