@@ -6,9 +6,11 @@
 //
 // Two operations have no vector operator: the high halves of the 16-bit products and the
 // saturating subtraction. Both are written as a loop over the lanes in the form the
-// compiler's vectoriser knows (it turns them into one multiply-high or subtract-saturate
+// compiler's loop vectoriser knows (it turns them into one multiply-high or subtract-saturate
 // instruction where the target has one, or into the widening multiplies); with no vector
-// unit they stay scalar code without branches.
+// unit they stay scalar code without branches. The loops are kept whole (unroll 1) until the
+// vectoriser has seen them: unrolled early, GCC's block vectoriser gets only some of the
+// kernel's 24 multiplications right, and the rest become eight scalar products each.
 //
 // Byte order: element i of a vector is element i on every host; only a load of the file's
 // bytes into 16-bit elements sees the host's order, so on a little-endian host each
