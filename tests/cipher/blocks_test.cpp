@@ -272,14 +272,13 @@ TEST(BulkTransformContract, SizeNotAMultipleOf8Terminates) {
     EXPECT_DEATH(static_cast<void>(idea::transformBlocksWith(Kernel::scalar, bytes, table)), "");
 }
 
-// The lane multiplication of each vector kernel against mul: every word a with a set of
-// subkeys that includes the special ones, and every subkey with a sample of words a.
-std::vector<const idea::KernelInfo*> vectorKernels() {
+// The multiplication of each kernel (the scalar one has its own too) against mul: every
+// word a with a set of subkeys that includes the special ones, and every subkey with a
+// sample of words a.
+std::vector<const idea::KernelInfo*> everyKernel() {
     std::vector<const idea::KernelInfo*> kernels;
     for (const idea::KernelInfo& info : idea::kernels()) {
-        if (info.lanes > 1) {
-            kernels.push_back(&info);
-        }
+        kernels.push_back(&info);
     }
     return kernels;
 }
@@ -332,7 +331,7 @@ TEST_P(LaneMultiplication, EverySubkeyTimesSampledWords) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, LaneMultiplication, testing::ValuesIn(vectorKernels()),
+INSTANTIATE_TEST_SUITE_P(Kernels, LaneMultiplication, testing::ValuesIn(everyKernel()),
                          laneMulName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LaneMultiplication);
 
