@@ -12,4 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR ${cross_emulator} -L /usr/${cross_triplet})
+# The C library is the cross compiler's, the one the program was linked with, even where
+# the target's own multiarch libc6 is installed too (for its iconv modules): the loader
+# found under -L is the cross one, and a libc of another build beside it aborts at start.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${cross_emulator} -L /usr/${cross_triplet}
+                                  -E LD_LIBRARY_PATH=/usr/${cross_triplet}/lib)

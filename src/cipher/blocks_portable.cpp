@@ -4,13 +4,13 @@
 // SSE2) and to ordinary registers where it has none. The rounds and the multiplication are
 // lane_kernel.h's, over the operations below.
 //
-// Two operations have no vector operator: the high halves of the 16-bit products and the
-// saturating subtraction. Both are written as a loop over the lanes in the form the
-// compiler's loop vectoriser knows (it turns them into one multiply-high or subtract-saturate
-// instruction where the target has one, or into the widening multiplies); with no vector
-// unit they stay scalar code without branches. The loops are kept whole (unroll 1) until the
-// vectoriser has seen them: unrolled early, GCC's block vectoriser gets only some of the
-// kernel's 24 multiplications right, and the rest become eight scalar products each.
+// One operation has no vector operator: the high halves of the 16-bit products. It is
+// written as a loop over the lanes in the form the compiler's loop vectoriser knows (it
+// turns it into one multiply-high instruction where the target has one, or into the
+// widening multiplies); with no vector unit it stays scalar code without branches. The
+// loop is kept whole (unroll 1) until the vectoriser has seen it: unrolled early, GCC's
+// block vectoriser gets only some of the kernel's 24 multiplications right, and the rest
+// become eight scalar products each.
 //
 // Byte order: element i of a vector is element i on every host; only a load of the file's
 // bytes into 16-bit elements sees the host's order, so on a little-endian host each
@@ -49,16 +49,6 @@ struct PortableOps {
             high[i] = static_cast<Word>((std::uint32_t{a[i]} * std::uint32_t{b[i]}) >> 16);
         }
         return high;
-    }
-
-    // The larger less b: a - b, or 0 where b is larger.
-    IDEACRYPT_LANE_INLINE static Vec subtractDownTo0(Vec a, Vec b) {
-        Vec difference;
-#pragma GCC unroll 1
-        for (std::size_t i = 0; i < kLanes; ++i) {
-            difference[i] = static_cast<Word>((a[i] > b[i] ? a[i] : b[i]) - b[i]);
-        }
-        return difference;
     }
 
     IDEACRYPT_LANE_INLINE static Vec loadWords(const Word* words) {
@@ -143,8 +133,20 @@ struct PortableOps {
     }
 };
 
+// MaskMul's multiplication with a comparison in place of its saturating subtractions,
+// which no operator gives: a compiler that lowers a vector to ordinary registers may
+// compute a lane's maximum with a branch on the data, but a comparison's all-ones or zero
+// it computes with a set-on-less-than. Same subkeys, same zero rules as MaskMul.
 struct PortableLanes : PortableOps, MaskMul<PortableOps> {
     using PortableOps::Vec;
+
+    IDEACRYPT_LANE_INLINE static Vec mul(Vec a, const Subkey& z) {
+        const Vec lo = mulLow(a, z.z);
+        const Vec hi = orOf(mulHigh(a, z.z), andOf(a, z.zIsZero));
+        // lo - hi, plus 1 where that went below zero (subtracting the all-ones mask).
+        const Vec product = lo - hi - reinterpret_cast<Vec>(lo < hi);
+        return product + (zeroLanes(a) & z.oneMinusZ);
+    }
 };
 
 }  // namespace
