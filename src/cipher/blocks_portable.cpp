@@ -12,6 +12,11 @@
 // block vectoriser gets only some of the kernel's 24 multiplications right, and the rest
 // become eight scalar products each.
 //
+// Without a vector unit that loop must not be vectorised at all: GCC 12 on RISC-V then
+// emulates the 16-bit multiply-high in 64-bit registers as one 64-bit multiply-high, which
+// is wrong. There each lane's word passes through an empty asm statement that the
+// vectoriser cannot see through.
+//
 // Byte order: element i of a vector is element i on every host; only a load of the file's
 // bytes into 16-bit elements sees the host's order, so on a little-endian host each
 // element's two bytes are swapped after the load and before the store. The rest is
@@ -21,6 +26,14 @@
 #include <cstring>
 
 #include "cipher/lane_kernel.h"
+
+// Whether the target has a vector unit for the multiply-high loop (see above).
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__ALTIVEC__) || defined(__VX__) || \
+    defined(__riscv_vector) || defined(__mips_msa) || defined(__loongarch_sx)
+#define IDEACRYPT_VECTOR_UNIT 1
+#else
+#define IDEACRYPT_VECTOR_UNIT 0
+#endif
 
 namespace idea::simd {
 
@@ -44,10 +57,19 @@ struct PortableOps {
 
     IDEACRYPT_LANE_INLINE static Vec mulHigh(Vec a, Vec b) {
         Vec high;
+#if IDEACRYPT_VECTOR_UNIT
 #pragma GCC unroll 1
         for (std::size_t i = 0; i < kLanes; ++i) {
             high[i] = static_cast<Word>((std::uint32_t{a[i]} * std::uint32_t{b[i]}) >> 16);
         }
+#else
+        for (std::size_t i = 0; i < kLanes; ++i) {
+            std::uint32_t lane = a[i];
+            // Opaque to the vectoriser (see above), and free of any instruction.
+            asm("" : "+r"(lane));
+            high[i] = static_cast<Word>((lane * std::uint32_t{b[i]}) >> 16);
+        }
+#endif
         return high;
     }
 
