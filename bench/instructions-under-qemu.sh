@@ -29,10 +29,19 @@ declare -A emulator=([aarch64]=qemu-aarch64 [s390x]=qemu-s390x [ppc64el]=qemu-pp
 declare -A triplet=([aarch64]=aarch64-linux-gnu [s390x]=s390x-linux-gnu
     [ppc64el]=powerpc64le-linux-gnu [riscv64]=riscv64-linux-gnu)
 
+# kernel_steps under emulation with the cross compiler's C library (as the toolchain files
+# run the tests: cmake/cross-linux.cmake), and qemu's options before it.
+steps() {
+    local arch=$1
+    shift
+    "${emulator[$arch]}" -L "/usr/${triplet[$arch]}" -E "LD_LIBRARY_PATH=/usr/${triplet[$arch]}/lib" \
+        "$@"
+}
+
 # The instructions one run of kernel_steps executes.
 instructions() {
     local arch=$1 kernel=$2 blocks=$3
-    "${emulator[$arch]}" -L "/usr/${triplet[$arch]}" -singlestep -d exec,nochain -D "$work/log" \
+    steps "$arch" -singlestep -d exec,nochain -D "$work/log" \
         "build/$arch-steps/bench/kernel_steps" "$kernel" "$blocks" >/dev/null
     grep -c '^Trace' "$work/log"
 }
@@ -45,8 +54,8 @@ for arch in "$@"; do
     cmake --build "build/$arch-steps" --target kernel_steps >/dev/null
     for kernel in scalar portable neon; do
         # A kernel this machine's build lacks says so; it is left out.
-        "${emulator[$arch]}" -L "/usr/${triplet[$arch]}" "build/$arch-steps/bench/kernel_steps" \
-            "$kernel" 8 >/dev/null 2>&1 || continue
+        steps "$arch" "build/$arch-steps/bench/kernel_steps" "$kernel" 8 >/dev/null 2>&1 ||
+            continue
         low=$(instructions "$arch" "$kernel" "$few")
         high=$(instructions "$arch" "$kernel" "$many")
         awk -v a="$arch" -v k="$kernel" -v d=$((high - low)) -v n=$((many - few)) \
