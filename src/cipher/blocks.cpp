@@ -157,8 +157,9 @@ constexpr KernelInfo entry(Kernel kernel, std::size_t lanes, bool (*available)()
     return {kernel, kernelName(kernel), lanes, available, transformGroups, mulLanes};
 }
 
-// Slowest first: fastestKernel takes the last available one. The cascade below relies on
-// the scalar kernel being first, since it alone takes any number of blocks.
+// Slowest first: fastestKernel takes the last available one (passing over the portable
+// kernel where the target has no vector unit for it). The cascade below relies on the
+// scalar kernel being first, since it alone takes any number of blocks.
 constexpr KernelInfo kRegistry[] = {
     entry(Kernel::scalar, 1, always, transformScalar, mulScalar),
     // Where a hand-written kernel runs, it comes later and is chosen; the portable one
@@ -205,7 +206,9 @@ std::size_t indexOfAvailable(Kernel kernel) {
 std::size_t chooseFastest() {
     std::size_t fastest = 0;
     for (std::size_t i = 0; i < kKernelCount; ++i) {
-        if (runnable()[i]) {
+        const bool slowerThanScalar =
+            kRegistry[i].kernel == Kernel::portable && !IDEACRYPT_PORTABLE_VECTOR_UNIT;
+        if (runnable()[i] && !slowerThanScalar) {
             fastest = i;
         }
     }

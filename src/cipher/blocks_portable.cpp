@@ -14,8 +14,9 @@
 //
 // Without a vector unit that loop must not be vectorised at all: GCC 12 on RISC-V then
 // emulates the 16-bit multiply-high in 64-bit registers as one 64-bit multiply-high, which
-// is wrong. There each lane's word passes through an empty asm statement that the
-// vectoriser cannot see through.
+// is wrong. There (IDEACRYPT_PORTABLE_VECTOR_UNIT is 0, kernels.h) each lane's word passes
+// through an empty asm statement that the vectoriser cannot see through; the kernel is
+// then not chosen, but the tests still run it.
 //
 // Byte order: element i of a vector is element i on every host; only a load of the file's
 // bytes into 16-bit elements sees the host's order, so on a little-endian host each
@@ -26,14 +27,6 @@
 #include <cstring>
 
 #include "cipher/lane_kernel.h"
-
-// Whether the target has a vector unit for the multiply-high loop (see above).
-#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__ALTIVEC__) || defined(__VX__) || \
-    defined(__riscv_vector) || defined(__mips_msa) || defined(__loongarch_sx)
-#define IDEACRYPT_VECTOR_UNIT 1
-#else
-#define IDEACRYPT_VECTOR_UNIT 0
-#endif
 
 namespace idea::simd {
 
@@ -57,7 +50,7 @@ struct PortableOps {
 
     IDEACRYPT_LANE_INLINE static Vec mulHigh(Vec a, Vec b) {
         Vec high;
-#if IDEACRYPT_VECTOR_UNIT
+#if IDEACRYPT_PORTABLE_VECTOR_UNIT
 #pragma GCC unroll 1
         for (std::size_t i = 0; i < kLanes; ++i) {
             high[i] = static_cast<Word>((std::uint32_t{a[i]} * std::uint32_t{b[i]}) >> 16);

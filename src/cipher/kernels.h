@@ -29,6 +29,17 @@
 #define IDEACRYPT_NEON_KERNELS 0
 #endif
 
+// Whether the target has a vector unit the portable kernel's vectors map to. Without one
+// the compiler spreads each vector over ordinary registers, element by element, and the
+// portable kernel costs more than twice the scalar one's instructions per block (riscv64:
+// 2334 against 890 under qemu); there it stays in the registry but is not chosen.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__ALTIVEC__) || defined(__VX__) || \
+    defined(__riscv_vector) || defined(__mips_msa) || defined(__loongarch_sx)
+#define IDEACRYPT_PORTABLE_VECTOR_UNIT 1
+#else
+#define IDEACRYPT_PORTABLE_VECTOR_UNIT 0
+#endif
+
 namespace idea {
 
 // Every kernel any build knows; a given build has only some of them (kernels()).
@@ -63,7 +74,9 @@ std::span<const KernelInfo> kernels();
 const KernelInfo* availableKernel(Kernel kernel);
 
 // The last available kernel of kernels(), the fastest, chosen once per run; what
-// transformBlocks uses. That is the portable kernel only where no hand-written one runs.
+// transformBlocks uses. That is the portable kernel only where no hand-written one runs
+// and the target has a vector unit for it (IDEACRYPT_PORTABLE_VECTOR_UNIT); elsewhere the
+// scalar kernel.
 const KernelInfo& fastestKernel();
 
 // A short lower-case name for any kernel, built here or not.

@@ -219,7 +219,7 @@ TEST(KernelRegistry, ScalarThenPortableThenTheHandWrittenNarrowestToWidest) {
 
 // The hand-written kernels come after the portable one and win wherever one runs; where
 // none is built (POWER, IBM Z, RISC-V, big-endian AArch64 ...) the portable kernel is the
-// choice.
+// choice if the target has a vector unit for it, and the scalar one if not.
 TEST(KernelRegistry, FastestIsTheLastAvailableAndPortableOnlyWithoutAHandWrittenOne) {
     const idea::KernelInfo* last = nullptr;
     bool handWritten = false;
@@ -230,12 +230,13 @@ TEST(KernelRegistry, FastestIsTheLastAvailableAndPortableOnlyWithoutAHandWritten
         }
     }
     ASSERT_NE(last, nullptr);
-    EXPECT_EQ(&idea::fastestKernel(), last);
-    EXPECT_EQ(idea::fastestKernel().kernel == Kernel::portable, !handWritten);
 #if defined(__x86_64__) || (defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
     EXPECT_TRUE(handWritten) << "x86-64 and little-endian AArch64 have kernels of their own";
+    EXPECT_EQ(&idea::fastestKernel(), last);
 #else
-    EXPECT_EQ(idea::fastestKernel().kernel, Kernel::portable);
+    EXPECT_FALSE(handWritten);
+    EXPECT_EQ(idea::fastestKernel().kernel,
+              IDEACRYPT_PORTABLE_VECTOR_UNIT ? Kernel::portable : Kernel::scalar);
 #endif
 }
 
