@@ -63,6 +63,15 @@ awk -v mib="$mib" -v rounds="$rounds" '
             printf "  / our memcpy %5.3f", best[name] / best["ours:memcpy"]
             printf "\n"
         }
+        if ("peer:libgcrypt" in best) {
+            printf "\n  Each of ours against libgcrypt (not constant time):\n"
+            for (i = 0; i < n; ++i) {
+                name = order[i]
+                if (name ~ /^ours:(kernel|automatic)/) printf "    %-26s %8.2f\n", substr(name, 6), best[name] / best["peer:libgcrypt"]
+            }
+        }
+        if ("ours:kernel/portable" in best && "ours:kernel/sse2" in best)
+            printf "\n  portable / sse2 (both 8 lanes, 16-byte vectors): %.2f\n", best["ours:kernel/portable"] / best["ours:kernel/sse2"]
         printf "\n  %s against every peer:\n", automatic
         for (i = 0; i < n; ++i) {
             name = order[i]
