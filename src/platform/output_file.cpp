@@ -85,7 +85,7 @@ Status OutputFile::open() {
             return opened;
         }
     } else {
-        if (Status created = createPendingOutput(place_, pending_); !created) {
+        if (Status created = createPendingOutput(place_, pending_, access_); !created) {
             return created;
         }
         stream_ = pending_.stream;

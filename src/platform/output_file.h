@@ -7,13 +7,15 @@
 //      whether the user may write it;
 //   2. asked about: the caller puts its question ("replace it?") about the file this
 //      object describes (name(), kind(), exists()), not about the name;
-//   3. opened (open): a new owner-only file beside the name, with removal on interrupt
-//      armed before it exists; or, for a device or a pipe, the device itself;
+//   3. opened (open): a new file that no one else can reach or rename (in a private folder
+//      beside the name), with removal on interrupt armed before it exists; or, for a
+//      device or a pipe, the device itself;
 //   4. written (stream, write);
 //   5. committed (commit): on the disk, given its access rules, and put in place of the
 //      name in one step, provided the name still holds what was found - the file the user
-//      was asked about, or nothing for a new name. Otherwise discarded (discard), which
-//      the destructor does for an output that was not committed.
+//      was asked about, or nothing for a new name - and done only if the name then holds
+//      the file written. Otherwise discarded (discard), which the destructor does for an
+//      output that was not committed.
 //
 // Every step reports a failure as a value: the step and the system's error number.
 #pragma once

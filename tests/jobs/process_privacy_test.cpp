@@ -68,10 +68,13 @@ TEST(ProcessPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
     const pid_t child = jobs_test::startProgram(folder.path(), "2\nbig\nout\ny\n4\n", options);
     bool writing = false;
     for (int tries = 0; tries < 6000 && !writing; ++tries) {
+        // The pending file, in its private folder beside the name.
         for (const auto& name : folder.temporaryFiles()) {
             std::error_code error;
-            if (fs::file_size(folder / name, error) > 0 && !error) {
-                writing = true;
+            for (const auto& file : fs::directory_iterator(folder / name, error)) {
+                if (fs::file_size(file.path(), error) > 0 && !error) {
+                    writing = true;
+                }
             }
         }
         if (!writing) {

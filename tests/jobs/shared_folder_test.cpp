@@ -238,8 +238,10 @@ TEST(SharedFolder, AKeyFileIsNotSavedThroughAnotherUsersLink) {
 TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
     REQUIRE_ROOT();
     // The user replaces a file in the other user's folder; while the data is written, the
-    // other user moves the pending file away and puts a link to a root-only file at its
-    // name. Owner and mode are given to the open file, so the linked file keeps its own.
+    // other user moves the pending output away and puts a link to a root-only file at its
+    // name. The pending file, in a private folder reached through its descriptor, is out
+    // of their reach: the job completes, the linked file keeps its own owner, mode and
+    // bytes, and their link stays.
     Scene scene;
     writeFile(scene.mine / "in", kPlain);
     writeFile(scene.mine / "secret", Bytes(32, 5));
@@ -266,12 +268,16 @@ TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
     };
     const jobs::JobResult result = encrypt(scene.mine / "in", scene.theirs / "out", events);
     EXPECT_EQ(events.told, (std::vector<std::string>{"table", "question", "progress"}));
-    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+    EXPECT_EQ(result.outcome, jobs::Outcome::done);
     const struct stat secret = statusOf(scene.mine / "secret");
     EXPECT_EQ(secret.st_uid, 0u);
     EXPECT_EQ(secret.st_mode & 07777, 0600u);
     EXPECT_EQ(readFile(scene.mine / "secret"), Bytes(32, 5));
-    EXPECT_EQ(readFile(scene.theirs / "out"), Bytes(3, 3));
+    EXPECT_EQ(readFile(scene.theirs / "out"), kEncrypted);
+    const auto planted = temporaryFilesIn(scene.theirs.path());
+    ASSERT_EQ(planted.size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(scene.theirs / planted[0])));
+    EXPECT_TRUE(fs::is_empty(scene.theirs / "moved"));
 }
 
 // --- Key files --------------------------------------------------------------------------------
