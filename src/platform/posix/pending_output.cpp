@@ -152,8 +152,8 @@ void posix::removePendingOutput(PendingOutput& pending, const OutputPlace& place
             ::unlinkat(privateFolderOf(pending), pending.entry.c_str(), 0);
         }
         struct stat status {};
-        if (::fstatat(folderOf(place), pending.folderEntry.c_str(), &status,
-                      AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folderOf(place), pending.folderEntry.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
             identityOf(status) == pending.folderIdentity) {
             ::unlinkat(folderOf(place), pending.folderEntry.c_str(), AT_REMOVEDIR);
         }
