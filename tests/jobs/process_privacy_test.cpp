@@ -68,15 +68,7 @@ TEST(ProcessPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
     const pid_t child = jobs_test::startProgram(folder.path(), "2\nbig\nout\ny\n4\n", options);
     bool writing = false;
     for (int tries = 0; tries < 6000 && !writing; ++tries) {
-        // The pending file, in its private folder beside the name.
-        for (const auto& name : folder.temporaryFiles()) {
-            std::error_code error;
-            for (const auto& file : fs::directory_iterator(folder / name, error)) {
-                if (fs::file_size(file.path(), error) > 0 && !error) {
-                    writing = true;
-                }
-            }
-        }
+        writing = folder.pendingBytes() > 0;
         if (!writing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
