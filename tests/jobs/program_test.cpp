@@ -137,8 +137,8 @@ std::vector<std::pair<std::string, off_t>> temporaryFilesAt(int descriptor,
                 ::close(inner);
             }
             found.emplace_back(name, size);
-        } else if (everything && ::fstatat(descriptor, name.c_str(), &status,
-                                           AT_SYMLINK_NOFOLLOW) == 0 &&
+        } else if (everything &&
+                   ::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                    S_ISREG(status.st_mode)) {
             found.emplace_back(name, status.st_size);
         }
