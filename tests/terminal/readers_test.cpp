@@ -243,13 +243,16 @@ TEST(ReadBoundedWord, AHundredMebibyteWordTakesNoMoreThanTheLongest) {
 }
 
 TEST(Printable, ControlBytesBecomeQuestionMarksAndNothingElseChanges) {
+    // The ASCII range reads the same in every console encoding; above it, what is a control
+    // depends on the encoding (tests/platform, and the program under each locale in
+    // tests/cli/control_characters_test.cpp).
     std::string every;
-    for (int byte = 0; byte < 256; ++byte) {
+    for (int byte = 0; byte < 0x80; ++byte) {
         every += static_cast<char>(byte);
     }
     const std::string shown = terminal::printable(every);
-    ASSERT_EQ(shown.size(), 256u);
-    for (int byte = 0; byte < 256; ++byte) {
+    ASSERT_EQ(shown.size(), 0x80u);
+    for (int byte = 0; byte < 0x80; ++byte) {
         const bool control = byte < 0x20 || byte == 0x7f;
         EXPECT_EQ(shown[byte], control ? '?' : static_cast<char>(byte)) << byte;
     }
