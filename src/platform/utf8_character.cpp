@@ -54,7 +54,8 @@ ConsoleCharacter utf8CharacterAt(std::string_view bytes) {
         }
         codePoint = codePoint << 6 | (next & 0x3Fu);
     }
-    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    if (codePoint < smallest || codePoint > 0x10FFFF ||
+        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
         return noCharacter(lead);
     }
     return {length, isC1(codePoint)};

@@ -74,19 +74,19 @@ TEST_P(ControlCharacters, InAKeyFilesTextInTheDialogue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, ControlCharacters,
-    testing::Values(
-        ControlCase{"Utf8Csi", "C.UTF-8", "\xc2\x9b", "?"},
-        ControlCase{"Utf8OperatingSystemCommand", "en_US.UTF-8", "\xc2\x9d", "?"},
-        ControlCase{"Utf8Escape", "C.UTF-8", "\x1b", "?"},
-        ControlCase{"Utf8Letters", "ru_RU.UTF-8", "\xd0\xb6\xc2\xa0", "\xd0\xb6\xc2\xa0"},
-        ControlCase{"Utf8LoneC1Byte", "C.UTF-8", "\x9b", "?"},
-        // A locale of plain ASCII is taken to mean a UTF-8 terminal.
-        ControlCase{"AsciiTakenAsUtf8", "C", "\xc2\x9b", "?"},
-        ControlCase{"Latin1Csi", "en_US.ISO-8859-1", "\x9b", "?"},
-        ControlCase{"Latin1Letter", "en_US.ISO-8859-1", "\xe9", "\xe9"},
-        // 0x9B is a letter of these character sets.
-        ControlCase{"Koi8rLetter", "ru_RU.KOI8-R", "\x9b", "\x9b"},
-        ControlCase{"Cp1251Letter", "ru_RU.CP1251", "\x9b", "\x9b"}),
+    testing::Values(ControlCase{"Utf8Csi", "C.UTF-8", "\xc2\x9b", "?"},
+                    ControlCase{"Utf8OperatingSystemCommand", "en_US.UTF-8", "\xc2\x9d", "?"},
+                    ControlCase{"Utf8Escape", "C.UTF-8", "\x1b", "?"},
+                    ControlCase{"Utf8Letters", "ru_RU.UTF-8", "\xd0\xb6\xc2\xa0",
+                                "\xd0\xb6\xc2\xa0"},
+                    ControlCase{"Utf8LoneC1Byte", "C.UTF-8", "\x9b", "?"},
+                    // A locale of plain ASCII is taken to mean a UTF-8 terminal.
+                    ControlCase{"AsciiTakenAsUtf8", "C", "\xc2\x9b", "?"},
+                    ControlCase{"Latin1Csi", "en_US.ISO-8859-1", "\x9b", "?"},
+                    ControlCase{"Latin1Letter", "en_US.ISO-8859-1", "\xe9", "\xe9"},
+                    // 0x9B is a letter of these character sets.
+                    ControlCase{"Koi8rLetter", "ru_RU.KOI8-R", "\x9b", "\x9b"},
+                    ControlCase{"Cp1251Letter", "ru_RU.CP1251", "\x9b", "\x9b"}),
     [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

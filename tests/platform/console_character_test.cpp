@@ -32,7 +32,10 @@ TEST(Utf8CharacterAt, TellsTheLengthAndTheControlsOfEachForm) {
         {"a lone continuation byte in the C1 range", "\x9b[31m", 1, true},
         {"a lone continuation byte past it", "\xa0", 1, false},
         {"a lead byte cut short", "\xc2", 1, false},
-        {"a lead byte before no continuation", "\xc2" "a", 1, false},
+        {"a lead byte before no continuation",
+         "\xc2"
+         "a",
+         1, false},
         {"an overlong escape", "\xc0\x9b", 1, false},
         {"an overlong U+009B", "\xe0\x82\x9b", 1, false},
         {"a surrogate", "\xed\xa0\x80", 1, false},

@@ -82,11 +82,10 @@ TEST(CharacterInCodePage, ControlsAreThoseOfTheConsolesCodePage) {
     // 0x9B is a letter in 866 and KOI8-R and a sign in 1252, but the one-byte escape (a
     // C1 control) in ISO-8859-1, and its UTF-8 form is one in 65001.
     const CharacterCase cases[] = {
-        {866, "\x1b", 1, true},        {866, "\x9b", 1, false},
-        {866, "\x7f", 1, true},        {20866, "\x9b", 1, false},
-        {1252, "\x9b", 1, false},      {28591, "\x9b", 1, true},
-        {28591, "\xe9", 1, false},     {65001, "\xc2\x9b", 2, true},
-        {65001, "\xd0\x96", 2, false}, {65001, "\x9b", 1, true},
+        {866, "\x1b", 1, true},    {866, "\x9b", 1, false},      {866, "\x7f", 1, true},
+        {20866, "\x9b", 1, false}, {1252, "\x9b", 1, false},     {28591, "\x9b", 1, true},
+        {28591, "\xe9", 1, false}, {65001, "\xc2\x9b", 2, true}, {65001, "\xd0\x96", 2, false},
+        {65001, "\x9b", 1, true},
     };
     for (const CharacterCase& c : cases) {
         const platform::ConsoleCharacter character =

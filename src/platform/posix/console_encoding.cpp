@@ -44,7 +44,8 @@ const LocaleConverter& converterForLocale() {
         if (auto toUtf8 = Windows1251Converter::to("UTF-8")) {
             return {std::move(*toUtf8), true, plainAscii, plainAscii || isUtf8(codeset)};
         }
-        return {Windows1251Converter::asciiOnly(), false, plainAscii, plainAscii || isUtf8(codeset)};
+        return {Windows1251Converter::asciiOnly(), false, plainAscii,
+                plainAscii || isUtf8(codeset)};
     }();
     return chosen;
 }
