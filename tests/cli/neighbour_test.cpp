@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -88,6 +89,11 @@ std::string nameOf(const Row& row) {
     return std::string(folders[static_cast<int>(row.shared)]) + "_" +
            places[static_cast<int>(row.place)] + "_" + plants[static_cast<int>(row.plant)] + "_" +
            victims[static_cast<int>(row.victim)] + "_" + moments[static_cast<int>(row.moment)];
+}
+
+// A row shows as its name (in CTest's list too).
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << nameOf(row);
 }
 
 std::vector<Row> everyRow() {
