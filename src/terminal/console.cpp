@@ -167,16 +167,6 @@ bool readChoice(Console& console, char& choice) {
     return true;
 }
 
-bool readWord(Console& console, std::string& word) {
-    if (!readyToRead(console)) {
-        return false;
-    }
-    std::string read;
-    readWordBytes(console, [&read](std::size_t, char c) { read += c; });
-    word = std::move(read);
-    return true;
-}
-
 std::optional<std::size_t> readWord(Console& console, std::string& word, std::size_t longest) {
     if (!readyToRead(console)) {
         return std::nullopt;

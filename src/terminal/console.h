@@ -68,10 +68,7 @@ void writeSubkey(Console& console, std::uint16_t subkey);
 bool readChoice(Console& console, char& choice);
 
 // Skips whitespace and reads up to the next whitespace or zero byte, which stays in the
-// input.
-bool readWord(Console& console, std::string& word);
-
-// The same, keeping at most `longest` bytes of the word in `word`; the rest of the word is
+// input, keeping at most `longest` bytes of the word in `word`; the rest of the word is
 // read and dropped, so that memory stays bounded whatever is typed. Returns the whole
 // word's length: more than `longest` when it was cut.
 std::optional<std::size_t> readWord(Console& console, std::string& word, std::size_t longest);
