@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/file_identity.h"
 #include "platform/standard_streams.h"
 
 namespace platform {
@@ -46,6 +47,16 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() {
     discard();
+}
+
+std::optional<FileIdentity> OutputFile::identity() const {
+    if (standardOutput_) {
+        return identityOf(stdout);
+    }
+    if (!exists()) {
+        return std::nullopt;
+    }
+    return place_.identity;
 }
 
 std::optional<Failure> OutputFile::refusal() const {

@@ -52,6 +52,9 @@ class OutputFile {
     // Something is there already: a file that would be replaced, or a device or pipe that
     // would be written to. This is what a question before writing is about.
     bool exists() const { return kind() == OutputKind::kFile || kind() == OutputKind::kDevice; }
+    // Which file this is, when it is one already: the regular file or device the name held
+    // when found, or the regular file standard output leads to; nothing for a new name.
+    std::optional<FileIdentity> identity() const;
     // A disk: written over like a file, so it takes the same consent.
     bool isBlockDevice() const { return place_.blockDevice; }
 

@@ -45,7 +45,7 @@ enum class OutputKind {
     kFile,         // an existing regular file: the output replaces it
     kDevice,       // a device, a pipe or an open descriptor: written directly, not replaced
     kDirectory,    // a directory cannot be an output
-    kForeign,      // another user's link, pipe or device in a folder others may write
+    kForeign,      // another user's link, pipe or device after a folder others may write
     kUnreachable,  // the directory cannot be opened, a loop of links, ... (see error)
 };
 
@@ -88,8 +88,10 @@ struct PendingOutput {
 };
 
 // Where an output of this name goes. Every symbolic link on the way is followed to what
-// it finally names (so a link at the name survives a replacement), except a link in a
-// folder others may write that belongs neither to the user nor to the folder's owner.
+// it finally names (so a link at the name survives a replacement), as far as the trust
+// rule for shared folders lets it (on POSIX systems, see path_walk.cpp): after a folder
+// others may write, another user's link, pipe or device is kForeign and another user's
+// file is not writable.
 OutputPlace findOutputPlace(const std::string& name);
 
 // Makes the pending file for an output committed with `access`. Removal on interrupt is
