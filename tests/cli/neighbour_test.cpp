@@ -258,8 +258,10 @@ Snapshot snapshot(const Scene& scene) {
     Snapshot taken;
     for (const fs::path& root :
          {scene.shared.path(), scene.home.path(), scene.roots.path(), scene.neighbours.path()}) {
-        for (const auto& item : fs::recursive_directory_iterator(root)) {
+        for (auto at = fs::recursive_directory_iterator(root); at != fs::end(at); ++at) {
+            const fs::directory_entry& item = *at;
             if (isPendingName(item.path())) {
+                at.disable_recursion_pending();  // a job's private folder and what it holds
                 continue;
             }
             struct stat status {};
