@@ -5,42 +5,46 @@
 #include <utility>
 
 #include "platform/file_identity.h"
+#include "platform/output_steps.h"
 #include "platform/standard_streams.h"
 
 namespace platform {
 
-OutputFile::OutputFile(std::string name, OutputPlace place, OutputAccess access)
-    : name_(std::move(name)), place_(std::move(place)), access_(access) {}
+struct OutputFile::Steps {
+    OutputPlace place;
+    OutputAccess access = OutputAccess::kLikeReplaced;
+    bool standardOutput = false;
+    PendingOutput pending;
+};
+
+OutputFile::OutputFile(std::string name, std::unique_ptr<Steps> steps)
+    : name_(std::move(name)), steps_(std::move(steps)) {}
 
 OutputFile OutputFile::find(const std::string& name, OutputAccess access) {
-    return OutputFile(name, findOutputPlace(name), access);
+    auto steps = std::make_unique<Steps>();
+    steps->place = findOutputPlace(name);
+    steps->access = access;
+    return OutputFile(name, std::move(steps));
 }
 
 OutputFile OutputFile::standardOutput() {
-    OutputPlace place;
-    place.kind = OutputKind::kDevice;
-    OutputFile output("-", std::move(place), OutputAccess::kLikeReplaced);
-    output.standardOutput_ = true;
-    return output;
+    auto steps = std::make_unique<Steps>();
+    steps->place.kind = OutputKind::kDevice;
+    steps->standardOutput = true;
+    return OutputFile("-", std::move(steps));
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : name_(std::move(other.name_)),
-      place_(std::move(other.place_)),
-      access_(other.access_),
-      standardOutput_(other.standardOutput_),
-      stream_(std::exchange(other.stream_, nullptr)),
-      pending_(std::exchange(other.pending_, PendingOutput{})) {}
+      steps_(std::move(other.steps_)),
+      stream_(std::exchange(other.stream_, nullptr)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         discard();
         name_ = std::move(other.name_);
-        place_ = std::move(other.place_);
-        access_ = other.access_;
-        standardOutput_ = other.standardOutput_;
+        steps_ = std::move(other.steps_);
         stream_ = std::exchange(other.stream_, nullptr);
-        pending_ = std::exchange(other.pending_, PendingOutput{});
     }
     return *this;
 }
@@ -49,23 +53,34 @@ OutputFile::~OutputFile() {
     discard();
 }
 
+OutputKind OutputFile::kind() const {
+    return steps_ ? steps_->place.kind : OutputKind::kUnreachable;
+}
+
+bool OutputFile::isBlockDevice() const {
+    return steps_ && steps_->place.blockDevice;
+}
+
 std::optional<FileIdentity> OutputFile::identity() const {
-    if (standardOutput_) {
+    if (steps_ && steps_->standardOutput) {
         return identityOf(stdout);
     }
     if (!exists()) {
         return std::nullopt;
     }
-    return place_.identity;
+    return steps_->place.identity;
 }
 
 std::optional<Failure> OutputFile::refusal() const {
-    switch (place_.kind) {
+    if (!steps_) {
+        return Failure{OutputStep::kFind, EBADF};
+    }
+    switch (steps_->place.kind) {
         case OutputKind::kForeign:
-            return Failure{OutputStep::kForeign, place_.error};
+            return Failure{OutputStep::kForeign, steps_->place.error};
         case OutputKind::kDirectory:
         case OutputKind::kUnreachable:
-            return Failure{OutputStep::kFind, place_.error};
+            return Failure{OutputStep::kFind, steps_->place.error};
         case OutputKind::kNew:
         case OutputKind::kFile:
         case OutputKind::kDevice:
@@ -81,25 +96,27 @@ Status OutputFile::open() {
     if (stream_ != nullptr) {
         return Failure{OutputStep::kOpen, EBUSY};
     }
+    Steps& steps = *steps_;
     // As an open for writing would: a file the user may not write is left as it is.
-    if (place_.kind == OutputKind::kFile && !place_.writable) {
+    if (steps.place.kind == OutputKind::kFile && !steps.place.writable) {
         return Failure{OutputStep::kOpen, EACCES};
     }
-    if (standardOutput_) {
+    if (steps.standardOutput) {
         errno = 0;
         stream_ = openStandardOutput();
         if (stream_ == nullptr) {
             return Failure{OutputStep::kOpen, errno};
         }
-    } else if (place_.kind == OutputKind::kDevice) {
-        if (Status opened = openDeviceOutput(place_, stream_); !opened) {
+    } else if (steps.place.kind == OutputKind::kDevice) {
+        if (Status opened = openDeviceOutput(steps.place, stream_); !opened) {
             return opened;
         }
     } else {
-        if (Status created = createPendingOutput(place_, pending_, access_); !created) {
+        if (Status created = createPendingOutput(steps.place, steps.pending, steps.access);
+            !created) {
             return created;
         }
-        stream_ = pending_.stream;
+        stream_ = steps.pending.stream;
     }
     // Unbuffered: each chunk reaches the file with one write call, and no copy of a key
     // stays in a stream buffer.
@@ -131,7 +148,7 @@ Status OutputFile::commit() {
         return {};
     }
     stream_ = nullptr;
-    return commitPendingOutput(pending_, place_, access_);
+    return commitPendingOutput(steps_->pending, steps_->place, steps_->access);
 }
 
 void OutputFile::discard() {
@@ -143,7 +160,7 @@ void OutputFile::discard() {
         return;
     }
     stream_ = nullptr;
-    discardPendingOutput(pending_, place_);
+    discardPendingOutput(steps_->pending, steps_->place);
 }
 
 }  // namespace platform

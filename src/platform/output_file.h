@@ -22,14 +22,33 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "platform/file_identity.h"
 #include "platform/output_failure.h"
-#include "platform/output_steps.h"
 
 namespace platform {
+
+// What a name held when it was found.
+enum class OutputKind {
+    kNew,          // nothing of that name yet: the output is made there
+    kFile,         // an existing regular file: the output replaces it
+    kDevice,       // a device, a pipe or an open descriptor: written directly, not replaced
+    kDirectory,    // a directory cannot be an output
+    kForeign,      // another user's link, pipe or device after a folder others may write
+    kUnreachable,  // the directory cannot be opened, a loop of links, ... (see refusal)
+};
+
+// What the committed file may be accessed by.
+enum class OutputAccess {
+    kLikeReplaced,  // a replacement keeps the old file's owner (else at least its group),
+                    // permission bits, access control list and extended attributes; a new
+                    // file gets the usual permissions of a new file
+    kOwnerOnly,     // only the user may read or write it (key files)
+};
 
 class OutputFile {
   public:
@@ -48,7 +67,7 @@ class OutputFile {
 
     // What was found.
     const std::string& name() const { return name_; }
-    OutputKind kind() const { return place_.kind; }
+    OutputKind kind() const;
     // Something is there already: a file that would be replaced, or a device or pipe that
     // would be written to. This is what a question before writing is about.
     bool exists() const { return kind() == OutputKind::kFile || kind() == OutputKind::kDevice; }
@@ -56,7 +75,7 @@ class OutputFile {
     // when found, or the regular file standard output leads to; nothing for a new name.
     std::optional<FileIdentity> identity() const;
     // A disk: written over like a file, so it takes the same consent.
-    bool isBlockDevice() const { return place_.blockDevice; }
+    bool isBlockDevice() const;
 
     // Why this cannot be an output, known before any question: a directory, a name that
     // leads nowhere, another user's link or pipe. Nothing when it can be.
@@ -70,7 +89,7 @@ class OutputFile {
     std::FILE* stream() const { return stream_; }
     // A device or a pipe is written directly; only a pending file may be written at
     // offsets (by several workers).
-    bool writesDirectly() const { return place_.kind == OutputKind::kDevice; }
+    bool writesDirectly() const { return kind() == OutputKind::kDevice; }
 
     Status write(std::span<const std::uint8_t> bytes);
 
@@ -81,14 +100,15 @@ class OutputFile {
     void discard();
 
   private:
-    OutputFile(std::string name, OutputPlace place, OutputAccess access);
+    // The place found and the pending file, in the systems' own terms (output_steps.h),
+    // which only this object's steps see. A moved-from object holds none.
+    struct Steps;
+
+    OutputFile(std::string name, std::unique_ptr<Steps> steps);
 
     std::string name_;
-    OutputPlace place_;
-    OutputAccess access_ = OutputAccess::kLikeReplaced;
-    bool standardOutput_ = false;
+    std::unique_ptr<Steps> steps_;
     std::FILE* stream_ = nullptr;
-    PendingOutput pending_;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The steps of an output's life, as each system takes them. Only OutputFile (output_file.h)
-// takes them, in their order; everything else goes through it.
+// takes them, in their order; everything else goes through it. This header is seen only by
+// output_file.cpp and the systems' own folders (posix/, windows/).
 //
 // Names are those the user typed: bytes in the console's encoding (on Windows its input
 // code page, converted to UTF-16 for the system).
@@ -9,17 +10,11 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_identity.h"
 #include "platform/output_failure.h"
+#include "platform/output_file.h"
 
 namespace platform {
-
-// Which file a name reached: device and inode number on POSIX systems, volume serial
-// number and file index on Windows.
-struct FileIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 
 // An open directory, closed when this goes (a descriptor on POSIX systems, a handle that
 // keeps the directory from being renamed on Windows).
@@ -38,23 +33,6 @@ class DirectoryHandle {
 
   private:
     std::intptr_t value_ = -1;
-};
-
-enum class OutputKind {
-    kNew,          // nothing of that name yet: the output is made there
-    kFile,         // an existing regular file: the output replaces it
-    kDevice,       // a device, a pipe or an open descriptor: written directly, not replaced
-    kDirectory,    // a directory cannot be an output
-    kForeign,      // another user's link, pipe or device after a folder others may write
-    kUnreachable,  // the directory cannot be opened, a loop of links, ... (see error)
-};
-
-// What the committed file may be accessed by.
-enum class OutputAccess {
-    kLikeReplaced,  // a replacement keeps the old file's owner (else at least its group),
-                    // permission bits, access control list and extended attributes; a new
-                    // file gets the usual permissions of a new file
-    kOwnerOnly,     // only the user may read or write it (key files)
 };
 
 // Where a name leads, found once.

@@ -2,26 +2,16 @@
 
 #include <sys/stat.h>
 
+#include "platform/posix/stat_identity.h"
+
 namespace platform {
-
-namespace {
-
-std::optional<FileIdentity> regularFile(const struct stat& status) {
-    if (!S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino)};
-}
-
-}  // namespace
 
 std::optional<FileIdentity> identityOf(std::FILE* stream) {
     struct stat status {};
-    if (::fstat(::fileno(stream), &status) != 0) {
+    if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
-    return regularFile(status);
+    return posix::identityOf(status);
 }
 
 }  // namespace platform

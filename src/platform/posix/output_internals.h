@@ -1,10 +1,11 @@
-// What the POSIX output steps share: the place's folder descriptor, identities, and the
-// removal of the pending file's private folder.
+// What the POSIX output steps share: the place's folder descriptor and the removal of the
+// pending file's private folder (and, through stat_identity.h, identities).
 #pragma once
 
 #include <sys/stat.h>
 
 #include "platform/output_steps.h"
+#include "platform/posix/stat_identity.h"
 
 namespace platform::posix {
 
@@ -14,11 +15,6 @@ inline int folderOf(const OutputPlace& place) {
 
 inline int privateFolderOf(const PendingOutput& pending) {
     return static_cast<int>(pending.folder.value());
-}
-
-inline FileIdentity identityOf(const struct stat& status) {
-    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // Removes the pending file if it is still in the private folder, then the private folder

@@ -8,6 +8,7 @@
 
 #include "platform/output_steps.h"
 #include "platform/posix/path_walk.h"
+#include "platform/posix/stat_identity.h"
 
 namespace platform {
 
@@ -30,10 +31,7 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
 
 namespace {
 
-FileIdentity identityOf(const struct stat& status) {
-    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino)};
-}
+using posix::identityOf;
 
 OutputPlace failedPlace(OutputKind kind, int error) {
     OutputPlace place;

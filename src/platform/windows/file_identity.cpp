@@ -3,6 +3,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/windows/handle_identity.h"
+
 namespace platform {
 
 namespace {
@@ -14,9 +16,7 @@ std::optional<FileIdentity> identityOfHandle(HANDLE file) {
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::nullopt;
     }
-    return FileIdentity{
-        information.dwVolumeSerialNumber,
-        std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+    return windows::identityOf(information);
 }
 
 }  // namespace

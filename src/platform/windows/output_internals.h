@@ -13,16 +13,11 @@
 #include <string>
 
 #include "platform/output_steps.h"
+#include "platform/windows/handle_identity.h"
 
 namespace platform::windows {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-inline FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information) {
-    return FileIdentity{
-        information.dwVolumeSerialNumber,
-        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-}
 
 // `entry` within `folder`.
 std::wstring joined(const std::wstring& folder, const std::wstring& entry);
