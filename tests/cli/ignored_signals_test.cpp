@@ -42,9 +42,10 @@ bool writeAll(int pipe, const std::uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-// Waits until the job's pending file is in `folder`; false after ten seconds.
+// Waits until the job's pending file is in `folder`; false after a minute, the wait the
+// other tests of a started program allow it on a machine as loaded as CI's can be.
 bool pendingFileAppears(const jobs_test::ScratchFolder& folder) {
-    for (int tries = 0; tries < 1000; ++tries) {
+    for (int tries = 0; tries < 6000; ++tries) {
         if (!folder.temporaryFiles().empty()) {
             return true;
         }

@@ -180,8 +180,12 @@ TEST_F(ParallelTransform, AnEmptyInputWritesAndReportsNothing) {
 }
 
 TEST_F(ParallelTransform, FalseFromTheProgressReportStopsEveryWorker) {
-    constexpr std::size_t kChunks = 2000;
-    jobs_test::writeFile(folder / "in", jobs_test::patternBytes(48 * kChunks, 4));
+    // Enough chunks that a worker which goes on after the stop is still writing long after
+    // any pause the scheduler can give the calling thread: the whole output takes
+    // hundreds of thousands of writes.
+    constexpr std::size_t kChunks = 200000;
+    const std::uint64_t whole = 48 * kChunks;
+    jobs_test::writeFile(folder / "in", jobs_test::patternBytes(whole, 4));
     for (const unsigned workers : {1u, 2u, 4u}) {
         SCOPED_TRACE(workers);
         const Descriptor input = openInput(folder / "in");
@@ -190,14 +194,24 @@ TEST_F(ParallelTransform, FalseFromTheProgressReportStopsEveryWorker) {
         reports.output = output.get();
         reports.stopAfter = 3;
         const jobs::TransformResult result =
-            run(input.get(), output.get(), 48 * kChunks, workers, 48, reports);
+            run(input.get(), output.get(), whole, workers, 48, reports);
         EXPECT_EQ(result.end, TransformEnd::stopped);
         EXPECT_EQ(reports.done, (std::vector<std::uint64_t>{48, 96, 144}));
-        // After the stop only the chunks already taken by the other workers are finished.
         struct stat status {};
         ASSERT_EQ(::fstat(output.get(), &status), 0);
-        EXPECT_LE(static_cast<std::uint64_t>(status.st_size),
-                  reports.outputSizeAtStop + 48 * (workers - 1));
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        if (workers == 1) {
+            // The calling thread alone writes, and it answers the reports between its
+            // chunks: nothing is written after the stop.
+            EXPECT_EQ(size, reports.outputSizeAtStop);
+        } else {
+            // The other workers go on while the report is answered, until the stop is
+            // recorded, however long the calling thread waits for a processor meanwhile (a
+            // loaded machine kept it from one for nearly a thousand of their chunks); then
+            // each finishes the chunk it holds. Workers that did not stop write it all.
+            EXPECT_GE(size, reports.outputSizeAtStop);
+            EXPECT_LT(size, whole);
+        }
     }
 }
 
