@@ -22,6 +22,8 @@ struct Arguments {
 enum class UsageProblem {
     unknownCommand,       // detail: the word
     unknownOption,        // detail: the option
+    ambiguousOption,      // detail: the option, a beginning of several long names
+    optionTakesNoValue,   // detail: the option, given "=value"
     unexpectedArgument,   // detail: the first word too many after --help or --version
     missingValue,         // detail: the option
     repeatedOption,       // detail: the option
@@ -44,8 +46,9 @@ struct ParsedArguments {
 };
 
 // The words after the program's name (at least one: with none, the program is the dialogue).
-// Options may come before, between or after the names; "--" ends them, and "-" alone is a
-// name.
+// The options are read as getopt_long reads them: before, between or after the names,
+// short ones bundled ("-fk KEY"), long ones abbreviated to any unique beginning ("--forc");
+// "--" ends them, and "-" alone is a name.
 ParsedArguments parseArguments(std::span<const std::string> words);
 
 }  // namespace cli

@@ -36,6 +36,10 @@ const terminal::Bilingual& usageMessage(UsageProblem problem) {
             return text::kUnknownCommand;
         case UsageProblem::unknownOption:
             return text::kUnknownOption;
+        case UsageProblem::ambiguousOption:
+            return text::kAmbiguousOption;
+        case UsageProblem::optionTakesNoValue:
+            return text::kOptionTakesNoValue;
         case UsageProblem::unexpectedArgument:
             return text::kUnexpectedArgument;
         case UsageProblem::missingValue:

@@ -194,6 +194,9 @@ inline constexpr Bilingual kMebibytes = {" MiB", msg::kMebibytes};
 // Usage errors; the argument in question follows, then the hint.
 inline constexpr Bilingual kUnknownCommand = {"Unknown command: ", "Неизвестная команда: "};
 inline constexpr Bilingual kUnknownOption = {"Unknown option: ", "Неизвестный параметр: "};
+inline constexpr Bilingual kAmbiguousOption = {"Ambiguous option: ", "Неоднозначный параметр: "};
+inline constexpr Bilingual kOptionTakesNoValue = {"The option takes no value: ",
+                                                  "Параметр не принимает значения: "};
 inline constexpr Bilingual kUnexpectedArgument = {"Unexpected argument: ", "Лишний аргумент: "};
 inline constexpr Bilingual kMissingValue = {"The option needs a value: ",
                                             "Не задано значение параметра: "};
