@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include <string_view>
+#include <utility>
 
 namespace cli {
 
@@ -21,6 +22,7 @@ constexpr OptionSpec kJobOptions[] = {
     {'h', "help", false},
     {'f', "force", false},
     {'k', "key", true},
+    {'o', "output", true},
 };
 
 // Options that stand where a command would.
@@ -194,6 +196,15 @@ std::optional<UsageError> applyOption(Arguments& arguments, const FoundOption& o
             }
             arguments.keyFile = option.value;
             return std::nullopt;
+        case 'o':
+            if (!takesKeyFile(arguments.command)) {
+                return UsageError{UsageProblem::optionNotForCommand, option.shownName};
+            }
+            if (arguments.outputFile) {
+                return UsageError{UsageProblem::repeatedOption, option.shownName};
+            }
+            arguments.outputFile = option.value;
+            return std::nullopt;
         default:
             break;
     }
@@ -208,7 +219,11 @@ std::optional<UsageError> checkComplete(const Arguments& arguments) {
     if (arguments.keyFile == kStandardStream) {
         return UsageError{UsageProblem::keyIsStream, *arguments.keyFile};
     }
-    const std::size_t needed = namesNeeded(arguments.command);
+    // -o names the output, so one name is left: the input.
+    const std::size_t needed = namesNeeded(arguments.command) - (arguments.outputFile ? 1 : 0);
+    if (arguments.outputFile && arguments.names.size() == needed + 1) {
+        return UsageError{UsageProblem::outputNamedTwice, arguments.names.back()};
+    }
     if (arguments.names.size() != needed) {
         return UsageError{UsageProblem::wrongNameCount, {}, arguments.names.size(), needed};
     }
@@ -291,6 +306,9 @@ ParsedArguments parseArguments(std::span<const std::string> words) {
     }
     if (auto error = checkComplete(arguments)) {
         return ParsedArguments{{}, std::move(error)};
+    }
+    if (arguments.outputFile) {
+        arguments.names.push_back(*std::exchange(arguments.outputFile, std::nullopt));
     }
     return ParsedArguments{std::move(arguments), std::nullopt};
 }

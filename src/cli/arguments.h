@@ -14,9 +14,11 @@ enum class Command { help, version, encrypt, decrypt, genkey };
 
 struct Arguments {
     Command command = Command::help;
-    std::optional<std::string> keyFile{};  // -k / --key
-    bool force = false;                    // -f / --force
-    std::vector<std::string> names{};      // as given; "-" is a standard stream
+    std::optional<std::string> keyFile{};     // -k / --key
+    std::optional<std::string> outputFile{};  // -o / --output, while the words are read
+    bool force = false;                       // -f / --force
+    // As given, then the output named by -o after the input; "-" is a standard stream.
+    std::vector<std::string> names{};
 };
 
 enum class UsageProblem {
@@ -29,8 +31,9 @@ enum class UsageProblem {
     repeatedOption,       // detail: the option
     optionNotForCommand,  // detail: the option
     missingKeyFile,
-    keyIsStream,     // "-" where a key file is named
-    wrongNameCount,  // namesGiven, namesNeeded
+    keyIsStream,       // "-" where a key file is named
+    wrongNameCount,    // namesGiven, namesNeeded
+    outputNamedTwice,  // detail: the second name, where -o named the output already
 };
 
 struct UsageError {

@@ -54,6 +54,8 @@ const terminal::Bilingual& usageMessage(UsageProblem problem) {
             return text::kKeyIsStream;
         case UsageProblem::wrongNameCount:
             return text::kNamesGiven;
+        case UsageProblem::outputNamedTwice:
+            return text::kOutputNamedTwice;
     }
     return text::kUnknownCommand;
 }

@@ -100,13 +100,16 @@ inline constexpr Bilingual kUsage[] = {
      "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n"},
     {"  ideacrypt -h | --help | --version\n", "  ideacrypt -h | --help | --version\n"},
     {"\n", "\n"},
-    {"  -k, --key KEY  the key file (its first 16 bytes)\n",
-     "  -k, --key КЛЮЧ  файл ключа (его первые 16 байт)\n"},
-    {"  -f, --force    replace an existing file, the input included\n",
-     "  -f, --force     заменить существующий файл, в том числе входной\n"},
-    {"  -              as INPUT: standard input, as OUTPUT: standard output\n",
-     "  -               вместо ВХОД: стандартный ввод, вместо ВЫХОД: стандартный вывод\n"},
-    {"  --             only file names follow\n", "  --              дальше только имена файлов\n"},
+    {"  -k, --key KEY        the key file (its first 16 bytes)\n",
+     "  -k, --key КЛЮЧ       файл ключа (его первые 16 байт)\n"},
+    {"  -o, --output OUTPUT  OUTPUT as an option: INPUT is then the only name\n",
+     "  -o, --output ВЫХОД   ВЫХОД параметром: тогда имя одно, ВХОД\n"},
+    {"  -f, --force          replace an existing file, the input included\n",
+     "  -f, --force          заменить существующий файл, в том числе входной\n"},
+    {"  -                    as INPUT: standard input, as OUTPUT: standard output\n",
+     "  -                    ВХОД: стандартный ввод, ВЫХОД: стандартный вывод\n"},
+    {"  --                   only file names follow\n",
+     "  --                   дальше только имена файлов\n"},
     {"\n", "\n"},
     {"Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n",
      "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n"},
@@ -211,6 +214,10 @@ inline constexpr Bilingual kKeyIsStream = {"A key is kept only in a file, not in
 // "File names: 3, needed: 2".
 inline constexpr Bilingual kNamesGiven = {"File names: ", "Имен файлов: "};
 inline constexpr Bilingual kNamesNeeded = {", needed: ", ", нужно: "};
+// -o named the output, and a second name follows the input.
+inline constexpr Bilingual kOutputNamedTwice = {
+    "The output is named by -o already, a name too many: ",
+    "Выходной файл уже задан параметром -o, лишнее имя: "};
 inline constexpr Bilingual kHelpHint = {" (usage: ideacrypt --help)",
                                         " (справка: ideacrypt --help)"};
 

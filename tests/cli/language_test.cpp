@@ -28,10 +28,11 @@ const std::string kEnglishHelp =
     "  ideacrypt genkey [-f] KEY                   write a new random key to a file\n"
     "  ideacrypt -h | --help | --version\n"
     "\n"
-    "  -k, --key KEY  the key file (its first 16 bytes)\n"
-    "  -f, --force    replace an existing file, the input included\n"
-    "  -              as INPUT: standard input, as OUTPUT: standard output\n"
-    "  --             only file names follow\n"
+    "  -k, --key KEY        the key file (its first 16 bytes)\n"
+    "  -o, --output OUTPUT  OUTPUT as an option: INPUT is then the only name\n"
+    "  -f, --force          replace an existing file, the input included\n"
+    "  -                    as INPUT: standard input, as OUTPUT: standard output\n"
+    "  --                   only file names follow\n"
     "\n"
     "Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n";
 
@@ -43,10 +44,11 @@ const std::string kRussianHelp =
     "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n"
     "  ideacrypt -h | --help | --version\n"
     "\n"
-    "  -k, --key КЛЮЧ  файл ключа (его первые 16 байт)\n"
-    "  -f, --force     заменить существующий файл, в том числе входной\n"
-    "  -               вместо ВХОД: стандартный ввод, вместо ВЫХОД: стандартный вывод\n"
-    "  --              дальше только имена файлов\n"
+    "  -k, --key КЛЮЧ       файл ключа (его первые 16 байт)\n"
+    "  -o, --output ВЫХОД   ВЫХОД параметром: тогда имя одно, ВХОД\n"
+    "  -f, --force          заменить существующий файл, в том числе входной\n"
+    "  -                    ВХОД: стандартный ввод, ВЫХОД: стандартный вывод\n"
+    "  --                   дальше только имена файлов\n"
     "\n"
     "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n";
 

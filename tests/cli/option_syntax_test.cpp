@@ -102,6 +102,17 @@ TEST(OptionSyntax, EachCommandLineGivesItsStatusOutputErrorsAndFiles) {
          "",
          "ideacrypt: The option needs a value: -k" + kHint,
          {}},
+        // -o names the output; the one name left is the input.
+        {{"encrypt", "-k", "k.key", "-o", "out", "in"}, Input::none, 0, "", "", sealed},
+        {{"encrypt", "-k", "k.key", "in", "--output=out"}, Input::none, 0, "", "", sealed},
+        {{"encrypt", "-fk", "k.key", "in", "--out", "old"}, Input::none, 0, "", "", {}, sealed},
+        {{"encrypt", "-k", "k.key", "-o-", "in"}, Input::none, 0, sealed, "", {}},
+        {{"encrypt", "-k", "k.key", "-o", "out", "in", "old"},
+         Input::none,
+         2,
+         "",
+         "ideacrypt: The output is named by -o already, a name too many: old" + kHint,
+         {}},
         // "--" ends the options; "-" alone is a name.
         {{"encrypt", "-k", "k.key", "in", "--", "-f"}, Input::none, 0, "", "", {}},
         {{"encrypt", "-k", "k.key", "-", "out"}, Input::plain, 0, "", "", sealed},
