@@ -216,9 +216,6 @@ std::optional<UsageError> checkComplete(const Arguments& arguments) {
     if (takesKeyFile(arguments.command) && !arguments.keyFile) {
         return UsageError{UsageProblem::missingKeyFile};
     }
-    if (arguments.keyFile == kStandardStream) {
-        return UsageError{UsageProblem::keyIsStream, *arguments.keyFile};
-    }
     // -o names the output, so one name is left: the input.
     const std::size_t needed = namesNeeded(arguments.command) - (arguments.outputFile ? 1 : 0);
     if (arguments.outputFile && arguments.names.size() == needed + 1) {
@@ -226,6 +223,10 @@ std::optional<UsageError> checkComplete(const Arguments& arguments) {
     }
     if (arguments.names.size() != needed) {
         return UsageError{UsageProblem::wrongNameCount, {}, arguments.names.size(), needed};
+    }
+    // Standard input gives the key ("-k -") or the data, not both.
+    if (arguments.keyFile == kStandardStream && arguments.names.front() == kStandardStream) {
+        return UsageError{UsageProblem::keyAndInputFromStandardInput};
     }
     if (arguments.command == Command::genkey && arguments.names.front() == kStandardStream) {
         return UsageError{UsageProblem::keyIsStream, arguments.names.front()};

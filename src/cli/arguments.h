@@ -31,9 +31,10 @@ enum class UsageProblem {
     repeatedOption,       // detail: the option
     optionNotForCommand,  // detail: the option
     missingKeyFile,
-    keyIsStream,       // "-" where a key file is named
-    wrongNameCount,    // namesGiven, namesNeeded
-    outputNamedTwice,  // detail: the second name, where -o named the output already
+    keyIsStream,                   // "-" where genkey's key file is named
+    keyAndInputFromStandardInput,  // "-k -" with "-" as the input
+    wrongNameCount,                // namesGiven, namesNeeded
+    outputNamedTwice,              // detail: the second name, where -o named the output already
 };
 
 struct UsageError {

@@ -25,6 +25,11 @@ std::string outputShown(Language language, const jobs::FileJob& job) {
                                       : shownName(job.outputName);
 }
 
+// The key file's name, or what "-k -" stands for.
+std::string keyShown(Language language, const std::string& name) {
+    return name == "-" ? inLanguage(text::kStandardInput, language) : shownName(name);
+}
+
 // "20 bytes".
 std::string sizeShown(Language language, std::uint64_t bytes) {
     return std::to_string(bytes) + inLanguage(text::kBytes, language);
@@ -52,6 +57,8 @@ const terminal::Bilingual& usageMessage(UsageProblem problem) {
             return text::kMissingKeyFile;
         case UsageProblem::keyIsStream:
             return text::kKeyIsStream;
+        case UsageProblem::keyAndInputFromStandardInput:
+            return text::kKeyAndInputFromStandardInput;
         case UsageProblem::wrongNameCount:
             return text::kNamesGiven;
         case UsageProblem::outputNamedTwice:
@@ -127,15 +134,15 @@ std::string keyFileFailureLine(Language language, const std::string& name,
         case keys::KeyLoadFailure::none:
             return {};
         case keys::KeyLoadFailure::notOpened:
-            return failureLine(language, text::kKeyFileNotOpened, shownName(name),
+            return failureLine(language, text::kKeyFileNotOpened, keyShown(language, name),
                                systemReason(load.error));
         case keys::KeyLoadFailure::notRead:
-            return failureLine(language, text::kKeyFileNotRead, shownName(name),
+            return failureLine(language, text::kKeyFileNotRead, keyShown(language, name),
                                systemReason(load.error));
         case keys::KeyLoadFailure::tooShort:
             break;
     }
-    return failureLine(language, text::kKeyFileNotRead, shownName(name),
+    return failureLine(language, text::kKeyFileNotRead, keyShown(language, name),
                        inLanguage(text::kKeyFileShort, language));
 }
 
@@ -145,11 +152,11 @@ std::string keyFileWarningLine(Language language, const std::string& name,
         case platform::FileExposure::privateToUser:
             return {};
         case platform::FileExposure::othersMayWrite:
-            return failureLine(language, text::kKeyFileOthersMayWrite, shownName(name));
+            return failureLine(language, text::kKeyFileOthersMayWrite, keyShown(language, name));
         case platform::FileExposure::notAFile:
             break;
     }
-    return failureLine(language, text::kKeyFileNotAFile, shownName(name));
+    return failureLine(language, text::kKeyFileNotAFile, keyShown(language, name));
 }
 
 std::string programFailureLine(Language language, ProgramFailure failure,
@@ -172,7 +179,8 @@ std::string usageLine(Language language, const UsageError& error) {
 }
 
 std::string keyFileLongLine(Language language, const std::string& keyFile, std::uint64_t size) {
-    return failureLine(language, text::kKeyFileLong, shownName(keyFile), sizeShown(language, size));
+    return failureLine(language, text::kKeyFileLong, keyShown(language, keyFile),
+                       sizeShown(language, size));
 }
 
 std::string notWholeBlocksLine(Language language, const jobs::FileJob& job, std::uint64_t length) {

@@ -100,8 +100,8 @@ inline constexpr Bilingual kUsage[] = {
      "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n"},
     {"  ideacrypt -h | --help | --version\n", "  ideacrypt -h | --help | --version\n"},
     {"\n", "\n"},
-    {"  -k, --key KEY        the key file (its first 16 bytes)\n",
-     "  -k, --key КЛЮЧ       файл ключа (его первые 16 байт)\n"},
+    {"  -k, --key KEY        the key file (its first 16 bytes), - for standard input\n",
+     "  -k, --key КЛЮЧ       файл ключа (его первые 16 байт), - : стандартный ввод\n"},
     {"  -o, --output OUTPUT  OUTPUT as an option: INPUT is then the only name\n",
      "  -o, --output ВЫХОД   ВЫХОД параметром: тогда имя одно, ВХОД\n"},
     {"  -f, --force          replace an existing file, the input included\n",
@@ -211,6 +211,10 @@ inline constexpr Bilingual kMissingKeyFile = {"No key file given: -k KEY",
                                               "Не задан файл ключа: -k КЛЮЧ"};
 inline constexpr Bilingual kKeyIsStream = {"A key is kept only in a file, not in a stream: ",
                                            "Ключ хранится только в файле, не в потоке: "};
+// "-k -" and "-" as the input; nothing follows.
+inline constexpr Bilingual kKeyAndInputFromStandardInput = {
+    "Standard input cannot give both the key (-k -) and the input (-)",
+    "Стандартный ввод не может дать и ключ (-k -), и входные данные (-)"};
 // "File names: 3, needed: 2".
 inline constexpr Bilingual kNamesGiven = {"File names: ", "Имен файлов: "};
 inline constexpr Bilingual kNamesNeeded = {", needed: ", ", нужно: "};

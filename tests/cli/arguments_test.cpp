@@ -50,6 +50,9 @@ TEST(Arguments, AcceptsEachCommandWithOptionsAnywhere) {
         {{"decrypt", "-k", "k", "a", "--output=b"}, Command::decrypt, "k", false, {"a", "b"}},
         {{"encrypt", "-fkk", "--out", "-", "-"}, Command::encrypt, "k", true, {"-", "-"}},
         {{"encrypt", "-kk", "-ob", "--", "-a"}, Command::encrypt, "k", false, {"-a", "b"}},
+        // "-k -": the key from standard input, while the data comes from elsewhere.
+        {{"encrypt", "-k", "-", "a", "-"}, Command::encrypt, "-", false, {"a", "-"}},
+        {{"decrypt", "-k-", "a", "b"}, Command::decrypt, "-", false, {"a", "b"}},
         {{"genkey", "new.key"}, Command::genkey, std::nullopt, false, {"new.key"}},
         {{"genkey", "--force", "new.key"}, Command::genkey, std::nullopt, true, {"new.key"}},
         {{"--help"}, Command::help, std::nullopt, false, {}},
@@ -100,7 +103,9 @@ TEST(Arguments, RejectsEachUsageErrorNamingTheWordAtFault) {
         {{"encrypt", "-kk", "--key", "j", "a", "b"}, UsageProblem::repeatedOption, "--key"},
         {{"encrypt", "--key=j", "-kk", "a", "b"}, UsageProblem::repeatedOption, "-k"},
         {{"genkey", "-kk", "a"}, UsageProblem::optionNotForCommand, "-k"},
-        {{"encrypt", "-k-", "a", "b"}, UsageProblem::keyIsStream, "-"},
+        // Standard input gives the key or the data, not both.
+        {{"encrypt", "-k-", "-", "b"}, UsageProblem::keyAndInputFromStandardInput, ""},
+        {{"decrypt", "-k", "-", "-o", "b", "-"}, UsageProblem::keyAndInputFromStandardInput, ""},
         {{"-kk", "encrypt", "a", "b"}, UsageProblem::unknownOption, "-kk"},
         {{"encrypt", "-k"}, UsageProblem::missingValue, "-k"},
         {{"encrypt", "a", "b", "--key"}, UsageProblem::missingValue, "--key"},
@@ -117,7 +122,6 @@ TEST(Arguments, RejectsEachUsageErrorNamingTheWordAtFault) {
         {{"encrypt", "-k", "k", "a", "-o"}, UsageProblem::missingValue, "-o"},
         {{"genkey", "a", "b"}, UsageProblem::wrongNameCount, "", 2, 1},
         {{"genkey", "-"}, UsageProblem::keyIsStream, "-"},
-        {{"encrypt", "-k", "-", "a", "b"}, UsageProblem::keyIsStream, "-"},
         {{"frobnicate"}, UsageProblem::unknownCommand, "frobnicate"},
         {{"ENCRYPT"}, UsageProblem::unknownCommand, "ENCRYPT"},
         {{""}, UsageProblem::unknownCommand, ""},

@@ -38,8 +38,8 @@ std::string encryptedPlain() {
                                              idea::encryptionTable(kKey)));
 }
 
-// Standard input: empty, the key's bytes, or the plain text.
-enum class Input { none, key, plain };
+// Standard input: empty, the key's bytes, one byte short of them, or the plain text.
+enum class Input { none, key, shortKey, plain };
 
 struct Row {
     Words words;
@@ -113,6 +113,24 @@ TEST(OptionSyntax, EachCommandLineGivesItsStatusOutputErrorsAndFiles) {
          "",
          "ideacrypt: The output is named by -o already, a name too many: old" + kHint,
          {}},
+        // "-k -": the key's 16 bytes from standard input, the data from a file.
+        {{"encrypt", "-k", "-", "in", "out"}, Input::key, 0, "", "", sealed},
+        {{"encrypt", "-fk-", "in", "-"}, Input::key, 0, sealed, "", {}},
+        {{"encrypt", "--key=-", "-o", "out", "in"}, Input::key, 0, "", "", sealed},
+        {{"encrypt", "-k", "-", "in", "out"},
+         Input::shortKey,
+         1,
+         "",
+         "ideacrypt: Cannot read the key file: standard input (the file holds fewer than 16 "
+         "bytes)\n",
+         {}},
+        // The data from standard input too: refused, nothing read.
+        {{"encrypt", "-k", "-", "-", "out"},
+         Input::key,
+         2,
+         "",
+         "ideacrypt: Standard input cannot give both the key (-k -) and the input (-)" + kHint,
+         {}},
         // "--" ends the options; "-" alone is a name.
         {{"encrypt", "-k", "k.key", "in", "--", "-f"}, Input::none, 0, "", "", {}},
         {{"encrypt", "-k", "k.key", "-", "out"}, Input::plain, 0, "", "", sealed},
@@ -124,9 +142,10 @@ TEST(OptionSyntax, EachCommandLineGivesItsStatusOutputErrorsAndFiles) {
         writeFile(folder / "in", Bytes(kPlain.begin(), kPlain.end()));
         writeFile(folder / "old", Bytes(kOld.begin(), kOld.end()));
         RunOptions options;
-        options.input = row.input == Input::key     ? keyText()
-                        : row.input == Input::plain ? kPlain
-                                                    : "";
+        options.input = row.input == Input::key        ? keyText()
+                        : row.input == Input::shortKey ? keyText().substr(1)
+                        : row.input == Input::plain    ? kPlain
+                                                       : "";
         const RunResult run = runProgram(folder.path(), row.words, options);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, row.status);
