@@ -1,8 +1,8 @@
 #include "cli/report.h"
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/user_language.h"
 #include "terminal/console.h"
 #include "terminal/messages.h"
 
@@ -90,7 +90,7 @@ std::string shownName(const std::string& name) {
 }
 
 std::string systemReason(int error) {
-    return error == 0 ? std::string() : std::string(std::strerror(error));
+    return error == 0 ? std::string() : platform::systemText(error);
 }
 
 std::string jobFailureLine(Language language, const jobs::FileJob& job,

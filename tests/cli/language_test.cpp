@@ -104,7 +104,12 @@ TEST_P(CommandLineLanguage, HelpAndAnErrorLineComeInTheLocalesLanguageAndCharact
     const fs::path locales = IDEACRYPT_TEST_LOCALES;
     for (const std::string& variable : c.locale) {
         const std::string value = variable.substr(variable.find('=') + 1);
-        if (!value.empty() && value != "C" && !fs::exists(locales / value / "LC_CTYPE")) {
+        // LANGUAGE names languages, not locales.
+        if (variable.starts_with("LANGUAGE=")) {
+            continue;
+        }
+        if (!value.empty() && value != "C" && value != "POSIX" &&
+            !fs::exists(locales / value / "LC_CTYPE")) {
             GTEST_SKIP() << "the locale " << value << " is not compiled in " << locales
                          << ": tests/cli/make-locales needs localedef and the locale sources "
                             "(Debian package locales)";
@@ -151,6 +156,40 @@ INSTANTIATE_TEST_SUITE_P(
                    {"LANG=en_US.UTF-8", "LC_MESSAGES=ru_RU.UTF-8"},
                    Language::russian,
                    "UTF-8"},
+        // LANGUAGE comes first, as gettext reads it: its first language that the command
+        // line speaks, or English when it names neither; the system's reason follows it,
+        // though the C library would take it from a language the list names before (uk,
+        // de), so that the line is wholly one language.
+        LocaleCase{"LanguageEnglishOverRussianLang",
+                   {"LANG=ru_RU.UTF-8", "LANGUAGE=en"},
+                   Language::english,
+                   ""},
+        LocaleCase{"LanguageRussianOverEnglishLang",
+                   {"LANG=en_US.UTF-8", "LANGUAGE=ru"},
+                   Language::russian,
+                   "UTF-8"},
+        LocaleCase{"LanguageListUkrainianThenRussian",
+                   {"LC_ALL=ru_RU.KOI8-R", "LANGUAGE=uk:ru_RU:en"},
+                   Language::russian,
+                   "KOI8-R"},
+        LocaleCase{"LanguageListGermanThenEnglish",
+                   {"LANG=ru_RU.UTF-8", "LANGUAGE=de:en_GB:ru"},
+                   Language::english,
+                   ""},
+        LocaleCase{
+            "LanguageListOfNeither", {"LANG=ru_RU.UTF-8", "LANGUAGE=de"}, Language::english, ""},
+        LocaleCase{"EmptyLanguageIsUnset",
+                   {"LANGUAGE=", "LANG=ru_RU.CP1251"},
+                   Language::russian,
+                   "CP1251"},
+        // The C locale ignores LANGUAGE, as gettext does; and the character set still has
+        // to have the letters.
+        LocaleCase{"LanguageUnderC", {"LC_ALL=C", "LANGUAGE=ru"}, Language::english, ""},
+        LocaleCase{"LanguageUnderPosix", {"LANG=POSIX", "LANGUAGE=ru"}, Language::english, ""},
+        LocaleCase{"LanguageRussianInLatin1",
+                   {"LC_ALL=en_US.ISO-8859-1", "LANGUAGE=ru"},
+                   Language::english,
+                   ""},
         // Russian messages, but characters that cannot show Cyrillic: English.
         LocaleCase{"RussianMessagesInAscii", {"LC_MESSAGES=ru_RU.UTF-8"}, Language::english, ""},
         LocaleCase{"RussianMessagesInLatin1",

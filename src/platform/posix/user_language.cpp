@@ -2,7 +2,10 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+
+#include <locale.h>
 
 #include "platform/console_encoding.h"
 
@@ -11,7 +14,8 @@ namespace platform {
 namespace {
 
 // The locale name that decides the language of messages, in the order the C library
-// reads the variables; empty ones are skipped as it skips them.
+// reads the variables; empty ones are skipped as it skips them, and with none set it is
+// the C locale.
 std::string_view messagesLocaleName() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -19,19 +23,85 @@ std::string_view messagesLocaleName() {
             return value;
         }
     }
-    return {};
+    return "C";
+}
+
+// gettext leaves the C locale's texts as they are (POSIX is its other name), LANGUAGE
+// included.
+bool isCLocale(std::string_view name) {
+    return name == "C" || name == "POSIX";
+}
+
+// LANGUAGE as gettext reads it: a list of languages split by ':', the first one that has
+// the texts wins. English is the command line's own text, Russian its one translation;
+// a list that names neither gets the untranslated texts, English.
+bool russianFirstIn(std::string_view languages) {
+    while (!languages.empty()) {
+        const std::size_t end = languages.find(':');
+        const std::string_view language = languages.substr(0, end);
+        if (language.starts_with("ru")) {
+            return true;
+        }
+        if (language.starts_with("en")) {
+            return false;
+        }
+        languages = end == std::string_view::npos ? std::string_view() : languages.substr(end + 1);
+    }
+    return false;
+}
+
+bool languageIsRussian() {
+    const std::string_view locale = messagesLocaleName();
+    if (isCLocale(locale)) {
+        return false;
+    }
+    const char* languages = std::getenv("LANGUAGE");
+    if (languages != nullptr && *languages != '\0') {
+        return russianFirstIn(languages);
+    }
+    return locale.starts_with("ru");
+}
+
+// The locale strerror_l takes its texts from; none until the language is settled.
+locale_t reasonLocale = static_cast<locale_t>(nullptr);
+
+// The user's locale for the character set, with texts in Russian. LANGUAGE, which the C
+// library reads on every translation, is made to say Russian alone: the user's list may
+// name a language the command line does not speak (LANGUAGE=uk:ru) and the C library
+// does. A locale for messages that cannot be loaded (not installed) gives way to
+// C.UTF-8, which is not the C locale and so lets LANGUAGE decide.
+locale_t russianReasonLocale() {
+    ::setenv("LANGUAGE", "ru", 1);
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) {
+        return locale;
+    }
+    for (const char* messages : {"", "C.UTF-8"}) {
+        if (locale_t both = ::newlocale(LC_MESSAGES_MASK, messages, locale);
+            both != static_cast<locale_t>(nullptr)) {
+            return both;
+        }
+    }
+    return locale;
 }
 
 }  // namespace
 
 bool userReadsRussian() {
-    return messagesLocaleName().starts_with("ru") && consoleShowsCyrillic();
+    return languageIsRussian() && consoleShowsCyrillic();
 }
 
-void systemTextsInUserLocale() {
-    // The character set of LC_CTYPE is the one the translations are converted to.
-    std::setlocale(LC_CTYPE, "");
-    std::setlocale(LC_MESSAGES, "");
+void systemTextsInLanguage(bool russian) {
+    // English is the C locale's, untranslated, whatever LANGUAGE says.
+    reasonLocale = russian ? russianReasonLocale()
+                           : ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+}
+
+std::string systemText(int error) {
+    if (reasonLocale == static_cast<locale_t>(nullptr)) {
+        return std::strerror(error);
+    }
+    return ::strerror_l(error, reasonLocale);
 }
 
 }  // namespace platform
