@@ -193,6 +193,11 @@ inline constexpr Bilingual kReadingTerminal = {
 
 // The unit after the sizes on the progress line of a long job ("  40%  410 / 1024 MiB").
 inline constexpr Bilingual kMebibytes = {" MiB", msg::kMebibytes};
+// After the sizes, the rate and the time left ("  210 MiB/s  6 s", "  1 min 5 s").
+inline constexpr Bilingual kMebibytesPerSecond = {" MiB/s", " МиБ/с"};
+inline constexpr Bilingual kSeconds = {" s", " с"};
+inline constexpr Bilingual kMinutes = {" min", " мин"};
+inline constexpr Bilingual kHours = {" h", " ч"};
 
 // Usage errors; the argument in question follows, then the hint.
 inline constexpr Bilingual kUnknownCommand = {"Unknown command: ", "Неизвестная команда: "};
