@@ -90,14 +90,14 @@ namespace terminal::msg::command_line {
 // Its usage, shown by --help, one line each.
 inline constexpr Bilingual kUsage[] = {
     {"Usage:\n", "Использование:\n"},
-    {"  ideacrypt                                   dialogue with a menu\n",
+    {"  ideacrypt                                   dialogue with a menu, in Russian\n",
      "  ideacrypt                                  диалог с меню\n"},
     {"  ideacrypt encrypt -k KEY [-f] INPUT OUTPUT  encrypt a file\n",
      "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n"},
     {"  ideacrypt decrypt -k KEY [-f] INPUT OUTPUT  decrypt a file\n",
      "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n"},
     {"  ideacrypt genkey [-f] KEY                   write a new random key to a file\n",
-     "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n"},
+     "  ideacrypt genkey [-f] КЛЮЧ                 новый случайный ключ в файл\n"},
     {"  ideacrypt -h | --help | --version\n", "  ideacrypt -h | --help | --version\n"},
     {"\n", "\n"},
     {"  -k, --key KEY        the key file (its first 16 bytes), - for standard input\n",
@@ -112,7 +112,7 @@ inline constexpr Bilingual kUsage[] = {
      "  --                   дальше только имена файлов\n"},
     {"\n", "\n"},
     {"Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n",
-     "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n"},
+     "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в аргументах.\n"},
 };
 // --version: after the version line, the cipher kernel this processor runs ("avx2").
 inline constexpr Bilingual kKernel = {"Cipher kernel: ", "Ядро шифра: "};

@@ -7,6 +7,7 @@
 // cli.locales) and reached through LOCPATH.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 const std::string kEnglishHelp =
     "Usage:\n"
-    "  ideacrypt                                   dialogue with a menu\n"
+    "  ideacrypt                                   dialogue with a menu, in Russian\n"
     "  ideacrypt encrypt -k KEY [-f] INPUT OUTPUT  encrypt a file\n"
     "  ideacrypt decrypt -k KEY [-f] INPUT OUTPUT  decrypt a file\n"
     "  ideacrypt genkey [-f] KEY                   write a new random key to a file\n"
@@ -41,7 +42,7 @@ const std::string kRussianHelp =
     "  ideacrypt                                  диалог с меню\n"
     "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n"
     "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n"
-    "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n"
+    "  ideacrypt genkey [-f] КЛЮЧ                 новый случайный ключ в файл\n"
     "  ideacrypt -h | --help | --version\n"
     "\n"
     "  -k, --key КЛЮЧ       файл ключа (его первые 16 байт), - : стандартный ввод\n"
@@ -50,7 +51,30 @@ const std::string kRussianHelp =
     "  -                    ВХОД: стандартный ввод, ВЫХОД: стандартный вывод\n"
     "  --                   дальше только имена файлов\n"
     "\n"
-    "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n";
+    "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в аргументах.\n";
+
+// The columns of the widest line of `text` (UTF-8: one column per character).
+std::size_t widestLine(const std::string& text) {
+    std::size_t widest = 0;
+    std::size_t columns = 0;
+    for (const char c : text) {
+        if (c == '\n') {
+            widest = std::max(widest, columns);
+            columns = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++columns;
+        }
+    }
+    return std::max(widest, columns);
+}
+
+// The usage fits a terminal of 80 columns in both languages; the tests below hold the
+// program to these texts byte for byte.
+TEST(CommandLineUsage, NoLineIsWiderThanEightyColumns) {
+    EXPECT_LE(widestLine(kEnglishHelp), 80u) << kEnglishHelp;
+    EXPECT_LE(widestLine(kRussianHelp), 80u) << kRussianHelp;
+    EXPECT_EQ(widestLine("ab\nЯя\n"), 2u);
+}
 
 const std::vector<std::string> kMissingKey = {"encrypt", "-k", "missing.key", "in", "out"};
 const std::string kEnglishError =
