@@ -23,7 +23,7 @@ bool userReadsRussian();
 void systemTextsInLanguage(bool russian);
 
 // The system's text for the error number `error` (strerror's), in the language settled
-// above; before that, the C library's default.
+// above; before that, the C library's default (English).
 std::string systemText(int error);
 
 }  // namespace platform

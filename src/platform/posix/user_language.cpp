@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include <locale.h>
-
 #include "platform/console_encoding.h"
 
 namespace platform {
@@ -62,29 +60,6 @@ bool languageIsRussian() {
     return locale.starts_with("ru");
 }
 
-// The locale strerror_l takes its texts from; none until the language is settled.
-locale_t reasonLocale = static_cast<locale_t>(nullptr);
-
-// The user's locale for the character set, with texts in Russian. LANGUAGE, which the C
-// library reads on every translation, is made to say Russian alone: the user's list may
-// name a language the command line does not speak (LANGUAGE=uk:ru) and the C library
-// does. A locale for messages that cannot be loaded (not installed) gives way to
-// C.UTF-8, which is not the C locale and so lets LANGUAGE decide.
-locale_t russianReasonLocale() {
-    ::setenv("LANGUAGE", "ru", 1);
-    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) {
-        return locale;
-    }
-    for (const char* messages : {"", "C.UTF-8"}) {
-        if (locale_t both = ::newlocale(LC_MESSAGES_MASK, messages, locale);
-            both != static_cast<locale_t>(nullptr)) {
-            return both;
-        }
-    }
-    return locale;
-}
-
 }  // namespace
 
 bool userReadsRussian() {
@@ -92,16 +67,25 @@ bool userReadsRussian() {
 }
 
 void systemTextsInLanguage(bool russian) {
-    // English is the C locale's, untranslated, whatever LANGUAGE says.
-    reasonLocale = russian ? russianReasonLocale()
-                           : ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    // English needs nothing: the program's locale for messages stays C, whose texts are
+    // the untranslated English ones, and the C library ignores LANGUAGE under it.
+    if (!russian) {
+        return;
+    }
+    // LANGUAGE, which the C library reads on every translation, is made to say Russian
+    // alone: the user's list may name a language the command line does not speak
+    // (LANGUAGE=uk:ru) and the C library does. The character set of LC_CTYPE is the one
+    // the translations are converted to. A locale for messages that cannot be loaded (not
+    // installed) gives way to C.UTF-8, which is not C and so lets LANGUAGE decide.
+    ::setenv("LANGUAGE", "ru", 1);
+    std::setlocale(LC_CTYPE, "");
+    if (std::setlocale(LC_MESSAGES, "") == nullptr) {
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+    }
 }
 
 std::string systemText(int error) {
-    if (reasonLocale == static_cast<locale_t>(nullptr)) {
-        return std::strerror(error);
-    }
-    return ::strerror_l(error, reasonLocale);
+    return std::strerror(error);
 }
 
 }  // namespace platform
