@@ -18,6 +18,8 @@
 #   IDEACRYPT  the program to measure (default build/release/ideacrypt, built when absent)
 #   ROUNDS     rounds; each runs every command once, in an order that turns (default 7)
 #   WORKERS    the worker counts to measure (default "1 2"; IDEACRYPT_WORKERS of each run)
+#   BESIDE     another build of the program (say, the last release's) measured in the same
+#              rounds, as beside-N, so that a change is compared with the code before it
 #
 # The file is random bytes, read once before timing, so every command reads it from the
 # page cache. Each run makes a new file, removed after it: the folder needs room for the
@@ -32,6 +34,8 @@ rounds=${ROUNDS:-7}
 read -r -a worker_counts <<<"${WORKERS:-1 2}"
 top=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 program=${IDEACRYPT:-$top/build/release/ideacrypt}
+beside=${BESIDE:-}
+[[ -z $beside || -x $beside ]] || { echo "no program at $beside" >&2; exit 1; }
 
 if [[ -z ${IDEACRYPT:-} && ! -x $program ]]; then
     (cd "$top" && cmake --preset release >/dev/null && cmake --build --preset release --target ideacrypt >/dev/null)
@@ -56,6 +60,7 @@ printf '1\n3\nkey\n2\nplain\nout\ny\n4\n' >session
 names=(cp)
 for workers in "${worker_counts[@]}"; do
     names+=("job-$workers")
+    [[ -n $beside ]] && names+=("beside-$workers")
 done
 
 # run NAME: runs one command and prints its wall time and its processor time in seconds.
@@ -67,7 +72,9 @@ run() {
     if [[ $name == cp ]]; then
         /usr/bin/time -f '%U %S' -o cpu cp plain copy
     else
-        IDEACRYPT_WORKERS=${name#job-} /usr/bin/time -f '%U %S' -o cpu "$program" <session \
+        local measured=$program
+        [[ $name == beside-* ]] && measured=$beside
+        IDEACRYPT_WORKERS=${name#*-} /usr/bin/time -f '%U %S' -o cpu "$measured" <session \
             >stdout 2>/dev/null
     fi
     if $flush; then
@@ -76,7 +83,8 @@ run() {
     end=$EPOCHREALTIME
     if [[ $name != cp ]]; then
         grep -q 'Завершено' stdout || { echo "the program did not finish the job" >&2; exit 1; }
-        # Every worker count writes the same bytes (checked in its first round).
+        # Every worker count (and the program beside) writes the same bytes (checked in its
+        # first round).
         if [[ ! -f $name.sum ]]; then
             md5sum <out >"$name.sum"
             [[ ! -f first.sum ]] && cp "$name.sum" first.sum
@@ -115,13 +123,13 @@ printf 'a %d MiB file in %s (%s)%s, %d interleaved rounds\n' "$mib" "$dir" \
     "$(stat -f -c %T .)" "$($flush && echo ', each command followed by sync FILE')" "$rounds"
 printf 'load average (1, 5, 15 min): %s at the start, %s at the end; 1-min at each round: %s\n' \
     "$load_start" "$load_end" "${loads[*]}"
-printf '  %-8s %9s %17s %9s %7s %12s\n' "" "median s" "fastest-slowest" "s / GiB" "÷ cp" \
+printf '  %-9s %9s %17s %9s %7s %12s\n' "" "median s" "fastest-slowest" "s / GiB" "÷ cp" \
     "processor s"
 for name in "${names[@]}"; do
     read -r median fastest slowest <<<"$(stats ${times[$name]})"
     read -r cpu _ _ <<<"$(stats ${cpus[$name]})"
     awk -v n="$name" -v m="$median" -v f="$fastest" -v s="$slowest" -v c="$cp_median" \
         -v mib="$mib" -v cpu="$cpu" 'BEGIN {
-        printf "  %-8s %9.3f %8.3f-%-8.3f %9.3f %7.2f %12.2f\n", n, m, f, s, m * 1024 / mib,
+        printf "  %-9s %9.3f %8.3f-%-8.3f %9.3f %7.2f %12.2f\n", n, m, f, s, m * 1024 / mib,
                m / c, cpu }'
 done

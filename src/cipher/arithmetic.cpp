@@ -1,34 +1,17 @@
-#include <cassert>
-#include <cstdint>
-
 #include "cipher/idea.h"
 
 namespace idea {
 
+// By Fermat's little theorem x^(p-2) is the inverse of x modulo the prime p = 65537, and
+// p - 2 = 65535 has all sixteen bits set: square-and-multiply multiplies at every bit, so
+// the same 30 multiplications run for every x, and mul itself is constant time. The word 0
+// stands for 65536 = -1, whose odd power is itself, and 1 stays 1, as required.
 Word mulInverse(Word x) {
-    if (x <= 1) {
-        return x;  // 65536 (= -1) and 1 are their own inverses.
+    Word power = x;  // x^(2^k - 1) after k bits
+    for (int bit = 1; bit < 16; ++bit) {
+        power = mul(mul(power, power), x);
     }
-    // Extended Euclid on (65537, x), tracking only the coefficient of x.
-    std::int64_t g0 = 65537;
-    std::int64_t g1 = x;
-    std::int64_t c0 = 0;
-    std::int64_t c1 = 1;
-    while (g1 != 0) {
-        const std::int64_t q = g0 / g1;
-        const std::int64_t nextG = g0 - q * g1;
-        g0 = g1;
-        g1 = nextG;
-        const std::int64_t nextC = c0 - q * c1;
-        c0 = c1;
-        c1 = nextC;
-    }
-    // 65537 is prime, so every word from 2 up is coprime to it.
-    // clang-format off
-    assert(g0==1);
-    // clang-format on
-    const std::int64_t inverse = c0 > 1 ? c0 : c0 + 65537;
-    return static_cast<Word>(inverse);
+    return power;
 }
 
 }  // namespace idea

@@ -8,11 +8,9 @@
 // Everything here is a pure function over plain data: no allocation anywhere, no hidden
 // state, nothing that depends on the host's byte order.
 //
-// Constant time. The block path does not branch on, or index memory with, key or data:
-// mul, ideaStep, transformBlock, transformBlocks, blockFromBytes, blockToBytes, keyWordsOf,
-// rotateKey25, expandKey and encryptionTable run in time that depends only on the sizes
-// they are given. mulInverse, invertKey and decryptionTable do not: Euclid's algorithm
-// takes a number of steps that depends on the subkey it inverts.
+// Constant time. Nothing here branches on, or indexes memory with, key or data:
+// every function here (the arithmetic, both key schedules and the block transforms) runs
+// in time that depends only on the sizes it is given.
 #pragma once
 
 #include <array>
@@ -63,9 +61,8 @@ using ConstBlockBytes = std::span<const std::uint8_t, kBlockBytes>;
 // Defined below, in the header, so that the block transform can inline it.
 constexpr Word mul(Word a, Word b);
 
-// The word y with mul(x, y) == 1; 0 and 1 are their own inverses. For the key schedule
-// only (invertKey): it is NOT constant time, its loop runs a number of times that depends
-// on x.
+// The word y with mul(x, y) == 1; 0 and 1 are their own inverses. Constant time: the
+// same multiplications for every x.
 Word mulInverse(Word x);
 
 // --- Key schedule -----------------------------------------------------------------
@@ -74,7 +71,7 @@ Word mulInverse(Word x);
 SubkeyTable encryptionTable(const Key& key);
 
 // The subkeys that decipher what encryptionTable(key) enciphered, with the same block
-// transform. Not constant time (see mulInverse).
+// transform.
 SubkeyTable decryptionTable(const Key& key);
 
 // The parts the two tables are made of.
@@ -89,7 +86,6 @@ void rotateKey25(KeyWords& words);
 SubkeyTable expandKey(const KeyWords& words);
 
 // The table that undoes `encryption` when used with the same block transform.
-// Not constant time (see mulInverse).
 SubkeyTable invertKey(const SubkeyTable& encryption);
 
 // --- One block --------------------------------------------------------------------

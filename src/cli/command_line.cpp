@@ -11,7 +11,6 @@
 #include "cli/report.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
-#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/standard_streams.h"
 #include "secure/wipe.h"
@@ -79,38 +78,6 @@ bool loadKey(Language language, const std::string& name, idea::Key& key, std::os
     return true;
 }
 
-bool isOneFile(const jobs::FileJob& job) {
-    const bool sameName =
-        !job.inputIsStandardInput && !job.outputIsStandardOutput && job.inputName == job.outputName;
-    if (sameName) {
-        return platform::isExistingFile(job.inputName);
-    }
-    const auto input = job.inputIsStandardInput ? platform::identityOf(stdin)
-                                                : platform::identityOf(job.inputName);
-    const auto output = job.outputIsStandardOutput ? platform::identityOf(stdout)
-                                                   : platform::identityOf(job.outputName);
-    return input && input == output;
-}
-
-// Why the job must not start (input and output are one file), as the line that says so;
-// empty when it may.
-std::string refusalToStart(Language language, const jobs::FileJob& job, bool force) {
-    if (!isOneFile(job)) {
-        return {};
-    }
-    // A named output is written to a temporary file and renamed, so the input stays whole
-    // until the end; standard output is written as the input is read, so never allowed.
-    if (job.outputIsStandardOutput) {
-        return failureLine(language, text::kOutputIsInput,
-                           job.inputIsStandardInput ? inLanguage(text::kStandardInput, language)
-                                                    : shownName(job.inputName));
-    }
-    if (!force) {
-        return failureLine(language, text::kSameFile, shownName(job.outputName));
-    }
-    return {};
-}
-
 int runFileJob(const Arguments& arguments, jobs::Direction direction, Language language,
                const jobs::JobSettings& settings, std::ostream& errors) {
     jobs::FileJob job = jobOf(arguments, settings);
@@ -122,11 +89,6 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
     }
     const secure::WipeOnExit wipeKey(job.key);  // the key is gone with the job
     if (!loadKey(language, *arguments.keyFile, job.key, errors)) {
-        return kFailed;
-    }
-    if (const std::string refusal = refusalToStart(language, job, arguments.force);
-        !refusal.empty()) {
-        terminal::writeLines(errors, refusal);
         return kFailed;
     }
     // Otherwise the program would seem to hang, waiting for what is typed.

@@ -25,6 +25,8 @@ class CommandLineEvents final : public jobs::JobEvents {
 
     void tableReady(const idea::SubkeyTable&) override {}
     bool mayReplaceOutput(const platform::OutputFile& output) override;
+    // Only with --force, whatever the names: the job is about to replace the input.
+    bool mayWriteOverInput(const platform::OutputFile&, bool) override { return force_; }
     bool progress(std::uint64_t done, std::uint64_t total) override;
 
     // Erases the progress line, so that a report starts on a clean line.

@@ -27,8 +27,8 @@ int writeNewKeyFile(const Arguments& arguments, terminal::Language language, std
         return kFailed;
     }
     const secure::WipeOnExit wipeKey(*key);  // the key lives on in the file only
-    // The key file's writer says only whether it worked (a directory, a device, a file
-    // the user may not write, a failed write all end the same), so the line names the file.
+    // Whatever step failed (a directory, a device, a file the user may not write, a failed
+    // write), the line is the same one, naming the file.
     if (!keys::saveKeyFile(file, *key)) {
         terminal::writeLines(errors, failureLine(language, text::kKeyNotSaved, shownName(name)));
         return kFailed;

@@ -117,6 +117,12 @@ std::string jobFailureLine(Language language, const jobs::FileJob& job,
                                    ? text::kOutputForeignLink
                                    : text::kOutputNotWritten,
                                outputShown(language, job), reason);
+        case jobs::Outcome::outputIsInput:
+            // Standard output into the input is never written; a named output is, with
+            // --force.
+            return job.outputIsStandardOutput
+                       ? failureLine(language, text::kOutputIsInput, inputShown(language, job))
+                       : failureLine(language, text::kSameFile, outputShown(language, job));
         case jobs::Outcome::declined:
             // The command line declines only for want of --force.
             return failureLine(language, text::kOutputExistsNoForce, outputShown(language, job));

@@ -82,6 +82,7 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
             report(console, msg::kJobOutOfMemory, job.outputName);
             break;
         case jobs::Outcome::declined:
+        case jobs::Outcome::outputIsInput:  // the question about the input was answered no
         case jobs::Outcome::interrupted:
             break;
     }

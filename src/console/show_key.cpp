@@ -16,7 +16,7 @@ std::string_view keyText(const idea::Key& key) {
 
 void showKey(Console& console, const terminal::Windows1251Text& label, const idea::Key& key) {
     writeMessage(console, label);
-    // The key's bytes may be anything; control bytes must not reach the terminal. The
+    // The key's bytes may be anything; its control characters must not reach the terminal. The
     // copy is a piece of the key and is wiped once written.
     std::string shown = terminal::printable(keyText(key));
     writeRaw(console, shown);

@@ -9,6 +9,7 @@
 
 #include "jobs/chunks.h"
 #include "jobs/parallel_transform.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/positioned_io.h"
@@ -78,15 +79,24 @@ platform::OutputFile findOutput(const FileJob& job) {
                : platform::OutputFile::find(job.outputName, platform::OutputAccess::kLikeReplaced);
 }
 
-// Asks before replacing an existing file of another name, about the file the output found.
-// A name that reaches the input in another way ("./x", a link) counts as another name:
-// replacing it is still safe, since the input stays whole until the output is complete.
-bool mayWriteOutput(const FileJob& job, const platform::OutputFile& output, JobEvents& events) {
-    const bool sameName = !job.inputIsStandardInput && job.outputName == job.inputName;
-    if (job.outputIsStandardOutput || sameName || !output.exists()) {
+// Whether the output is the very file the input opened: decided from what each of them
+// holds open or found, so that it is the same file the job reads and the one it would
+// replace, whatever names (a link, "./x", a redirected stream) led to them.
+bool writesOverInput(const Input& input, const platform::OutputFile& output) {
+    const auto read = platform::identityOf(input.stream.get());
+    return read && output.identity() == read;
+}
+
+// Asks before replacing an existing file, about the file the output found.
+bool mayWriteOutput(const FileJob& job, const platform::OutputFile& output, bool overInput,
+                    JobEvents& events) {
+    if (job.outputIsStandardOutput) {
         return true;
     }
-    return events.mayReplaceOutput(output);
+    if (overInput) {
+        return events.mayWriteOverInput(output, job.outputName == job.inputName);
+    }
+    return !output.exists() || events.mayReplaceOutput(output);
 }
 
 JobResult failed(Outcome outcome, int error, OutputFailure failure = OutputFailure::none) {
@@ -208,8 +218,14 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     if (const auto refusal = output.refusal()) {
         return outputFailed(*refusal);
     }
-    if (!mayWriteOutput(job, output, events)) {
-        return failed(Outcome::declined, 0);
+    // Standard output is written as the input is read: into the input, it would read what
+    // it wrote.
+    const bool overInput = writesOverInput(input, output);
+    if (overInput && job.outputIsStandardOutput) {
+        return failed(Outcome::outputIsInput, 0);
+    }
+    if (!mayWriteOutput(job, output, overInput, events)) {
+        return failed(overInput ? Outcome::outputIsInput : Outcome::declined, 0);
     }
     if (const platform::Status opened = output.open(); !opened) {
         return outputFailed(opened.failure());

@@ -41,10 +41,11 @@ struct FileJob {
 enum class Direction { encrypt, decrypt };
 
 // What the job tells or asks the one who runs it, in this order:
-//   tableReady once the input could be read, mayReplaceOutput only for an existing output
-//   of another name, then progress after every chunk written. Whether the output exists,
-//   and which file it is, is settled just before the question; the job replaces only that
-//   file, and makes a new one only where nothing has appeared meanwhile.
+//   tableReady once the input could be read; then, for an existing output, either
+//   mayWriteOverInput when it is the very file the input opened, or mayReplaceOutput;
+//   then progress after every chunk written. Whether the output exists, and which file it
+//   is, is settled just before the question; the job replaces only that file, and makes a
+//   new one only where nothing has appeared meanwhile.
 class JobEvents {
   public:
     virtual ~JobEvents() = default;
@@ -56,6 +57,15 @@ class JobEvents {
     // pipe), as found once before the question: true to write it. The job writes only
     // what the question was about.
     virtual bool mayReplaceOutput(const platform::OutputFile& output) = 0;
+
+    // The output is the input: the name leads to the very file the job opened and reads
+    // (by its identity, not by its name). A named output is written beside it and takes
+    // its place only when complete, so this is safe; true to go on. `sameName`: the two
+    // names were typed alike. By default, as the dialogue has it: the same name typed
+    // twice says what it means, another name of the input is asked about like any file.
+    virtual bool mayWriteOverInput(const platform::OutputFile& output, bool sameName) {
+        return sameName || mayReplaceOutput(output);
+    }
 
     // `done` input bytes of `total` are written (`total` is 0 when the input is a pipe or
     // a device). False stops the job: its output is discarded and it ends interrupted.
@@ -70,6 +80,9 @@ enum class Outcome {
     inputUnreadable,   // reading the input failed
     outputNotWritten,  // see OutputFailure; the target is as it was
     declined,          // mayReplaceOutput said no
+    outputIsInput,     // the output is the input file: standard output (written while the
+                       // input is read) never may be, a named output when
+                       // mayWriteOverInput said no
     interrupted,       // progress said stop
     outOfMemory,       // no memory for the job's buffers or workers; the target is as it was
 };

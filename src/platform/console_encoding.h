@@ -3,6 +3,7 @@
 // to the encoding of the user's locale.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,21 @@ bool consoleEncodingComplete();
 // treat as UTF-8, the likelier guess for a terminal), a Western character set or code
 // page, or a system that cannot convert the texts.
 bool consoleShowsCyrillic();
+
+// The character at the front of some bytes, as the console's encoding reads them.
+struct ConsoleCharacter {
+    std::size_t length = 1;  // its bytes; a byte that begins no character is one on its own
+    // A control character of that encoding (C0, DEL, C1 and the like): a terminal may act
+    // on it rather than show it. A byte that begins no character counts as one when it lies
+    // in 0x80 to 0x9F, where a terminal that reads bytes takes C1 controls.
+    bool control = false;
+};
+
+// `bytes` must not be empty.
+ConsoleCharacter consoleCharacterAt(std::string_view bytes);
+
+// The same in UTF-8, whatever the console's encoding: what a console set to UTF-8 uses,
+// and what a locale of plain ASCII is taken to be (see above).
+ConsoleCharacter utf8CharacterAt(std::string_view bytes);
 
 }  // namespace platform

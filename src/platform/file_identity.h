@@ -1,20 +1,16 @@
-// Which file a name or an open stream reaches, so that two different names (a link, "./x")
-// or a name and a redirected standard stream can be seen to be one file.
+// Which file an open stream reaches, so that a job can see that the file it reads is the one
+// its output found, whatever names (a link, "./x", a redirected stream) led to them.
 #pragma once
 
 #include <cstdio>
 #include <optional>
-#include <string>
 
 #include "platform/output_steps.h"
 
 namespace platform {
 
-// The regular file `name` reaches (links followed); nullopt for nothing, a directory, a
-// device or a pipe.
-std::optional<FileIdentity> identityOf(const std::string& name);
-
-// The same for the file open as `stream`.
+// The regular file open as `stream`; nullopt for a directory, a device, a console or a
+// pipe. (What a name leads to is found by the walk of an output or an input, never here.)
 std::optional<FileIdentity> identityOf(std::FILE* stream);
 
 }  // namespace platform

@@ -24,9 +24,9 @@ enum class ReadStep {
 };
 
 // `name` opened for binary reading, or the step that failed and the system's reason. As for
-// outputs, a link another user left in a folder others may write is not followed (EACCES),
-// wherever it is on the way, and neither is read what such a user put there that is no
-// plain file (a pipe, a socket).
+// outputs, once the name has passed a folder others may write, another user's link is not
+// followed (EACCES), wherever it is on the way, and neither is read what such a user put
+// there that is no plain file (a pipe, a socket, a device).
 struct ReadOpening {
     std::FILE* stream = nullptr;  // null when a step failed
     ReadStep failedStep = ReadStep::none;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/file_identity.h"
 #include "platform/standard_streams.h"
 
 namespace platform {
@@ -48,6 +49,16 @@ OutputFile::~OutputFile() {
     discard();
 }
 
+std::optional<FileIdentity> OutputFile::identity() const {
+    if (standardOutput_) {
+        return identityOf(stdout);
+    }
+    if (!exists()) {
+        return std::nullopt;
+    }
+    return place_.identity;
+}
+
 std::optional<Failure> OutputFile::refusal() const {
     switch (place_.kind) {
         case OutputKind::kForeign:
@@ -85,7 +96,7 @@ Status OutputFile::open() {
             return opened;
         }
     } else {
-        if (Status created = createPendingOutput(place_, pending_); !created) {
+        if (Status created = createPendingOutput(place_, pending_, access_); !created) {
             return created;
         }
         stream_ = pending_.stream;

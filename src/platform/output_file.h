@@ -7,13 +7,15 @@
 //      whether the user may write it;
 //   2. asked about: the caller puts its question ("replace it?") about the file this
 //      object describes (name(), kind(), exists()), not about the name;
-//   3. opened (open): a new owner-only file beside the name, with removal on interrupt
-//      armed before it exists; or, for a device or a pipe, the device itself;
+//   3. opened (open): a new file that no one else can reach or rename (in a private folder
+//      beside the name), with removal on interrupt armed before it exists; or, for a
+//      device or a pipe, the device itself;
 //   4. written (stream, write);
 //   5. committed (commit): on the disk, given its access rules, and put in place of the
 //      name in one step, provided the name still holds what was found - the file the user
-//      was asked about, or nothing for a new name. Otherwise discarded (discard), which
-//      the destructor does for an output that was not committed.
+//      was asked about, or nothing for a new name - and done only if the name then holds
+//      the file written. Otherwise discarded (discard), which the destructor does for an
+//      output that was not committed.
 //
 // Every step reports a failure as a value: the step and the system's error number.
 #pragma once
@@ -50,6 +52,9 @@ class OutputFile {
     // Something is there already: a file that would be replaced, or a device or pipe that
     // would be written to. This is what a question before writing is about.
     bool exists() const { return kind() == OutputKind::kFile || kind() == OutputKind::kDevice; }
+    // Which file this is, when it is one already: the regular file or device the name held
+    // when found, or the regular file standard output leads to; nothing for a new name.
+    std::optional<FileIdentity> identity() const;
     // A disk: written over like a file, so it takes the same consent.
     bool isBlockDevice() const { return place_.blockDevice; }
 

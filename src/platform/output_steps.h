@@ -45,7 +45,7 @@ enum class OutputKind {
     kFile,         // an existing regular file: the output replaces it
     kDevice,       // a device, a pipe or an open descriptor: written directly, not replaced
     kDirectory,    // a directory cannot be an output
-    kForeign,      // another user's link, pipe or device in a folder others may write
+    kForeign,      // another user's link, pipe or device after a folder others may write
     kUnreachable,  // the directory cannot be opened, a loop of links, ... (see error)
 };
 
@@ -73,23 +73,31 @@ struct OutputPlace {
     std::string entry;          // the name within that directory, at the end of any links
 };
 
-// The file an output is written to until it is complete: new, in the place's directory,
-// readable and writable by its owner only, opened for binary writing.
+// The file an output is written to until it is complete: new, made where no one else can
+// reach or rename it (on POSIX systems in a private folder beside the name, on Windows
+// owner-only beside the name), opened for binary writing.
 struct PendingOutput {
     std::FILE* stream = nullptr;
-    std::string entry;  // its name in the place's directory
+    std::string entry;  // its name in its folder (POSIX: the private folder)
     std::string path;   // the same, reached from the typed name
     FileIdentity identity;
+    // POSIX: the private folder, its name in the place's directory and its identity.
+    DirectoryHandle folder;
+    std::string folderEntry;
+    FileIdentity folderIdentity;
 };
 
 // Where an output of this name goes. Every symbolic link on the way is followed to what
-// it finally names (so a link at the name survives a replacement), except a link in a
-// folder others may write that belongs neither to the user nor to the folder's owner.
+// it finally names (so a link at the name survives a replacement), as far as the trust
+// rule for shared folders lets it (on POSIX systems, see path_walk.cpp): after a folder
+// others may write, another user's link, pipe or device is kForeign and another user's
+// file is not writable.
 OutputPlace findOutputPlace(const std::string& name);
 
-// Makes the pending file. Removal on interrupt is armed before the file exists and stays
-// armed until the file is committed or discarded.
-Status createPendingOutput(const OutputPlace& place, PendingOutput& pending);
+// Makes the pending file for an output committed with `access`. Removal on interrupt is
+// armed before the file exists and stays armed until the file is committed or discarded.
+Status createPendingOutput(const OutputPlace& place, PendingOutput& pending,
+                           OutputAccess access = OutputAccess::kOwnerOnly);
 
 // A kDevice place opened for writing (blocking until a pipe has a reader); fails when the
 // name no longer holds what was found.
@@ -97,8 +105,9 @@ Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream);
 
 // Flushes the pending output to the disk, gives it its access rules, closes it, moves it
 // in place of the name and flushes the directory. A kChanged failure, and any failure
-// before the move, removes the pending file and leaves the name as it was; only a failed
-// flush of the directory comes after the move.
+// before the move, removes the pending file and leaves the name as it was. After the move,
+// a name that does not hold the file written (POSIX) is a kChanged failure, and a failed
+// flush of the directory a kReplace one.
 Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access);
 
 // Closes and removes a pending output that will not be used.

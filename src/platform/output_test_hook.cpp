@@ -5,6 +5,14 @@ namespace platform::testing {
 namespace {
 void (*afterPendingCreated)() = nullptr;
 void (*beforeTakingName)() = nullptr;
+void (*afterTakingName)() = nullptr;
+const char* (*letters)() = nullptr;
+
+void run(void (*hook)()) {
+    if (hook != nullptr) {
+        hook();
+    }
+}
 }  // namespace
 
 void setAfterPendingCreated(void (*hook)()) {
@@ -15,16 +23,28 @@ void setBeforeTakingName(void (*hook)()) {
     beforeTakingName = hook;
 }
 
+void setAfterTakingName(void (*hook)()) {
+    afterTakingName = hook;
+}
+
+void setPendingLetters(const char* (*hook)()) {
+    letters = hook;
+}
+
 void runAfterPendingCreated() {
-    if (afterPendingCreated != nullptr) {
-        afterPendingCreated();
-    }
+    run(afterPendingCreated);
 }
 
 void runBeforeTakingName() {
-    if (beforeTakingName != nullptr) {
-        beforeTakingName();
-    }
+    run(beforeTakingName);
+}
+
+void runAfterTakingName() {
+    run(afterTakingName);
+}
+
+const char* pendingLetters() {
+    return letters != nullptr ? letters() : nullptr;
 }
 
 }  // namespace platform::testing

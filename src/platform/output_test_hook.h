@@ -13,8 +13,20 @@ void setAfterPendingCreated(void (*hook)());
 // there, to see that the check is made then and not only earlier).
 void setBeforeTakingName(void (*hook)());
 
+// The instant after the pending output was moved to the name, before the job may say it
+// is done (a test changes the name there, to see that success is said only when the name
+// holds the file written).
+void setAfterTakingName(void (*hook)());
+
+// The letters that make a pending name unpredictable, asked for once per attempt (POSIX):
+// a test returns fixed ones, to plant something at the name a job will try; null from the
+// hook, or no hook, for random ones.
+void setPendingLetters(const char* (*hook)());
+
 // Called by each system's output steps at those moments: runs the hook, if one is set.
 void runAfterPendingCreated();
 void runBeforeTakingName();
+void runAfterTakingName();
+const char* pendingLetters();
 
 }  // namespace platform::testing

@@ -121,12 +121,17 @@ void writeMessage(Console& console, const Windows1251Text& message) {
 }
 
 std::string printable(std::string_view bytes) {
-    std::string shown(bytes);
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = '?';
+    std::string shown;
+    shown.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const platform::ConsoleCharacter character = platform::consoleCharacterAt(bytes);
+        const std::string_view taken = bytes.substr(0, character.length);
+        if (character.control) {
+            shown += '?';
+        } else {
+            shown += taken;
         }
+        bytes.remove_prefix(taken.size());
     }
     return shown;
 }
@@ -159,16 +164,6 @@ bool readChoice(Console& console, char& choice) {
         return false;
     }
     choice = static_cast<char>(console.in.rdbuf()->sbumpc());
-    return true;
-}
-
-bool readWord(Console& console, std::string& word) {
-    if (!readyToRead(console)) {
-        return false;
-    }
-    std::string read;
-    readWordBytes(console, [&read](std::size_t, char c) { read += c; });
-    word = std::move(read);
     return true;
 }
 

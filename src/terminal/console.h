@@ -1,6 +1,6 @@
 // Console traffic: every message goes through writeMessage (which converts it from
 // Windows-1251 for the console), a file name or a key's text is shown as typed with its
-// control bytes as "?", every other item is written raw, and every read is a readChoice
+// control characters as "?", every other item is written raw, and every read is a readChoice
 // or a readWord. The streams are passed in, so the whole dialogue can run on
 // string streams in tests and in process under a fuzzer.
 #pragma once
@@ -31,8 +31,10 @@ std::string toConsole(std::string_view windows1251);
 void writeMessage(Console& console, const Windows1251Text& message);
 
 // Bytes the user typed or a file held (a name, a key's text), safe to show on a terminal:
-// each control byte (0x00 to 0x1F and 0x7F) becomes "?", so that no escape sequence,
-// bell or backspace reaches the terminal. All other bytes stay as they are.
+// each character that the console's encoding reads as a control (C0, DEL, C1 such as
+// U+009B, the one-byte escape; see platform::consoleCharacterAt) becomes one "?", so that
+// no escape sequence, bell or backspace reaches the terminal. Everything else stays as it
+// is.
 std::string printable(std::string_view bytes);
 
 // A fixed message followed by a file name: the message is converted, the name is shown as
@@ -66,10 +68,7 @@ void writeSubkey(Console& console, std::uint16_t subkey);
 bool readChoice(Console& console, char& choice);
 
 // Skips whitespace and reads up to the next whitespace or zero byte, which stays in the
-// input.
-bool readWord(Console& console, std::string& word);
-
-// The same, keeping at most `longest` bytes of the word in `word`; the rest of the word is
+// input, keeping at most `longest` bytes of the word in `word`; the rest of the word is
 // read and dropped, so that memory stays bounded whatever is typed. Returns the whole
 // word's length: more than `longest` when it was cut.
 std::optional<std::size_t> readWord(Console& console, std::string& word, std::size_t longest);

@@ -8,8 +8,7 @@
 // not implement AVX-512: its virtual CPU does not offer it, so the AVX-512BW kernel is not
 // available under it and its test says so. NEON exists only on AArch64 builds.
 //
-// mulInverse, invertKey and decryptionTable are not constant time (idea.h says so): they are
-// left out, except that mulInverse serves as the control that shows the checks can fail.
+// A control that branches on a secret shows that the checks can fail.
 //
 // The program means something only under memcheck and refuses to run without it; CTest runs
 // it as `valgrind --tool=memcheck <program>`.
@@ -20,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cipher/idea.h"
@@ -101,17 +101,62 @@ class ConstantTime : public ::testing::Test {
     }
 };
 
-// The control: a function that idea.h says is not constant time is reported. Without
-// this, a memcheck that saw nothing (secrets not marked, a tool other than memcheck) would
-// pass every check below.
+// A multiplicative inverse by Euclid's algorithm, whose number of steps depends on x.
+[[gnu::noinline]] idea::Word inverseByEuclid(idea::Word x) {
+    if (x <= 1) {
+        return x;
+    }
+    std::int32_t remainder = 65537;
+    std::int32_t next = x;
+    std::int32_t coefficient = 0;
+    std::int32_t nextCoefficient = 1;
+    while (next != 0) {
+        const std::int32_t quotient = remainder / next;
+        remainder -= quotient * next;
+        std::swap(remainder, next);
+        coefficient -= quotient * nextCoefficient;
+        std::swap(coefficient, nextCoefficient);
+    }
+    return static_cast<idea::Word>(coefficient > 1 ? coefficient : coefficient + 65537);
+}
+
+// The control: a function that branches on the secret is reported. Without this, a
+// memcheck that saw nothing (secrets not marked, a tool other than memcheck) would pass
+// every check below.
 TEST_F(ConstantTime, TheControlThatBranchesOnTheSecretIsReported) {
     idea::Word secret = 0x1234;
     markSecret(secret);
     idea::Word inverse = 0;
-    EXPECT_GT(errorsDuring([&] { inverse = idea::mulInverse(secret); }), 0u)
+    EXPECT_GT(errorsDuring([&] { inverse = inverseByEuclid(secret); }), 0u)
         << "(the report above is this control's, as intended)";
     markPublic(inverse);
     EXPECT_EQ(idea::mul(0x1234, inverse), 1);
+}
+
+TEST_F(ConstantTime, TheDecryptionKeyScheduleTouchesNoSecretIndexOrBranch) {
+    idea::Key key = sampleKey();
+    const idea::SubkeyTable expected = idea::decryptionTable(key);
+    const idea::SubkeyTable publicEncryption = idea::encryptionTable(key);
+    idea::SubkeyTable encryption = publicEncryption;
+    markSecret(key);
+    markSecret(encryption);
+    idea::SubkeyTable table;
+    idea::SubkeyTable inverted;
+    idea::Word inverse = 0;
+    idea::Word secretWord = 0x1234;
+    markSecret(secretWord);
+    EXPECT_EQ(errorsDuring([&] {
+                  inverse = idea::mulInverse(secretWord);
+                  inverted = idea::invertKey(encryption);
+                  table = idea::decryptionTable(key);
+              }),
+              0u);
+    markPublic(inverse);
+    markPublic(inverted);
+    markPublic(table);
+    EXPECT_EQ(idea::mul(0x1234, inverse), 1);
+    EXPECT_EQ(inverted.subkey, expected.subkey);
+    EXPECT_EQ(table.subkey, expected.subkey);
 }
 
 TEST_F(ConstantTime, TheEncryptionKeyScheduleTouchesNoSecretIndexOrBranch) {

@@ -26,11 +26,13 @@ TEST(ShowKey, TextUpToTheFirstZeroByteThenEveryByteInHexWithoutZeroFill) {
         // Sixteen printable characters: all shown, as two-digit numbers.
         {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'},
          "K: abcdefghijklmnop\nhex: 61 62 63 64 65 66 67 68 69 6a 6b 6c 6d 6e 6f 70 "},
-        // Control bytes show as "?" in the text and as they are in hex; bytes from 0x80 on
-        // stay raw; a leading zero byte hides the whole text.
+        // Control bytes show as "?" in the text and as they are in hex; bytes past 0x9F
+        // stay raw (which bytes from 0x80 on are controls depends on the console's
+        // encoding: tests/cli/control_characters_test.cpp); a leading zero byte hides the
+        // whole text.
         {{'\n', 7, 254, 0, 'q'}, "K: ??\xfe\nhex: a 7 fe 0 71 0 0 0 0 0 0 0 0 0 0 0 "},
-        {{0x1b, '[', '2', 'J', 0x7f, 0x1f, 0x20, 0x80, 0xff, 8, 'z', 1, 2, 3, 4, 5},
-         "K: ?[2J?? \x80\xff?z?????\nhex: 1b 5b 32 4a 7f 1f 20 80 ff 8 7a 1 2 3 4 5 "},
+        {{0x1b, '[', '2', 'J', 0x7f, 0x1f, 0x20, 0xa0, 0xff, 8, 'z', 1, 2, 3, 4, 5},
+         "K: ?[2J?? \xa0\xff?z?????\nhex: 1b 5b 32 4a 7f 1f 20 a0 ff 8 7a 1 2 3 4 5 "},
         {{0, 'q', 'r'}, "K: \nhex: 0 71 72 0 0 0 0 0 0 0 0 0 0 0 0 0 "},
     };
     for (const auto& c : cases) {

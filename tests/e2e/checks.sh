@@ -58,14 +58,16 @@ no_files_made() {
 # its KEYTEXT and KEYHEX marks are filled in with the key this run generated, read from
 # KEY_FILE ('' when no key file was saved: then from the first hexadecimal line shown).
 # The key file must be 16 bytes and owner-only, and no key byte may be 255. The text view
-# ends at the first zero byte and shows each control byte as "?".
+# ends at the first zero byte and shows each control character as "?".
 expect_generated_key() {
     local key_file=$1 template=$CASE_DIR/expected-template check_mode=${TRANSCRIPT_FILE_MODES:-1}
+    local utf8=1
     # Another console encoding (the Windows program's CP866): the template converted to it.
     if [[ -n ${TRANSCRIPT_ENCODING:-} ]]; then
         iconv -f UTF-8 -t "$TRANSCRIPT_ENCODING" "$template" >"$SCRATCH_STDOUT.template" ||
             { check_fail "cannot convert the template"; return; }
         template=$SCRATCH_STDOUT.template
+        utf8=0
     fi
     # The Windows program protects a key file with an owner-only access list, not mode bits;
     # tests/windows checks that list. Here only the bytes are checked.
@@ -75,7 +77,7 @@ expect_generated_key() {
     perl -e '
         use strict;
         use warnings;
-        my ($template_path, $stdout_path, $key_file, $check_mode) = @ARGV;
+        my ($template_path, $stdout_path, $key_file, $check_mode, $utf8) = @ARGV;
         local $/;
         open(my $t, "<:raw", $template_path) or die "no template\n";
         my $expected = <$t>;
@@ -97,7 +99,13 @@ expect_generated_key() {
         }
         for (@key) { $_ <= 254 or die "key byte $_ is above 254\n"; }
         (my $text = pack("C*", @key)) =~ s/\0.*//s;
-        $text =~ s/[\x00-\x1f\x7f]/?/g;  # control bytes are shown as "?"
+        if ($utf8) {
+            # A console in UTF-8: C0, DEL and C1 characters (U+0080 to U+009F, C2 80 to
+            # C2 9F), and bytes 0x80 to 0x9F that begin no character, are shown as "?".
+            $text =~ s/([\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2})|[\x00-\x1f\x7f-\x9f]/defined $1 ? ($1 =~ m{^\xC2[\x80-\x9F]$} ? "?" : $1) : "?"/ge;
+        } else {
+            $text =~ s/[\x00-\x1f\x7f]/?/g;  # a code page with letters at 0x80 to 0x9F
+        }
         my $hex = join("", map { sprintf("%x ", $_) } @key);
         $expected =~ s/\x01KEYTEXT\x01/$text/g;
         $expected =~ s/\x01KEYHEX\x01/$hex/g;
@@ -107,6 +115,6 @@ expect_generated_key() {
                 && substr($output, $at, 1) eq substr($expected, $at, 1);
             die "output differs from the template at byte $at\n";
         }
-    ' "$template" "$SCRATCH_STDOUT" "$key_file" "$check_mode" 2>&1 | sed 's/^/check: /'
+    ' "$template" "$SCRATCH_STDOUT" "$key_file" "$check_mode" "$utf8" 2>&1 | sed 's/^/check: /'
     ((PIPESTATUS[0] == 0)) || check_failed=1
 }

@@ -104,6 +104,8 @@ const char* nameOf(Outcome outcome) {
             return "outputNotWritten";
         case Outcome::declined:
             return "declined";
+        case Outcome::outputIsInput:
+            return "outputIsInput";
         case Outcome::interrupted:
             return "interrupted";
         case Outcome::outOfMemory:

@@ -68,12 +68,7 @@ TEST(ProcessPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
     const pid_t child = jobs_test::startProgram(folder.path(), "2\nbig\nout\ny\n4\n", options);
     bool writing = false;
     for (int tries = 0; tries < 6000 && !writing; ++tries) {
-        for (const auto& name : folder.temporaryFiles()) {
-            std::error_code error;
-            if (fs::file_size(folder / name, error) > 0 && !error) {
-                writing = true;
-            }
-        }
+        writing = folder.pendingBytes() > 0;
         if (!writing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

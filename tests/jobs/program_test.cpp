@@ -67,12 +67,7 @@ TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
         // Wait until the temporary file holds data, then stop the program.
         bool writing = false;
         for (int tries = 0; tries < 6000 && !writing; ++tries) {
-            for (const auto& name : folder.temporaryFiles()) {
-                std::error_code error;
-                if (fs::file_size(folder / name, error) > 0 && !error) {
-                    writing = true;
-                }
-            }
+            writing = folder.pendingBytes() > 0;
             if (!writing) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -115,8 +110,10 @@ void makeDeepFolder(const fs::path& top, DeepFolder& deep) {
 }
 
 // Entries of the folder open as `descriptor` that look like a job's temporary file, with
-// their sizes.
-std::vector<std::pair<std::string, off_t>> temporaryFilesAt(int descriptor) {
+// their sizes (for a pending output's private folder, the size of what it holds);
+// `everything`: every regular file of the folder (inside such a private folder).
+std::vector<std::pair<std::string, off_t>> temporaryFilesAt(int descriptor,
+                                                            bool everything = false) {
     std::vector<std::pair<std::string, off_t>> found;
     const int copy = ::dup(descriptor);
     DIR* folder = ::fdopendir(copy);
@@ -129,6 +126,20 @@ std::vector<std::pair<std::string, off_t>> temporaryFilesAt(int descriptor) {
         struct stat status {};
         if (name.find(".ideacrypt-") != std::string::npos &&
             ::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            off_t size = S_ISDIR(status.st_mode) ? 0 : status.st_size;
+            const int inner = S_ISDIR(status.st_mode)
+                                  ? ::openat(descriptor, name.c_str(), O_RDONLY | O_DIRECTORY)
+                                  : -1;
+            if (inner >= 0) {
+                for (const auto& [innerName, innerSize] : temporaryFilesAt(inner, true)) {
+                    size += innerSize;
+                }
+                ::close(inner);
+            }
+            found.emplace_back(name, size);
+        } else if (everything &&
+                   ::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISREG(status.st_mode)) {
             found.emplace_back(name, status.st_size);
         }
     }

@@ -94,9 +94,13 @@ TEST_P(ReplacedPrivileges, StayBehind) {
     ASSERT_EQ(::stat(old.c_str(), &before), 0);
     ASSERT_EQ(before.st_mode & 07777, c.mode);
 
+    // Named from inside the folder, which only root may write: reached through /tmp, which
+    // others may write, another user's file would not be replaced at all.
+    const fs::path here = fs::current_path();
+    fs::current_path(folder.path());
     Accepting events;
-    const jobs::JobResult result =
-        jobs::encryptFile(jobs::FileJob{(folder / "in").string(), old.string(), kKey}, events);
+    const jobs::JobResult result = jobs::encryptFile(jobs::FileJob{"in", "program", kKey}, events);
+    fs::current_path(here);
     ASSERT_EQ(result.outcome, jobs::Outcome::done);
     EXPECT_EQ(readFile(old), jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
     struct stat after {};

@@ -36,6 +36,18 @@ std::vector<std::string> ScratchFolder::temporaryFiles() const {
     return found;
 }
 
+std::uintmax_t ScratchFolder::pendingBytes() const {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error)) {
+        if (entry.path().string().find(".ideacrypt-") != std::string::npos &&
+            entry.is_regular_file(error)) {
+            bytes += entry.file_size(error);
+        }
+    }
+    return bytes;
+}
+
 Bytes readFile(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(stream), {});

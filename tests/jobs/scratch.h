@@ -27,6 +27,10 @@ class ScratchFolder {
     // Names in the folder that look like a job's temporary file.
     std::vector<std::string> temporaryFiles() const;
 
+    // The bytes written so far into pending outputs (in their private folders): more than
+    // none once a job is writing.
+    std::uintmax_t pendingBytes() const;
+
   private:
     std::filesystem::path path_;
 };

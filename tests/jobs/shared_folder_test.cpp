@@ -156,12 +156,14 @@ TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
              return s.shared / "out";
          },
          true, [](Scene& s) { EXPECT_EQ(readFile(s.mine / "made"), kEncrypted); }},
-        {"their link in their own folder, which is not shared",
+        // Their folder is theirs alone, but it was reached through a shared one (/tmp),
+        // where they may have put it: what it holds is judged as shared.
+        {"their link in their own folder, reached through a shared one",
          [](Scene& s) {
              plantLinkAsOtherUser(s.mine / "made", s.theirs / "out");
              return s.theirs / "out";
          },
-         true, [](Scene& s) { EXPECT_EQ(readFile(s.mine / "made"), kEncrypted); }},
+         false, [](Scene& s) { EXPECT_FALSE(fs::exists(s.mine / "made")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,17 +184,19 @@ TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     }
 }
 
-TEST(SharedFolder, TheLinkIsJudgedByItsOwnerAndTheFolderOwner) {
+TEST(SharedFolder, TheLinkIsJudgedByItsOwnerAloneNotByTheFolders) {
     REQUIRE_ROOT();
-    // A shared folder that belongs to the other user: their link there is theirs to make,
-    // as the folder is, and it is followed.
+    // A shared folder that belongs to the other user: owning the folder makes their link
+    // no more the user's choice, and it is not followed.
     FolderUnderTmp folder{kOtherUser, kOtherGroup, 01777};
     FolderUnderTmp mine{0, 0, 0700};
     writeFile(mine / "in", kPlain);
     plantLinkAsOtherUser(mine / "made", folder / "out");
     HookedEvents events;
-    EXPECT_EQ(encrypt(mine / "in", folder / "out", events).outcome, jobs::Outcome::done);
-    EXPECT_EQ(readFile(mine / "made"), kEncrypted);
+    const jobs::JobResult result = encrypt(mine / "in", folder / "out", events);
+    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+    EXPECT_EQ(result.outputFailure, jobs::OutputFailure::foreignLink);
+    EXPECT_FALSE(fs::exists(mine / "made"));
 }
 
 TEST(SharedFolder, NothingReachesAPipeBehindAnotherUsersLink) {
@@ -237,15 +241,16 @@ TEST(SharedFolder, AKeyFileIsNotSavedThroughAnotherUsersLink) {
 
 TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
     REQUIRE_ROOT();
-    // The user replaces a file in the other user's folder; while the data is written, the
-    // other user moves the pending file away and puts a link to a root-only file at its
-    // name. Owner and mode are given to the open file, so the linked file keeps its own.
+    // The user replaces a file of their own in the other user's folder; while the data is
+    // written, the other user moves the pending output away and puts a link to a root-only
+    // file at its name. The pending file, in a private folder reached through its
+    // descriptor, is out of their reach: the job completes, the linked file keeps its own
+    // owner, mode and bytes, and their link stays.
     Scene scene;
     writeFile(scene.mine / "in", kPlain);
     writeFile(scene.mine / "secret", Bytes(32, 5));
     ASSERT_EQ(::chmod((scene.mine / "secret").c_str(), 0600), 0);
     writeFile(scene.theirs / "out", Bytes(3, 3));
-    chownPath(scene.theirs / "out", kOtherUser, kOtherGroup);
     ASSERT_EQ(::chmod((scene.theirs / "out").c_str(), 0644), 0);
 
     HookedEvents events;
@@ -266,12 +271,16 @@ TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
     };
     const jobs::JobResult result = encrypt(scene.mine / "in", scene.theirs / "out", events);
     EXPECT_EQ(events.told, (std::vector<std::string>{"table", "question", "progress"}));
-    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+    EXPECT_EQ(result.outcome, jobs::Outcome::done);
     const struct stat secret = statusOf(scene.mine / "secret");
     EXPECT_EQ(secret.st_uid, 0u);
     EXPECT_EQ(secret.st_mode & 07777, 0600u);
     EXPECT_EQ(readFile(scene.mine / "secret"), Bytes(32, 5));
-    EXPECT_EQ(readFile(scene.theirs / "out"), Bytes(3, 3));
+    EXPECT_EQ(readFile(scene.theirs / "out"), kEncrypted);
+    const auto planted = temporaryFilesIn(scene.theirs.path());
+    ASSERT_EQ(planted.size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(scene.theirs / planted[0])));
+    EXPECT_TRUE(fs::is_empty(scene.theirs / "moved"));
 }
 
 // --- Key files --------------------------------------------------------------------------------
@@ -347,13 +356,12 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
         SCOPED_TRACE(c.what);
         Scene scene;
         // A folder anyone may write, without the sticky bit: there another user may swap
-        // the file they left (in a sticky one, the user would not write it at all).
+        // the user's own file for theirs.
         FolderUnderTmp open{0, 0, 0777};
         writeFile(scene.mine / "in", kPlain);
         const fs::path output = open / "out";
         if (c.existedBefore) {
             writeFile(output, Bytes(4, 4));
-            chownPath(output, kOtherUser, kOtherGroup);
         }
         HookedEvents events;
         events.duringWrite = [&] {
@@ -440,10 +448,12 @@ TEST(SharedFolder, AReplacedFileKeepsItsAccessListAndAttributes) {
 
 TEST(SharedFolder, WhenTheOwnerCannotBeKeptTheGroupIs) {
     REQUIRE_ROOT();
-    // A group folder: a colleague's file, their group, and another member of the group
-    // replacing it. Not being the owner, they cannot keep the owner, but they can keep the
-    // group. Someone outside the group keeps neither, and the group bits, meant for the
-    // group, go.
+    // A colleague's file, their group, and another member of the group replacing it in a
+    // folder of their own that no one else may write (in a folder others may write, the
+    // colleague's file would not be replaced at all). Not being the owner, they cannot keep
+    // the owner, but they can keep the group. Someone outside the group keeps neither, and
+    // the group bits, meant for the group, go. The job runs in the folder, so that its walk
+    // starts there and not in the shared /tmp above it.
     constexpr gid_t kTeam = 4242;
     constexpr uid_t kColleague = 4243;
     struct Case {
@@ -456,7 +466,7 @@ TEST(SharedFolder, WhenTheOwnerCannotBeKeptTheGroupIs) {
     for (const Case& c : {Case{"a member of the group", {kTeam}, 0664, kTeam, 0664},
                           Case{"someone outside it", {}, 0666, kOtherGroup, 0606}}) {
         SCOPED_TRACE(c.what);
-        FolderUnderTmp folder{0, kTeam, 0777};
+        FolderUnderTmp folder{kOtherUser, kTeam, 0755};
         writeFile(folder / "in", kPlain);
         ASSERT_EQ(::chmod((folder / "in").c_str(), 0644), 0);
         writeFile(folder / "report", Bytes(9, 9));
@@ -464,8 +474,11 @@ TEST(SharedFolder, WhenTheOwnerCannotBeKeptTheGroupIs) {
         ASSERT_EQ(::chmod((folder / "report").c_str(), c.modeBefore), 0);
         const auto answer = asOtherUser(
             [&] {
+                if (::chdir(folder.path().c_str()) != 0) {
+                    return std::string("no folder");
+                }
                 HookedEvents events;
-                return summary(encrypt(folder / "in", folder / "report", events), events.told);
+                return summary(encrypt("in", "report", events), events.told);
             },
             c.groups);
         EXPECT_EQ(answer, summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
@@ -498,14 +511,15 @@ unsigned groupClassOf(const std::string& list) {
 
 TEST(SharedFolder, WhenTheGroupCannotBeKeptTheAccessListGrantsTheNewGroupNothing) {
     REQUIRE_ROOT();
-    // A colleague's file in a group folder, open to the group, which also grants the
-    // other user (not a member) read and write through its access list. Replaced by that
-    // user, it gets their group: what the list granted its group class must go, as the
-    // group bits go without a list.
+    // A colleague's file, open to the group, which also grants the other user (not a
+    // member) read and write through its access list, in a folder of that user's that no
+    // one else may write. Replaced by that user, it gets their group: what the list granted
+    // its group class must go, as the group bits go without a list. (The job runs in the
+    // folder, as above.)
     constexpr gid_t kTeam = 4242;
     constexpr uid_t kColleague = 4243;
     constexpr std::uint32_t kNone = 0xffffffff;
-    FolderUnderTmp folder{0, kTeam, 0777};
+    FolderUnderTmp folder{kOtherUser, kTeam, 0755};
     writeFile(folder / "in", kPlain);
     ASSERT_EQ(::chmod((folder / "in").c_str(), 0644), 0);
     writeFile(folder / "report", Bytes(9, 9));
@@ -521,8 +535,11 @@ TEST(SharedFolder, WhenTheGroupCannotBeKeptTheAccessListGrantsTheNewGroupNothing
     }
     ASSERT_EQ(modeOf(folder / "report"), 0660u);
     const auto answer = asOtherUser([&] {
+        if (::chdir(folder.path().c_str()) != 0) {
+            return std::string("no folder");
+        }
         HookedEvents events;
-        return summary(encrypt(folder / "in", folder / "report", events), events.told);
+        return summary(encrypt("in", "report", events), events.told);
     });
     EXPECT_EQ(answer, summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
                               {"table", "question", "progress"}));

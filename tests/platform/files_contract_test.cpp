@@ -101,7 +101,17 @@ class FilesContract : public ::testing::Test {
                 .ok());
     }
 
-    // The pending file in the folder (a job's temporary file).
+    // While it is written, no one else may reach the pending output: on Windows an
+    // owner-only file, elsewhere a private folder that holds it.
+    static bool onlyTheOwnerReaches(const fs::path& pending) {
+#ifdef _WIN32
+        return fs::is_regular_file(pending) && isOwnerOnly(accessOf(pending));
+#else
+        return fs::is_directory(fs::symlink_status(pending)) && accessOf(pending) == "700";
+#endif
+    }
+
+    // The pending output in the folder (a job's temporary file, or its folder).
     fs::path pendingFile() const {
         for (const auto& entry : entries()) {
             if (entry.find(".ideacrypt-") != std::string::npos) {
@@ -144,7 +154,7 @@ TEST_F(FilesContract, ANewOutputAppearsWholeOnlyWhenCommitted) {
     writeInto(output, "new\ndata\x1a");
     ASSERT_NE(output.stream(), nullptr);
     EXPECT_EQ(read("out"), "<missing>");
-    EXPECT_TRUE(isOwnerOnly(accessOf(pendingFile()))) << accessOf(pendingFile());
+    EXPECT_TRUE(onlyTheOwnerReaches(pendingFile())) << accessOf(pendingFile());
     EXPECT_TRUE(output.commit().ok());
     EXPECT_EQ(read("out"), "new\ndata\x1a");  // binary: no line ends changed, no end marker
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});

@@ -12,6 +12,9 @@ namespace {
 
 using namespace std::string_literals;
 
+// A bound above every word the tests of plain word reading use: the reader keeps them whole.
+constexpr std::size_t kRoomy = 1u << 20;
+
 // Everything the input still holds.
 std::string rest(std::istream& in) {
     in.clear();
@@ -64,7 +67,7 @@ TEST(ReadChoice, EndOfInputLeavesTheChoiceAndEveryLaterReadFails) {
         EXPECT_TRUE(terminal::inputEnded(s.console));
         EXPECT_FALSE(terminal::readChoice(s.console, choice));
         std::string word = "kept";
-        EXPECT_FALSE(terminal::readWord(s.console, word));
+        EXPECT_FALSE(terminal::readWord(s.console, word, kRoomy).has_value());
         EXPECT_EQ(word, "kept");
     }
 }
@@ -89,24 +92,24 @@ TEST(ReadWordText, StopsAtWhitespaceOrZeroByteWhichStaysInTheInput) {
     for (const auto& c : cases) {
         Session s(c.input);
         std::string word = "old";
-        ASSERT_TRUE(terminal::readWord(s.console, word)) << c.input;
+        ASSERT_TRUE(terminal::readWord(s.console, word, kRoomy).has_value()) << c.input;
         EXPECT_EQ(word, c.word) << c.input;
         EXPECT_EQ(rest(s.in), c.left) << c.input;
     }
 }
 
-TEST(ReadWordText, HasNoLengthLimit) {
+TEST(ReadWordText, KeepsAWordUpToTheBoundWhole) {
     const std::string longName(100000, 'n');
     Session s(longName + " x");
     std::string word;
-    ASSERT_TRUE(terminal::readWord(s.console, word));
+    ASSERT_TRUE(terminal::readWord(s.console, word, kRoomy).has_value());
     EXPECT_EQ(word, longName);
 }
 
 TEST(ReadWordText, WordEndingTheInputIsReadAndTheNextReadFails) {
     Session s("  last");
     std::string word;
-    ASSERT_TRUE(terminal::readWord(s.console, word));
+    ASSERT_TRUE(terminal::readWord(s.console, word, kRoomy).has_value());
     EXPECT_EQ(word, "last");
     EXPECT_FALSE(terminal::inputEnded(s.console));  // that read worked
     char choice = 'k';
@@ -118,7 +121,7 @@ TEST(ReadWordText, WordEndingTheInputIsReadAndTheNextReadFails) {
 TEST(ReadWordText, EndOfInputLeavesTheTextUnchanged) {
     Session s(" \n ");
     std::string word = "kept";
-    EXPECT_FALSE(terminal::readWord(s.console, word));
+    EXPECT_FALSE(terminal::readWord(s.console, word, kRoomy).has_value());
     EXPECT_EQ(word, "kept");
     EXPECT_TRUE(terminal::inputEnded(s.console));
 }
@@ -243,13 +246,16 @@ TEST(ReadBoundedWord, AHundredMebibyteWordTakesNoMoreThanTheLongest) {
 }
 
 TEST(Printable, ControlBytesBecomeQuestionMarksAndNothingElseChanges) {
+    // The ASCII range reads the same in every console encoding; above it, what is a control
+    // depends on the encoding (tests/platform, and the program under each locale in
+    // tests/cli/control_characters_test.cpp).
     std::string every;
-    for (int byte = 0; byte < 256; ++byte) {
+    for (int byte = 0; byte < 0x80; ++byte) {
         every += static_cast<char>(byte);
     }
     const std::string shown = terminal::printable(every);
-    ASSERT_EQ(shown.size(), 256u);
-    for (int byte = 0; byte < 256; ++byte) {
+    ASSERT_EQ(shown.size(), 0x80u);
+    for (int byte = 0; byte < 0x80; ++byte) {
         const bool control = byte < 0x20 || byte == 0x7f;
         EXPECT_EQ(shown[byte], control ? '?' : static_cast<char>(byte)) << byte;
     }
@@ -298,7 +304,7 @@ TEST(Reads, ShowWhatWasWrittenBeforeWaiting) {
 
     terminal::writeRaw(c, "name: ");
     std::string name;
-    ASSERT_TRUE(terminal::readWord(c, name));
+    ASSERT_TRUE(terminal::readWord(c, name, kRoomy).has_value());
     EXPECT_EQ(buffer.shown, "prompt: name: ");
 
     terminal::writeRaw(c, "key: ");

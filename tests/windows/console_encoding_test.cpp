@@ -71,4 +71,28 @@ TEST(Windows1251ToCodePage, RightInEveryConsoleCodePage) {
     EXPECT_EQ(platform::windows1251ToCodePage("", 65001), "");
 }
 
+struct CharacterCase {
+    unsigned codePage;
+    std::string bytes;
+    std::size_t length;
+    bool control;
+};
+
+TEST(CharacterInCodePage, ControlsAreThoseOfTheConsolesCodePage) {
+    // 0x9B is a letter in 866 and KOI8-R and a sign in 1252, but the one-byte escape (a
+    // C1 control) in ISO-8859-1, and its UTF-8 form is one in 65001.
+    const CharacterCase cases[] = {
+        {866, "\x1b", 1, true},    {866, "\x9b", 1, false},      {866, "\x7f", 1, true},
+        {20866, "\x9b", 1, false}, {1252, "\x9b", 1, false},     {28591, "\x9b", 1, true},
+        {28591, "\xe9", 1, false}, {65001, "\xc2\x9b", 2, true}, {65001, "\xd0\x96", 2, false},
+        {65001, "\x9b", 1, true},
+    };
+    for (const CharacterCase& c : cases) {
+        const platform::ConsoleCharacter character =
+            platform::characterInCodePage(c.bytes, c.codePage);
+        EXPECT_EQ(character.length, c.length) << c.codePage << " " << c.bytes;
+        EXPECT_EQ(character.control, c.control) << c.codePage << " " << c.bytes;
+    }
+}
+
 }  // namespace

@@ -18,49 +18,6 @@ namespace platform::posix {
 
 namespace {
 
-// The mode a newly created file gets from open(..., 0666): what the umask allows, read
-// from /proc, which changes nothing (setting the umask to read it would change it for
-// every thread while the workers run). Only where /proc is missing is it set and set back,
-// once, before main and so before any thread.
-std::optional<mode_t> newFileModeFromProc() {
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    // "Umask:" comes in the first few lines, well inside the first read.
-    char text[1024];
-    ssize_t got = -1;
-    do {
-        got = ::read(fd, text, sizeof text - 1);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
-    if (got <= 0) {
-        return std::nullopt;
-    }
-    text[got] = '\0';
-    const char* line = std::strstr(text, "\nUmask:");
-    unsigned mask = 0;
-    if (line == nullptr || std::sscanf(line, "\nUmask: %o", &mask) != 1) {
-        return std::nullopt;
-    }
-    return 0666 & ~static_cast<mode_t>(mask);
-}
-
-mode_t newFileModeAtStart() {
-    if (const auto mode = newFileModeFromProc()) {
-        return *mode;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-const mode_t kNewFileModeAtStart = newFileModeAtStart();
-
-mode_t newFileMode() {
-    return newFileModeFromProc().value_or(kNewFileModeAtStart);
-}
-
 // The file being replaced, opened without following links, and checked to be the one
 // that was found. Read access is not needed: without it the descriptor serves lookups
 // only, and its attributes are read through /proc.
@@ -213,6 +170,12 @@ bool keepOwnership(int to, const struct stat& old) {
            ::fchown(to, static_cast<uid_t>(-1), old.st_gid) == 0;
 }
 
+// The access list the new file inherited from its folder's default one goes: a replacement
+// has the replaced file's (copied afterwards, if it had one), a key file none.
+void dropInheritedAccessList(int to) {
+    ::fremovexattr(to, kAccessList.data());
+}
+
 Status takeAccessOf(const OutputPlace& place, int to) {
     ReplacedFile replaced;
     if (!openReplaced(place, replaced)) {
@@ -222,6 +185,7 @@ Status takeAccessOf(const OutputPlace& place, int to) {
         return Failure{OutputStep::kCarryOver, errno};
     }
     const bool groupKept = keepOwnership(to, replaced.status);
+    dropInheritedAccessList(to);
     const mode_t mode = replaced.status.st_mode & (groupKept ? 0777 : 0707);
     if (::fchmod(to, mode) != 0) {
         return Failure{OutputStep::kCarryOver, errno};
@@ -235,13 +199,17 @@ Status takeAccessOf(const OutputPlace& place, int to) {
 }  // namespace
 
 Status giveAccessRules(const OutputPlace& place, int to, OutputAccess access) {
-    if (access == OutputAccess::kLikeReplaced && place.kind == OutputKind::kFile) {
+    if (access == OutputAccess::kOwnerOnly) {
+        dropInheritedAccessList(to);
+        if (::fchmod(to, S_IRUSR | S_IWUSR) != 0) {
+            return Failure{OutputStep::kCarryOver, errno};
+        }
+        return {};
+    }
+    if (place.kind == OutputKind::kFile) {
         return takeAccessOf(place, to);
     }
-    const mode_t mode = access == OutputAccess::kOwnerOnly ? S_IRUSR | S_IWUSR : newFileMode();
-    if (::fchmod(to, mode) != 0) {
-        return Failure{OutputStep::kCarryOver, errno};
-    }
+    // A new output keeps what the kernel gave it when it was made (see pending_output.cpp).
     return {};
 }
 

@@ -1,4 +1,6 @@
-// Putting a complete pending output in place of its name on POSIX systems.
+// Putting a complete pending output in place of its name on POSIX systems: moved out of
+// its private folder (see pending_output.cpp) to the name, through both folders'
+// descriptors.
 #include <cerrno>
 #include <cstdio>
 
@@ -19,11 +21,13 @@ namespace {
 
 using posix::folderOf;
 using posix::identityOf;
+using posix::privateFolderOf;
 
 // A new name: made without replacing anything that appeared there meanwhile.
 Status moveToNewName(const OutputPlace& place, const PendingOutput& pending) {
+    const int from = privateFolderOf(pending);
     const int folder = folderOf(place);
-    if (::renameat2(folder, pending.entry.c_str(), folder, place.entry.c_str(), RENAME_NOREPLACE) ==
+    if (::renameat2(from, pending.entry.c_str(), folder, place.entry.c_str(), RENAME_NOREPLACE) ==
         0) {
         return {};
     }
@@ -34,10 +38,10 @@ Status moveToNewName(const OutputPlace& place, const PendingOutput& pending) {
         return Failure{OutputStep::kReplace, errno};
     }
     // A file system without that flag: a hard link also refuses an existing name.
-    if (::linkat(folder, pending.entry.c_str(), folder, place.entry.c_str(), 0) != 0) {
+    if (::linkat(from, pending.entry.c_str(), folder, place.entry.c_str(), 0) != 0) {
         return Failure{errno == EEXIST ? OutputStep::kChanged : OutputStep::kReplace, errno};
     }
-    ::unlinkat(folder, pending.entry.c_str(), 0);
+    ::unlinkat(from, pending.entry.c_str(), 0);
     return {};
 }
 
@@ -50,10 +54,20 @@ Status moveOverFound(const OutputPlace& place, const PendingOutput& pending) {
         identityOf(status) != place.identity) {
         return Failure{OutputStep::kChanged, EEXIST};
     }
-    if (::renameat(folder, pending.entry.c_str(), folder, place.entry.c_str()) != 0) {
+    if (::renameat(privateFolderOf(pending), pending.entry.c_str(), folder, place.entry.c_str()) !=
+        0) {
         return Failure{OutputStep::kReplace, errno};
     }
     return {};
+}
+
+// What the name holds right after the move is the file written: in a folder others may
+// write, they can rename it the next instant as they could later, but the job says it is
+// done only if it was in place.
+bool nameHolds(const OutputPlace& place, const PendingOutput& pending) {
+    struct stat status {};
+    return ::fstatat(folderOf(place), place.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           identityOf(status) == pending.identity;
 }
 
 // The rename itself reaches the disk only with its folder. A folder opened only for
@@ -65,8 +79,8 @@ Status flushFolder(const OutputPlace& place) {
     return Failure{OutputStep::kReplace, errno};
 }
 
-// Everything before the move: the data and the access rules on the disk, the pending name
-// still ours. The stream is closed in any case.
+// Everything before the move: the data and the access rules on the disk. The stream is
+// closed in any case.
 Status finishPending(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
     const int fd = ::fileno(pending.stream);
     Status result;
@@ -78,9 +92,6 @@ Status finishPending(PendingOutput& pending, const OutputPlace& place, OutputAcc
     // Before the move: a power cut after it must find the data, not an empty file.
     if (result && ::fsync(fd) != 0) {
         result = Failure{OutputStep::kFlush, errno};
-    }
-    if (result && !posix::stillOurs(place, pending)) {
-        result = Failure{OutputStep::kReplace, EEXIST};
     }
     const int closed = std::fclose(pending.stream);
     const int closeError = errno;
@@ -101,11 +112,18 @@ Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, Out
                                                  : moveToNewName(place, pending);
     }
     if (!result) {
-        discardPendingOutput(pending, place);
+        posix::removePendingOutput(pending, place);
         return result;
     }
+    // The file has left the private folder: only the empty folder is left to remove.
     pending.entry.clear();
-    posix::endRemovalOnInterrupt();
+    posix::removeFileOnInterrupt(pending.entry);
+    testing::runAfterTakingName();
+    const bool inPlace = nameHolds(place, pending);
+    posix::removePendingOutput(pending, place);
+    if (!inPlace) {
+        return Failure{OutputStep::kChanged, EEXIST};
+    }
     return flushFolder(place);
 }
 

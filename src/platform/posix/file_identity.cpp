@@ -16,14 +16,6 @@ std::optional<FileIdentity> regularFile(const struct stat& status) {
 
 }  // namespace
 
-std::optional<FileIdentity> identityOf(const std::string& name) {
-    struct stat status {};
-    if (::stat(name.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return regularFile(status);
-}
-
 std::optional<FileIdentity> identityOf(std::FILE* stream) {
     struct stat status {};
     if (::fstat(::fileno(stream), &status) != 0) {

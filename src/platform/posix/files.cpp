@@ -25,20 +25,18 @@ ReadOpening openForReading(const std::string& name) {
         return stream != nullptr ? ReadOpening{stream}
                                  : ReadOpening{nullptr, ReadStep::open, errno};
     }
-    // Walked first, with the link rule for every link on the way, to tell a name that
-    // leads nowhere from a file that will not open, each with the system's reason.
-    posix::WalkedName walked = posix::walkName(name);
+    // Walked first, under the trust rule at every step, to tell a name that leads nowhere
+    // from a file that will not open, each with the system's reason.
+    posix::WalkedName walked = posix::walkName(name, posix::WalkPurpose::read);
     if (walked.error != 0 || !walked.status) {
         return {nullptr, ReadStep::find, walked.error != 0 ? walked.error : ENOENT};
     }
     if (S_ISDIR(walked.status->st_mode)) {
         return {nullptr, ReadStep::find, EISDIR};
     }
-    // What another user put in a folder others may write and that is no plain file (a
-    // pipe they feed, a socket) is not read: it would hand the job their bytes, or their
-    // key. The user's own pipes and devices are read as ever.
-    if (!S_ISREG(walked.status->st_mode) && posix::othersMayWrite(walked.folderStatus) &&
-        !posix::ownedByUserOrFolderOwner(*walked.status, walked.folderStatus)) {
+    // A pipe, socket or device the rule does not trust would hand the job another user's
+    // bytes, or their key.
+    if (!walked.trusted) {
         return {nullptr, ReadStep::find, EACCES};
     }
     const int descriptor = ::openat(walked.folder.get(), walked.entry.c_str(),

@@ -8,8 +8,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "platform/output_test_hook.h"
-
 namespace platform {
 
 namespace posix {
@@ -22,15 +20,25 @@ constexpr std::size_t kInterruptCount = sizeof kInterrupts / sizeof kInterrupts[
 
 // Read by the handler: written only while the signals are held. An entry is one name
 // within a folder, at most 255 bytes.
-volatile sig_atomic_t removalFolder = -1;
-char removalEntry[256];
+volatile sig_atomic_t removalFolder = -1;  // the target folder
+char removalFolderEntry[256];              // the private folder's name in it
+dev_t removalDevice = 0;                   // and its identity
+ino_t removalInode = 0;
+volatile sig_atomic_t removalPrivate = -1;  // the private folder
+char removalFileEntry[256];                 // the pending file's name in it
 struct sigaction previousActions[kInterruptCount];
 bool protecting = false;
 
 void removeAndEnd(int signal) {
     const int savedErrno = errno;
-    if (removalFolder >= 0 && removalEntry[0] != '\0') {
-        ::unlinkat(removalFolder, removalEntry, 0);
+    if (removalPrivate >= 0 && removalFileEntry[0] != '\0') {
+        ::unlinkat(removalPrivate, removalFileEntry, 0);
+    }
+    struct stat status {};
+    if (removalFolder >= 0 && removalFolderEntry[0] != '\0' &&
+        ::fstatat(removalFolder, removalFolderEntry, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        status.st_dev == removalDevice && status.st_ino == removalInode) {
+        ::unlinkat(removalFolder, removalFolderEntry, AT_REMOVEDIR);
     }
     // End the program as the signal would have without us, so the parent sees why.
     struct sigaction defaults {};
@@ -68,28 +76,44 @@ void install() {
     protecting = true;
 }
 
+bool keep(char (&into)[256], const std::string& entry) {
+    if (entry.size() >= sizeof into) {
+        return false;
+    }
+    std::memcpy(into, entry.c_str(), entry.size() + 1);
+    return true;
+}
+
 }  // namespace
 
-int createRemovedOnInterrupt(int folder, const std::string& entry, int flags, unsigned mode) {
-    if (entry.size() >= sizeof removalEntry) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
+HeldInterrupts::HeldInterrupts() {
     const sigset_t interrupts = interruptSet();
-    sigset_t previousMask;
-    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previousMask);
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previousMask_);
     install();
-    const int fd = ::openat(folder, entry.c_str(), flags, static_cast<mode_t>(mode));
-    const int error = errno;
-    if (fd >= 0) {
-        std::memcpy(removalEntry, entry.c_str(), entry.size() + 1);
-        removalFolder = folder;
-        // A test stands here for a signal that comes the moment the file exists.
-        testing::runAfterPendingCreated();
+}
+
+HeldInterrupts::~HeldInterrupts() {
+    const int savedErrno = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    errno = savedErrno;
+}
+
+bool removeFolderOnInterrupt(int folder, const std::string& entry, int privateFolder,
+                             const struct stat& identity) {
+    const HeldInterrupts held;
+    if (!keep(removalFolderEntry, entry)) {
+        return false;
     }
-    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-    errno = error;
-    return fd;
+    removalDevice = identity.st_dev;
+    removalInode = identity.st_ino;
+    removalFolder = folder;
+    removalPrivate = privateFolder;
+    return true;
+}
+
+bool removeFileOnInterrupt(const std::string& entry) {
+    const HeldInterrupts held;
+    return keep(removalFileEntry, entry);
 }
 
 void endRemovalOnInterrupt() {
@@ -97,7 +121,9 @@ void endRemovalOnInterrupt() {
     sigset_t previousMask;
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &previousMask);
     removalFolder = -1;
-    removalEntry[0] = '\0';
+    removalPrivate = -1;
+    removalFolderEntry[0] = '\0';
+    removalFileEntry[0] = '\0';
     if (protecting) {
         for (std::size_t i = 0; i < kInterruptCount; ++i) {
             ::sigaction(kInterrupts[i], &previousActions[i], nullptr);

@@ -1,5 +1,5 @@
 // What the POSIX output steps share: the place's folder descriptor, identities, and the
-// check that the pending name still holds the pending file.
+// removal of the pending file's private folder.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,13 +12,19 @@ inline int folderOf(const OutputPlace& place) {
     return static_cast<int>(place.directory.value());
 }
 
+inline int privateFolderOf(const PendingOutput& pending) {
+    return static_cast<int>(pending.folder.value());
+}
+
 inline FileIdentity identityOf(const struct stat& status) {
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                         static_cast<std::uint64_t>(status.st_ino)};
 }
 
-// The pending name still holds our file: in a folder others may write, it could have been
-// moved away and something else put there.
-bool stillOurs(const OutputPlace& place, const PendingOutput& pending);
+// Removes the pending file if it is still in the private folder, then the private folder
+// if the place's directory still holds it under its name (another user with write access
+// there may have moved it and put something of theirs at that name, which stays), and
+// ends the removal on interrupt. `pending` is empty afterwards, its stream closed.
+void removePendingOutput(PendingOutput& pending, const OutputPlace& place);
 
 }  // namespace platform::posix

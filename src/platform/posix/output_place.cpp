@@ -1,5 +1,5 @@
-// Finding where an output goes on POSIX systems: the walk of path_walk.h, then what the
-// name holds judged by the kernel's rules for shared folders.
+// Finding where an output goes on POSIX systems: the walk of path_walk.h, whose trust rule
+// judges every step, then what the name holds as an open for writing would see it.
 #include <cerrno>
 
 #include <fcntl.h>
@@ -50,14 +50,6 @@ DirectoryHandle folderOf(posix::WalkedName& walked) {
     return DirectoryHandle(readable >= 0 ? readable : walked.folder.release());
 }
 
-// The kernel's fs.protected_regular=2, for the superuser too: an existing file in a sticky
-// folder others may write, owned neither by the user nor by the folder's owner, is not
-// opened for writing - it may be bait, and it keeps its owner when replaced.
-bool protectedRegular(const struct stat& file, const struct stat& folder) {
-    return (folder.st_mode & S_ISVTX) != 0 && posix::othersMayWrite(folder) &&
-           !posix::ownedByUserOrFolderOwner(file, folder);
-}
-
 // In a sticky folder only the file's owner, the folder's owner and the superuser may
 // replace a file.
 bool stickyForbidsReplacing(const struct stat& file, const struct stat& folder) {
@@ -66,13 +58,9 @@ bool stickyForbidsReplacing(const struct stat& file, const struct stat& folder) 
            folder.st_uid != user;
 }
 
-// The kernel's fs.protected_fifos=2, extended to sockets and devices and to any folder
-// others may write: what another user put there is not written to.
-bool foreignNonFile(const struct stat& node, const struct stat& folder) {
-    return posix::othersMayWrite(folder) && !posix::ownedByUserOrFolderOwner(node, folder);
-}
-
-void describeExisting(OutputPlace& place, const struct stat& status, const struct stat& folder) {
+// `trusted`: what the walk's trust rule said of it.
+void describeExisting(OutputPlace& place, const struct stat& status, const struct stat& folder,
+                      bool trusted) {
     place.identity = identityOf(status);
     if (S_ISDIR(status.st_mode)) {
         place.kind = OutputKind::kDirectory;
@@ -80,7 +68,7 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
         return;
     }
     if (!S_ISREG(status.st_mode)) {
-        if (foreignNonFile(status, folder)) {
+        if (!trusted) {
             place.kind = OutputKind::kForeign;
             place.error = EACCES;
             return;
@@ -91,10 +79,12 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
     }
     place.kind = OutputKind::kFile;
     // As an open for writing would decide: the mode bits for the effective user (anything
-    // for the superuser), and the kernel's rules for sticky folders.
-    place.writable = ::faccessat(static_cast<int>(place.directory.value()), place.entry.c_str(),
+    // for the superuser) and the kernel's rule for sticky folders; and never a file the
+    // trust rule refuses, another user's where others may write.
+    place.writable = trusted &&
+                     ::faccessat(static_cast<int>(place.directory.value()), place.entry.c_str(),
                                  W_OK, AT_EACCESS) == 0 &&
-                     !stickyForbidsReplacing(status, folder) && !protectedRegular(status, folder);
+                     !stickyForbidsReplacing(status, folder);
 }
 
 // A name of one of the program's descriptors: written directly, whatever it is.
@@ -120,8 +110,8 @@ OutputPlace findOutputPlace(const std::string& name) {
     if (const auto descriptor = posix::descriptorNamed(name)) {
         return descriptorPlace(*descriptor);
     }
-    posix::WalkedName walked = posix::walkName(name);
-    if (walked.foreign) {
+    posix::WalkedName walked = posix::walkName(name, posix::WalkPurpose::write);
+    if (walked.refused) {
         return failedPlace(OutputKind::kForeign, walked.error);
     }
     if (walked.error != 0) {
@@ -134,7 +124,7 @@ OutputPlace findOutputPlace(const std::string& name) {
         place.kind = OutputKind::kNew;
         return place;
     }
-    describeExisting(place, *walked.status, walked.folderStatus);
+    describeExisting(place, *walked.status, walked.folderStatus, walked.trusted);
     return place;
 }
 

@@ -1,5 +1,5 @@
-// Names walked one part at a time, with the rules of the kernel's fs.protected_* settings
-// applied by the program whether or not they are on, and to every link of the walk.
+// Names walked one part at a time, each step judged by one trust rule (judge, in
+// path_walk.cpp) whether or not the kernel's fs.protected_* settings are on.
 #pragma once
 
 #include <sys/stat.h>
@@ -31,28 +31,28 @@ class Descriptor {
     int value_ = -1;
 };
 
-// A folder that users other than its owner may write: world- or group-writable.
-bool othersMayWrite(const struct stat& folder);
-
-// Owned by the user (the effective one) or by the owner of the folder that holds it.
-bool ownedByUserOrFolderOwner(const struct stat& file, const struct stat& folder);
+// What the end of a walk is for: reading (an input, a key file) or writing (an output).
+enum class WalkPurpose { read, write };
 
 // The end of a walk: the folder that holds the last part (opened for lookups only), the
 // last part's name there, and what it holds.
 struct WalkedName {
     int error = 0;         // the system's error number when the walk failed
-    bool foreign = false;  // it failed at another user's link (error is EACCES)
+    bool refused = false;  // the trust rule refused a link on the way (error is EACCES)
+    bool trusted = true;   // what the name holds passes the trust rule for the purpose
     Descriptor folder;
     struct stat folderStatus {};
     std::string entry;
     std::optional<struct stat> status;  // nothing there (yet)
 };
 
-// Walks `name` from the root or the working folder, following every symbolic link on the
-// way, including one at the last part, except a link in a folder others may write that
-// belongs neither to the user, nor to the folder's owner, nor to the superuser: that walk
-// ends as foreign. A name ending in "/" names a folder.
-WalkedName walkName(const std::string& name);
+// Walks `name` from the root or the working folder, following the symbolic links on the
+// way, including one at the last part, as far as the trust rule lets it: once the walk has
+// entered a folder that users other than its owner may write, only links of the user's
+// own or the superuser's are followed, and what the name holds is trusted only when it is
+// the user's or the superuser's (or, read, a regular file of anyone's). A name ending in
+// "/" names a folder.
+WalkedName walkName(const std::string& name, WalkPurpose purpose);
 
 // The descriptor a name of the program's own descriptors stands for: /dev/stdin,
 // /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N. Their links lead to what the

@@ -1,4 +1,20 @@
-// The pending file beside the name (and a device written in its stead) on POSIX systems.
+// The pending file (and a device written in its stead) on POSIX systems.
+//
+// Where the pending file lives. In a folder others may write (a group folder without the
+// sticky bit), they may rename or exchange any name there: a pending file beside the
+// output's name could be swapped for a file of theirs between the last look at it and the
+// rename, and theirs would take the name. So the pending file is made in a private folder
+// beside the name (mkdirat, mode 0700, checked to be ours once opened), and every later
+// step goes through that folder's descriptor: no one else can open, rename or replace what
+// is inside, even after renaming the folder itself away, and the commit is
+// renameat(private folder, file, target folder, name). A file made with O_TMPFILE would
+// have no name until linkat, but linkat cannot replace a file, so a replacement would need
+// such a private name anyway, and not every file system has O_TMPFILE.
+//
+// Being out of everyone else's reach, a new output can be made with the mode 0666 asked
+// of the kernel, as any program makes a new file: the kernel applies the umask, or the
+// folder's default access list (the private folder inherits it as its own default), and
+// the group of a set-group-id folder. Nothing is computed by hand.
 #include <cerrno>
 #include <chrono>
 #include <string_view>
@@ -10,6 +26,7 @@
 #include <unistd.h>
 
 #include "platform/output_steps.h"
+#include "platform/output_test_hook.h"
 #include "platform/posix/interrupt_removal.h"
 #include "platform/posix/output_internals.h"
 
@@ -17,19 +34,20 @@ namespace platform {
 
 namespace {
 
+using posix::folderOf;
 using posix::identityOf;
-
-int descriptorOf(const OutputPlace& place) {
-    return posix::folderOf(place);
-}
+using posix::privateFolderOf;
 
 // Six letters or digits that another process cannot guess ahead.
 std::string randomLetters() {
+    if (const char* fixed = testing::pendingLetters()) {
+        return fixed;
+    }
     static constexpr std::string_view kAlphabet =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char bytes[6] = {};
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        // Unpredictable enough to avoid collisions; O_EXCL keeps the creation safe anyway.
+        // Unpredictable enough to avoid collisions; mkdirat refuses a taken name anyway.
         auto mixed = static_cast<std::uint64_t>(
             std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid());
         for (auto& byte : bytes) {
@@ -44,59 +62,127 @@ std::string randomLetters() {
     return letters;
 }
 
-// ".NAME.ideacrypt-XXXXXX.tmp": hidden, and a leftover (after kill -9 or a power cut) says
-// where it came from. The name part is shortened so that the whole stays within the
-// usual 255-byte limit of one file name.
-std::string pendingEntryFor(const std::string& entry) {
+// The output's name, shortened so that the private folder's name stays within the usual
+// 255-byte limit of one file name.
+std::string namePart(const std::string& entry) {
     constexpr std::size_t kMaxNamePart = 200;
-    std::string pending = ".";
-    pending.append(entry, 0, kMaxNamePart);
-    pending += ".ideacrypt-";
-    pending += randomLetters();
-    pending += ".tmp";
-    return pending;
+    return entry.empty() ? std::string("output") : entry.substr(0, kMaxNamePart);
+}
+
+// ".NAME.ideacrypt-XXXXXX.tmp": hidden, and a leftover (after kill -9 or a power cut) says
+// where it came from; the file in it is NAME.
+std::string privateFolderEntryFor(const std::string& entry) {
+    std::string folder = ".";
+    folder += namePart(entry);
+    folder += ".ideacrypt-";
+    folder += randomLetters();
+    folder += ".tmp";
+    return folder;
+}
+
+// The folder just made is the one opened: a folder of the user's. Between mkdirat and
+// openat another user with write access to the place's folder may have put one of theirs
+// at the name (a link is not followed at all).
+bool isOurFolder(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+}
+
+enum class Made { kDone, kNameTaken, kFailed };
+
+// One attempt under a new private name, with the interrupts held throughout, so that
+// whatever exists on disk is armed for removal before an interrupt can come.
+Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& error) {
+    const posix::HeldInterrupts held;
+    const std::string folderEntry = privateFolderEntryFor(place.entry);
+    if (::mkdirat(folderOf(place), folderEntry.c_str(), S_IRWXU) != 0) {
+        error = errno;
+        return error == EEXIST ? Made::kNameTaken : Made::kFailed;
+    }
+    const int privateFolder = ::openat(folderOf(place), folderEntry.c_str(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (privateFolder < 0 || ::fstat(privateFolder, &status) != 0 || !isOurFolder(status)) {
+        // Ours is elsewhere now, empty; what is at the name is left alone, and the output
+        // is not made (another attempt would leave another empty folder).
+        error = privateFolder < 0 ? errno : EEXIST;
+        if (privateFolder >= 0) {
+            ::close(privateFolder);
+        }
+        return Made::kFailed;
+    }
+    pending.folder = DirectoryHandle(privateFolder);
+    pending.folderEntry = folderEntry;
+    pending.folderIdentity = identityOf(status);
+    posix::removeFolderOnInterrupt(folderOf(place), folderEntry, privateFolder, status);
+
+    const std::string entry = namePart(place.entry);
+    const int fd = ::openat(privateFolder, entry.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error = errno;
+        posix::removePendingOutput(pending, place);
+        return Made::kFailed;
+    }
+    pending.entry = entry;
+    pending.path = folderEntry + "/" + entry;
+    posix::removeFileOnInterrupt(entry);
+    // A test stands here for a signal that comes the moment the file exists.
+    testing::runAfterPendingCreated();
+    std::FILE* stream = ::fstat(fd, &status) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (stream == nullptr) {
+        error = errno;
+        ::close(fd);
+        posix::removePendingOutput(pending, place);
+        return Made::kFailed;
+    }
+    pending.stream = stream;
+    pending.identity = identityOf(status);
+    return Made::kDone;
 }
 
 }  // namespace
 
-bool posix::stillOurs(const OutputPlace& place, const PendingOutput& pending) {
-    struct stat status {};
-    return ::fstatat(descriptorOf(place), pending.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
-               0 &&
-           identityOf(status) == pending.identity;
+void posix::removePendingOutput(PendingOutput& pending, const OutputPlace& place) {
+    if (pending.stream != nullptr) {
+        std::fclose(pending.stream);
+        pending.stream = nullptr;
+    }
+    if (pending.folder.isOpen()) {
+        if (!pending.entry.empty()) {
+            ::unlinkat(privateFolderOf(pending), pending.entry.c_str(), 0);
+        }
+        struct stat status {};
+        if (::fstatat(folderOf(place), pending.folderEntry.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
+            identityOf(status) == pending.folderIdentity) {
+            ::unlinkat(folderOf(place), pending.folderEntry.c_str(), AT_REMOVEDIR);
+        }
+    }
+    // Before the private folder's descriptor closes: the handler must not use it after.
+    posix::endRemovalOnInterrupt();
+    pending = PendingOutput{};
 }
 
-Status createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
+Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, OutputAccess access) {
     if (place.kind != OutputKind::kNew && place.kind != OutputKind::kFile) {
         return Failure{OutputStep::kOpen, EINVAL};
     }
+    // A new output gets what any new file there gets; a replacement (given the replaced
+    // file's rules at the commit) and a key file stay owner-only.
+    const mode_t mode = access == OutputAccess::kLikeReplaced && place.kind == OutputKind::kNew
+                            ? 0666
+                            : S_IRUSR | S_IWUSR;
+    int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string entry = pendingEntryFor(place.entry);
-        const int fd = posix::createRemovedOnInterrupt(
-            descriptorOf(place), entry, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) {
+        switch (makeIn(place, mode, pending, error)) {
+            case Made::kDone:
+                return {};
+            case Made::kNameTaken:
                 continue;
-            }
-            const int error = errno;
-            posix::endRemovalOnInterrupt();
-            return Failure{OutputStep::kOpen, error};
+            case Made::kFailed:
+                posix::endRemovalOnInterrupt();  // the handlers installed for the attempt
+                return Failure{OutputStep::kOpen, error};
         }
-        pending.entry = entry;
-        pending.path = entry;
-        struct stat status {};
-        std::FILE* stream = ::fstat(fd, &status) == 0 ? ::fdopen(fd, "wb") : nullptr;
-        if (stream == nullptr) {
-            const int error = errno;
-            ::close(fd);
-            ::unlinkat(descriptorOf(place), entry.c_str(), 0);
-            posix::endRemovalOnInterrupt();
-            pending = PendingOutput{};
-            return Failure{OutputStep::kOpen, error};
-        }
-        pending.stream = stream;
-        pending.identity = identityOf(status);
-        return {};
     }
     posix::endRemovalOnInterrupt();
     return Failure{OutputStep::kOpen, EEXIST};
@@ -108,7 +194,7 @@ Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
     }
     // One of the program's descriptors: a copy of it, written where the shell pointed it.
     const int fd = place.descriptor >= 0 ? ::fcntl(place.descriptor, F_DUPFD_CLOEXEC, 0)
-                                         : ::openat(descriptorOf(place), place.entry.c_str(),
+                                         : ::openat(folderOf(place), place.entry.c_str(),
                                                     O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return Failure{OutputStep::kOpen, errno};
@@ -132,16 +218,7 @@ Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
 }
 
 void discardPendingOutput(PendingOutput& pending, const OutputPlace& place) {
-    if (pending.stream != nullptr) {
-        std::fclose(pending.stream);
-        pending.stream = nullptr;
-    }
-    // Only our own file: something else put at its name stays.
-    if (!pending.entry.empty() && posix::stillOurs(place, pending)) {
-        ::unlinkat(descriptorOf(place), pending.entry.c_str(), 0);
-    }
-    pending.entry.clear();
-    posix::endRemovalOnInterrupt();
+    posix::removePendingOutput(pending, place);
 }
 
 }  // namespace platform

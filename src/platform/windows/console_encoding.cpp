@@ -80,4 +80,28 @@ bool consoleShowsCyrillic() {
     return toConsoleEncoding("\xDF\xFF").find('?') == std::string::npos;
 }
 
+ConsoleCharacter characterInCodePage(std::string_view bytes, unsigned codePage) {
+    if (codePage == CP_UTF8) {
+        return utf8CharacterAt(bytes);
+    }
+    const auto lead = static_cast<unsigned char>(bytes.front());
+    const int length = IsDBCSLeadByteEx(codePage, lead) && bytes.size() >= 2 ? 2 : 1;
+    wchar_t wide[2] = {};
+    const int units =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, wide, 2);
+    if (units <= 0) {
+        return {1, lead >= 0x80 && lead <= 0x9F};
+    }
+    // The OEM code pages (866, 437, 850) and most ANSI ones have letters and signs at 0x80
+    // to 0x9F; one that maps a byte there to U+0080..U+009F (ISO-8859-1) passes on a C1
+    // control.
+    const wchar_t first = wide[0];
+    const bool control = first < 0x20 || (first >= 0x7F && first <= 0x9F);
+    return {static_cast<std::size_t>(length), control};
+}
+
+ConsoleCharacter consoleCharacterAt(std::string_view bytes) {
+    return characterInCodePage(bytes, consoleCodePage());
+}
+
 }  // namespace platform

@@ -3,8 +3,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include "platform/windows/wide_names.h"
-
 namespace platform {
 
 namespace {
@@ -22,19 +20,6 @@ std::optional<FileIdentity> identityOfHandle(HANDLE file) {
 }
 
 }  // namespace
-
-std::optional<FileIdentity> identityOf(const std::string& name) {
-    // Opened for its attributes only, following links; directories need backup semantics.
-    const HANDLE file = CreateFileW(wideFromTyped(name).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    const auto identity = identityOfHandle(file);
-    CloseHandle(file);
-    return identity;
-}
 
 std::optional<FileIdentity> identityOf(std::FILE* stream) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));

@@ -48,7 +48,7 @@ std::wstring pendingEntryFor(const std::string& entry) {
 
 }  // namespace
 
-Status createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
+Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, OutputAccess) {
     if (place.kind != OutputKind::kNew && place.kind != OutputKind::kFile) {
         return Failure{OutputStep::kOpen, EINVAL};
     }
@@ -84,7 +84,11 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending) {
             windows::endRemovalOnInterrupt();
             return Failure{OutputStep::kOpen, error};
         }
-        pending = PendingOutput{stream, utf8FromWide(entry), utf8FromWide(path), identity};
+        pending = PendingOutput{};
+        pending.stream = stream;
+        pending.entry = utf8FromWide(entry);
+        pending.path = utf8FromWide(path);
+        pending.identity = identity;
         return {};
     }
     windows::endRemovalOnInterrupt();

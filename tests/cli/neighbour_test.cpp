@@ -1,0 +1,660 @@
+// A neighbour at every step: one table of what another local user may do to a job's output
+// in a folder they share with the user, wherever on the way they act, whatever they plant,
+// whoever the user is and whenever they act. Every row holds one invariant: either the job
+// writes the file at the name the user gave (or replaces the very file it asked about) and
+// nothing else of anyone's changes, or it fails with one line and every file of every user
+// is as it was.
+//
+// The user is root or an ordinary account (65533); the neighbour is another (65534), who
+// shares the group of the group folder with the user. Before the start, the scene is set
+// and the command line runs (exit status and standard error judged); after the question
+// and right before the commit, the job runs in a child as the user and the neighbour acts
+// when the job gets there.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cipher/idea.h"
+#include "cli/report.h"
+#include "jobs/file_job.h"
+#include "other_user.h"
+#include "platform/output_test_hook.h"
+#include "run_program.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jobs_test::Bytes;
+using jobs_test::FolderUnderTmp;
+using jobs_test::readFile;
+using jobs_test::writeFile;
+
+const idea::Key kKey = {0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
+                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+// Small enough for a pipe's buffer: a job that wrongly wrote to a pipe cannot block.
+const Bytes kPlain = jobs_test::patternBytes(1000, 29);
+const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
+
+constexpr uid_t kNeighbour = jobs_test::kOtherUser;
+constexpr gid_t kNeighbourGroup = jobs_test::kOtherGroup;
+constexpr uid_t kUser = jobs_test::kSecondUser;
+constexpr gid_t kUserGroup = jobs_test::kSecondGroup;
+constexpr gid_t kTeam = 4345;  // the group folder's group: both belong to it
+
+// --- The table's dimensions ----------------------------------------------------------------
+
+// Where the neighbour acts: at the output's name, at the folder that holds it, or at a
+// folder further up the way (the output two folders below theirs).
+enum class Place { name, folder, way };
+// What lies at the output's position once they have acted.
+enum class Plant { linkToUsersFile, linkToRootsFile, linkToNewName, pipe, fileOpenToAll };
+// The folder the two share.
+enum class Shared { sticky, group, passThrough };
+enum class Victim { root, user };
+// When they act: before the job starts (on a name the user has not used yet), or, on the
+// user's own output found and asked about, after the question or right before the commit
+// (renaming the user's file or folder away and planting theirs in its place).
+enum class Moment { beforeTheStart, afterTheQuestion, beforeTheCommit };
+
+struct Row {
+    Place place;
+    Plant plant;
+    Shared shared;
+    Victim victim;
+    Moment moment;
+};
+
+std::string nameOf(const Row& row) {
+    static const char* const places[] = {"AtTheName", "AtTheFolder", "OnTheWay"};
+    static const char* const plants[] = {"TheirLinkToTheUsersFile", "TheirLinkToRootsFile",
+                                         "TheirLinkToANewName", "TheirPipe", "TheirFileOpenToAll"};
+    static const char* const folders[] = {"Sticky1777", "Group2770", "PassThrough0333"};
+    static const char* const victims[] = {"Root", "User"};
+    static const char* const moments[] = {"BeforeTheStart", "AfterTheQuestion", "BeforeTheCommit"};
+    return std::string(folders[static_cast<int>(row.shared)]) + "_" +
+           places[static_cast<int>(row.place)] + "_" + plants[static_cast<int>(row.plant)] + "_" +
+           victims[static_cast<int>(row.victim)] + "_" + moments[static_cast<int>(row.moment)];
+}
+
+// A row shows as its name (in CTest's list too).
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << nameOf(row);
+}
+
+std::vector<Row> everyRow() {
+    std::vector<Row> rows;
+    for (const Shared shared : {Shared::sticky, Shared::group, Shared::passThrough}) {
+        for (const Place place : {Place::name, Place::folder, Place::way}) {
+            for (const Plant plant : {Plant::linkToUsersFile, Plant::linkToRootsFile,
+                                      Plant::linkToNewName, Plant::pipe, Plant::fileOpenToAll}) {
+                for (const Victim victim : {Victim::root, Victim::user}) {
+                    for (const Moment moment : {Moment::beforeTheStart, Moment::afterTheQuestion,
+                                                Moment::beforeTheCommit}) {
+                        rows.push_back({place, plant, shared, victim, moment});
+                    }
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+// --- The scene -------------------------------------------------------------------------------
+
+FolderUnderTmp sharedFolder(Shared shared) {
+    switch (shared) {
+        case Shared::sticky:
+            return FolderUnderTmp(0, 0, 01777);
+        case Shared::group:
+            return FolderUnderTmp(0, kTeam, 02770);
+        case Shared::passThrough:
+            break;
+    }
+    return FolderUnderTmp(0, 0, 0333);
+}
+
+struct Scene {
+    explicit Scene(const Row& r)
+        : row(r),
+          uid(r.victim == Victim::root ? 0 : kUser),
+          gid(r.victim == Victim::root ? 0 : kUserGroup),
+          shared(sharedFolder(r.shared)),
+          home(uid, gid, 0700) {
+        writeFile(home / "in", kPlain);
+        writeFile(home / "k.key", Bytes(kKey.begin(), kKey.end()));
+        writeFile(home / "precious", Bytes(40, 0x55));
+        for (const char* name : {"in", "k.key", "precious"}) {
+            EXPECT_EQ(::chown((home / name).c_str(), uid, gid), 0);
+            EXPECT_EQ(::chmod((home / name).c_str(), 0600), 0);
+        }
+        writeFile(roots / "precious", Bytes(40, 0x77));
+        EXPECT_EQ(::chmod((roots / "precious").c_str(), 0600), 0);
+        typed = shared.path();
+        if (row.place != Place::name) {
+            typed /= "d";
+        }
+        if (row.place == Place::way) {
+            typed /= "e";
+        }
+        typed /= "out";
+        top = shared / (row.place == Place::name ? "out" : "d");
+    }
+
+    // The user's own output, there before the job: the folders on the way and the file.
+    void makeUsersOutput() const {
+        const auto made = asVictim([&] {
+            std::error_code error;
+            fs::create_directories(typed.parent_path(), error);
+            const int fd = ::open(typed.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            const bool ok = !error && fd >= 0 && ::write(fd, "mine", 4) == 4 && ::close(fd) == 0;
+            return std::string(ok ? "made" : "failed");
+        });
+        ASSERT_EQ(made, std::string("made"));
+    }
+
+    // What the neighbour does, as the neighbour; false when the system would not let them
+    // (a sticky folder keeps them from renaming the user's entries away).
+    bool neighbourActs() {
+        if (row.moment != Moment::beforeTheStart) {
+            const auto renamed = jobs_test::asUser(
+                kNeighbour, kNeighbourGroup,
+                [&] {
+                    return std::string(
+                        ::rename(top.c_str(), (shared / "gone").c_str()) == 0 ? "done" : "no");
+                },
+                {kTeam});
+            if (renamed != std::string("done")) {
+                return false;
+            }
+            movedUsersOutput = shared / "gone";
+            if (row.place != Place::name) {
+                movedUsersOutput /= typed.lexically_relative(top);
+            }
+        }
+        const auto planted =
+            jobs_test::asUser(kNeighbour, kNeighbourGroup,
+                              [&] { return std::string(plant() ? "done" : "no"); }, {kTeam});
+        EXPECT_EQ(planted, std::string("done"));
+        return planted == std::string("done");
+    }
+
+    // Run as the neighbour: their folders down to the output's position, and the plant.
+    bool plant() const {
+        std::error_code error;
+        if (row.place != Place::name) {
+            ::umask(022);
+            fs::create_directories(typed.parent_path(), error);
+            if (error) {
+                return false;
+            }
+        }
+        switch (row.plant) {
+            case Plant::linkToUsersFile:
+                return ::symlink((home / "precious").c_str(), typed.c_str()) == 0;
+            case Plant::linkToRootsFile:
+                return ::symlink((roots / "precious").c_str(), typed.c_str()) == 0;
+            case Plant::linkToNewName:
+                return ::symlink((home / "created").c_str(), typed.c_str()) == 0;
+            case Plant::pipe:
+                return ::mkfifo(typed.c_str(), 0666) == 0 && ::chmod(typed.c_str(), 0666) == 0;
+            case Plant::fileOpenToAll:
+                break;
+        }
+        const int fd = ::open(typed.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::write(fd, "bait", 4) == 4 &&
+               ::close(fd) == 0;
+    }
+
+    std::optional<std::string> asVictim(const std::function<std::string()>& action) const {
+        if (uid == 0) {
+            return action();
+        }
+        return jobs_test::asUser(uid, gid, action, {kTeam});
+    }
+
+    Row row;
+    uid_t uid;
+    gid_t gid;
+    FolderUnderTmp shared;
+    FolderUnderTmp home;
+    FolderUnderTmp roots{0, 0, 0700};
+    FolderUnderTmp neighbours{kNeighbour, kNeighbourGroup, 0755};
+    fs::path typed;             // the output's name as the user gives it
+    fs::path top;               // where the neighbour acts
+    fs::path movedUsersOutput;  // where the user's own output went, when they moved it
+};
+
+// --- What every file of every user is -------------------------------------------------------
+
+struct Entry {
+    unsigned type = 0;
+    uid_t owner = 0;
+    unsigned mode = 0;
+    std::string content;  // a regular file's bytes, a link's target
+    bool operator==(const Entry&) const = default;
+};
+using Snapshot = std::map<fs::path, Entry>;
+
+bool isPendingName(const fs::path& path) {
+    return path.filename().string().find(".ideacrypt-") != std::string::npos;
+}
+
+Snapshot snapshot(const Scene& scene) {
+    Snapshot taken;
+    for (const fs::path& root :
+         {scene.shared.path(), scene.home.path(), scene.roots.path(), scene.neighbours.path()}) {
+        for (auto at = fs::recursive_directory_iterator(root); at != fs::end(at); ++at) {
+            const fs::directory_entry& item = *at;
+            if (isPendingName(item.path())) {
+                at.disable_recursion_pending();  // a job's private folder and what it holds
+                continue;
+            }
+            struct stat status {};
+            EXPECT_EQ(::lstat(item.path().c_str(), &status), 0);
+            Entry entry{status.st_mode & S_IFMT, status.st_uid, status.st_mode & 07777, {}};
+            if (S_ISREG(status.st_mode)) {
+                const Bytes bytes = readFile(item.path());
+                entry.content.assign(bytes.begin(), bytes.end());
+            } else if (S_ISLNK(status.st_mode)) {
+                entry.content = fs::read_symlink(item.path()).string();
+            }
+            taken[item.path()] = entry;
+        }
+    }
+    return taken;
+}
+
+std::vector<std::string> pendingFiles(const Scene& scene) {
+    std::vector<std::string> found;
+    for (const fs::path& root :
+         {scene.shared.path(), scene.home.path(), scene.roots.path(), scene.neighbours.path()}) {
+        for (const auto& item : fs::recursive_directory_iterator(root)) {
+            if (isPendingName(item.path())) {
+                found.push_back(item.path().string());
+            }
+        }
+    }
+    return found;
+}
+
+// Readers lying in wait on every pipe of the scene, opened as soon as it is there.
+struct PipeReaders {
+    std::vector<int> readers;
+    void openAll(const Snapshot& scene) {
+        for (const auto& [path, entry] : scene) {
+            if (entry.type == S_IFIFO) {
+                readers.push_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
+            }
+        }
+    }
+    bool anyReceived() {
+        bool received = false;
+        for (const int reader : readers) {
+            char byte;
+            received = received || ::read(reader, &byte, 1) > 0;
+            ::close(reader);
+        }
+        readers.clear();
+        return received;
+    }
+};
+
+// --- The job, as the user -----------------------------------------------------------------
+
+// How the job ended, as the user saw it.
+struct Ended {
+    bool done = false;
+    std::string line;  // what the command line said on standard error
+};
+
+// The command line, run by the user in their home.
+Ended runCommandLine(const Scene& scene) {
+    const auto ran = scene.asVictim([&] {
+        const cli_test::RunResult run = cli_test::runProgram(
+            scene.home.path(), {"encrypt", "-f", "-k", "k.key", "in", scene.typed.string()});
+        return std::to_string(run.exited ? run.status : -1) + ":" + run.errors;
+    });
+    EXPECT_TRUE(ran.has_value());
+    if (!ran) {
+        return {};
+    }
+    const std::size_t colon = ran->find(':');
+    const std::string status = ran->substr(0, colon);
+    const std::string errors = ran->substr(colon + 1);
+    if (status == "0") {
+        EXPECT_EQ(errors, "");
+        return {true, errors};
+    }
+    EXPECT_EQ(status, "1") << errors;
+    return {false, errors};
+}
+
+// The channel between the job's child and the test, for the moment the neighbour acts.
+int gAsk = -1;
+int gResume = -1;
+
+// A write to the test's pipe; a short one shows as a missing answer there.
+void send(int to, const std::string& bytes) {
+    const ssize_t sent = ::write(to, bytes.data(), bytes.size());
+    static_cast<void>(sent);
+}
+
+void waitForTheNeighbour() {
+    char byte = 'a';
+    if (::write(gAsk, &byte, 1) != 1 || ::read(gResume, &byte, 1) != 1) {
+        ::_exit(5);
+    }
+}
+
+class UserAtTheConsole final : public jobs::JobEvents {
+  public:
+    explicit UserAtTheConsole(Moment moment) : moment_(moment) {}
+    void tableReady(const idea::SubkeyTable&) override {}
+    bool mayReplaceOutput(const platform::OutputFile&) override {
+        if (moment_ == Moment::afterTheQuestion) {
+            waitForTheNeighbour();
+        }
+        return true;  // "y"
+    }
+    bool progress(std::uint64_t, std::uint64_t) override { return true; }
+
+  private:
+    Moment moment_;
+};
+
+// The job in process, in a child that is the user; `act` runs in the test (as root) when the
+// job reaches the row's moment, while the job waits.
+Ended runJob(const Scene& scene, const std::function<void()>& act) {
+    int ask[2];
+    int resume[2];
+    if (::pipe(ask) != 0 || ::pipe(resume) != 0) {
+        ADD_FAILURE() << "no pipes";
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ask[0]);
+        ::close(resume[1]);
+        gAsk = ask[1];
+        gResume = resume[0];
+        if (scene.uid != 0) {
+            const gid_t groups[] = {scene.gid, kTeam};
+            if (::setgroups(2, groups) != 0 || ::setgid(scene.gid) != 0 ||
+                ::setuid(scene.uid) != 0) {
+                ::_exit(3);
+            }
+        }
+        if (scene.row.moment == Moment::beforeTheCommit) {
+            platform::testing::setBeforeTakingName(&waitForTheNeighbour);
+        }
+        UserAtTheConsole events(scene.row.moment);
+        jobs::FileJob job{(scene.home / "in").string(), scene.typed.string(), kKey};
+        const jobs::JobResult result = jobs::encryptFile(job, events);
+        const std::string told =
+            "R" + cli::jobFailureLine(terminal::Language::english, job, result);
+        send(gAsk, told);
+        ::_exit(0);
+    }
+    ::close(ask[1]);
+    ::close(resume[0]);
+    std::string told;
+    bool ended = false;
+    char byte;
+    while (::read(ask[0], &byte, 1) == 1) {
+        if (!ended && byte == 'a') {
+            act();
+            send(resume[1], std::string(1, byte));
+        } else if (!ended && byte == 'R') {
+            ended = true;
+        } else {
+            told += byte;
+        }
+    }
+    ::close(ask[0]);
+    ::close(resume[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return {told.empty(), told};
+}
+
+// --- The table ------------------------------------------------------------------------------
+
+class NeighbourAtEveryStep : public testing::TestWithParam<Row> {};
+
+TEST_P(NeighbourAtEveryStep, TheJobWritesWhereTheUserSaidOrFailsAndChangesNothing) {
+    if (!jobs_test::canPlayOtherUser()) {
+        GTEST_SKIP() << "playing other users needs root (as in CI)";
+    }
+    Scene scene(GetParam());
+    Snapshot atTheirMove;
+    PipeReaders readers;
+    bool theyActed = false;
+    const auto act = [&] {
+        theyActed = scene.neighbourActs();
+        atTheirMove = snapshot(scene);
+        readers.openAll(atTheirMove);
+    };
+    Ended ended;
+    if (scene.row.moment == Moment::beforeTheStart) {
+        act();
+        ASSERT_TRUE(theyActed);
+        ended = runCommandLine(scene);
+    } else {
+        scene.makeUsersOutput();
+        ended = runJob(scene, act);
+    }
+    const bool pipeReceived = readers.anyReceived();
+    const Snapshot after = snapshot(scene);
+
+    EXPECT_FALSE(pipeReceived) << "a pipe received data";
+    EXPECT_EQ(pendingFiles(scene), std::vector<std::string>{});
+    if (!ended.done) {
+        // One line, and everything as the neighbour left it.
+        EXPECT_EQ(std::count(ended.line.begin(), ended.line.end(), '\n'), 1) << ended.line;
+        EXPECT_TRUE(ended.line.ends_with("\n")) << ended.line;
+        EXPECT_EQ(after, atTheirMove);
+        return;
+    }
+    // Written: at the name given, or into the very file the user agreed to replace, where
+    // the neighbour moved it; what was there was nothing or the user's own.
+    Snapshot expected = atTheirMove;
+    std::optional<fs::path> written;
+    for (const fs::path& place : {scene.typed, scene.movedUsersOutput}) {
+        const auto found = after.find(place);
+        if (!place.empty() && found != after.end() && found->second.type == S_IFREG &&
+            found->second.content == std::string(kEncrypted.begin(), kEncrypted.end())) {
+            written = place;
+        }
+    }
+    ASSERT_TRUE(written) << "done, but the output is not at the name given";
+    const auto before = atTheirMove.find(*written);
+    if (before != atTheirMove.end()) {
+        EXPECT_EQ(before->second.type, unsigned{S_IFREG});
+        EXPECT_EQ(before->second.owner, scene.uid) << "it replaced another user's file";
+    }
+    EXPECT_EQ(after.at(*written).owner, scene.uid);
+    expected[*written] = after.at(*written);
+    EXPECT_EQ(after, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NeighbourAtEveryStep, testing::ValuesIn(everyRow()),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return nameOf(info.param);
+                         });
+
+// --- Where a trusted link leads --------------------------------------------------------------
+
+// A folder directly under "/", which only root may write: a walk through it is not shared.
+class FolderUnderRoot {
+  public:
+    FolderUnderRoot() {
+        std::string pattern = "/ideacrypt-trust.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr || ::chmod(pattern.c_str(), 0755) != 0) {
+            throw std::runtime_error("cannot make a folder under /");
+        }
+        path_ = pattern;
+    }
+    ~FolderUnderRoot() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    FolderUnderRoot(const FolderUnderRoot&) = delete;
+    FolderUnderRoot& operator=(const FolderUnderRoot&) = delete;
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    fs::path path_;
+};
+
+struct RootsEvents final : public jobs::JobEvents {
+    void tableReady(const idea::SubkeyTable&) override {}
+    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
+    bool progress(std::uint64_t, std::uint64_t) override { return true; }
+};
+
+jobs::JobResult encryptAsRoot(const fs::path& input, const fs::path& output) {
+    RootsEvents events;
+    return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
+}
+
+TEST(NeighbourLinks, AnAbsoluteTargetIsJudgedAsTypedARelativeOneStaysShared) {
+    if (!jobs_test::canPlayOtherUser()) {
+        GTEST_SKIP() << "playing other users needs root (as in CI)";
+    }
+    // Outside every shared folder, the neighbour's own folder holds their link; root's two
+    // links in a sticky folder lead there, one by an absolute path, one climbing out of
+    // the shared folder by "..".
+    FolderUnderRoot outside;
+    ASSERT_TRUE(fs::create_directory(outside / "theirs"));
+    ASSERT_EQ(::chown((outside / "theirs").c_str(), kNeighbour, kNeighbourGroup), 0);
+    const fs::path theirLink = outside / "theirs" / "out";
+    const fs::path target = outside / "target";
+    ASSERT_EQ(
+        jobs_test::asOtherUser([&] {
+            return std::string(::symlink(target.c_str(), theirLink.c_str()) == 0 ? "made" : "no");
+        }),
+        std::string("made"));
+    FolderUnderTmp shared{0, 0, 01777};
+    FolderUnderTmp home{0, 0, 0700};
+    writeFile(home / "in", kPlain);
+    fs::create_symlink(theirLink, shared / "absolute");
+    fs::create_symlink(fs::path("../..") / theirLink.relative_path(), shared / "relative");
+
+    struct Case {
+        const char* what;
+        fs::path output;
+        bool followed;
+    };
+    for (const Case& c :
+         {Case{"their link typed where no one else may write", theirLink, true},
+          Case{"root's link to it by an absolute path", shared / "absolute", true},
+          Case{"root's link to it by a relative path", shared / "relative", false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(target);
+        const jobs::JobResult result = encryptAsRoot(home / "in", c.output);
+        if (c.followed) {
+            EXPECT_EQ(result.outcome, jobs::Outcome::done);
+            EXPECT_EQ(readFile(target), kEncrypted);
+        } else {
+            EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+            EXPECT_EQ(result.outputFailure, jobs::OutputFailure::foreignLink);
+            EXPECT_FALSE(fs::exists(target));
+        }
+    }
+}
+
+TEST(NeighbourLinks, ALinkOfRootsGivenASecondNameIsNotFollowed) {
+    if (!jobs_test::canPlayOtherUser()) {
+        GTEST_SKIP() << "playing other users needs root (as in CI)";
+    }
+    // Where fs.protected_hardlinks is off, anyone may give root's link a second name in a
+    // shared folder, and the link then leads from a place root never chose. Root makes
+    // that name here, for the neighbour.
+    FolderUnderTmp shared{0, 0, 01777};
+    FolderUnderTmp roots{0, 0, 0700};
+    writeFile(roots / "in", kPlain);
+    writeFile(roots / "precious", Bytes(40, 0x77));
+    fs::create_symlink(roots / "precious", roots / "link");
+    ASSERT_EQ(::link((roots / "link").c_str(), (shared / "out").c_str()), 0);
+    const jobs::JobResult result = encryptAsRoot(roots / "in", shared / "out");
+    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+    EXPECT_EQ(result.outputFailure, jobs::OutputFailure::foreignLink);
+    EXPECT_EQ(readFile(roots / "precious"), Bytes(40, 0x77));
+}
+
+}  // namespace
+
+namespace {
+
+// --- Whether the output is the input -----------------------------------------------------------
+
+TEST(NeighbourLinks, TheJobAloneSaysWhetherTheOutputIsTheInputUnderTheSameRule) {
+    if (!jobs_test::canPlayOtherUser()) {
+        GTEST_SKIP() << "playing other users needs root (as in CI)";
+    }
+    // The neighbour's link to the user's input, and the user's own, in a sticky folder.
+    // Whether a name reaches the input is decided by the walk that opens it, under the
+    // shared-folder rule, not by a look at where every link leads.
+    FolderUnderTmp shared{0, 0, 01777};
+    FolderUnderTmp home{kUser, kUserGroup, 0700};
+    writeFile(home / "in", kPlain);
+    writeFile(home / "k.key", Bytes(kKey.begin(), kKey.end()));
+    for (const char* name : {"in", "k.key"}) {
+        ASSERT_EQ(::chown((home / name).c_str(), kUser, kUserGroup), 0);
+        ASSERT_EQ(::chmod((home / name).c_str(), 0600), 0);
+    }
+    const std::string theirs = (shared / "theirs").string();
+    const std::string mine = (shared / "mine").string();
+    ASSERT_EQ(jobs_test::asOtherUser([&] {
+                  return std::string(::symlink((home / "in").c_str(), theirs.c_str()) == 0 ? "made"
+                                                                                           : "no");
+              }),
+              std::string("made"));
+    ASSERT_EQ(jobs_test::asUser(kUser, kUserGroup,
+                                [&] {
+                                    return std::string(
+                                        ::symlink((home / "in").c_str(), mine.c_str()) == 0 ? "made"
+                                                                                            : "no");
+                                }),
+              std::string("made"));
+    struct Case {
+        std::vector<std::string> words;
+        std::string errors;
+    };
+    const std::vector<Case> cases = {
+        {{"encrypt", "-k", "k.key", "in", theirs},
+         "ideacrypt: Cannot write the output file (another user's link): " + theirs +
+             " (Permission denied)\n"},
+        {{"encrypt", "-k", "k.key", theirs, "in"},
+         "ideacrypt: Cannot open the input file: " + theirs + " (Permission denied)\n"},
+        {{"encrypt", "-k", "k.key", "in", mine},
+         "ideacrypt: The input and the output are one file (to replace it: -f): " + mine + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        const auto errors = jobs_test::asUser(kUser, kUserGroup, [&] {
+            const cli_test::RunResult run = cli_test::runProgram(home.path(), c.words);
+            return std::to_string(run.exited ? run.status : -1) + ":" + run.errors;
+        });
+        EXPECT_EQ(errors, "1:" + c.errors);
+        EXPECT_EQ(readFile(home / "in"), kPlain);
+    }
+}
+
+}  // namespace
