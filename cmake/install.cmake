@@ -11,6 +11,9 @@ if(WIN32)
 else()
   install(TARGETS ideacrypt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   include(${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake)
+  # Where the bash-completion package loads a command's completion from, by its name.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/ideacrypt
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   include(${CMAKE_CURRENT_LIST_DIR}/debian_package.cmake)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/strip_on_install.cmake)

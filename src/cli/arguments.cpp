@@ -1,12 +1,35 @@
 #include "cli/arguments.h"
 
 #include <string_view>
+#include <utility>
 
 namespace cli {
 
 namespace {
 
 constexpr std::string_view kStandardStream = "-";
+
+// An option as getopt_long knows it: its letter, its long name, and whether a value
+// follows it.
+struct OptionSpec {
+    char letter;
+    std::string_view name;
+    bool takesValue;
+};
+
+// Options of the file commands.
+constexpr OptionSpec kJobOptions[] = {
+    {'h', "help", false},
+    {'f', "force", false},
+    {'k', "key", true},
+    {'o', "output", true},
+};
+
+// Options that stand where a command would.
+constexpr OptionSpec kProgramOptions[] = {
+    {'h', "help", false},
+    {'\0', "version", false},
+};
 
 std::optional<Command> commandNamed(std::string_view word) {
     if (word == "encrypt") {
@@ -17,12 +40,6 @@ std::optional<Command> commandNamed(std::string_view word) {
     }
     if (word == "genkey") {
         return Command::genkey;
-    }
-    if (word == "-h" || word == "--help") {
-        return Command::help;
-    }
-    if (word == "--version") {
-        return Command::version;
     }
     return std::nullopt;
 }
@@ -35,24 +52,117 @@ bool isOption(std::string_view word) {
     return word.size() > 1 && word.front() == '-';
 }
 
-// The key option as the user wrote it: its name, and the file's name when it came in the
-// same word.
-struct KeyOption {
-    std::string name;
-    std::optional<std::string> attachedValue;
+bool isLongOption(std::string_view word) {
+    return word.size() > 2 && word.starts_with("--");
+}
+
+// The long option a name stands for, as getopt_long finds it: the option of exactly
+// that name, else the one option it begins. A name that begins several (the empty name
+// of "--=x" begins them all) is ambiguous.
+struct LongMatch {
+    const OptionSpec* spec = nullptr;
+    bool ambiguous = false;
 };
 
-// The key option in each of its forms: "-k FILE", "-kFILE", "--key FILE", "--key=FILE",
-// as every option parser in the getopt tradition takes them.
-std::optional<KeyOption> keyOptionOf(std::string_view word) {
-    if (word == "-k" || word == "--key") {
-        return KeyOption{std::string(word), std::nullopt};
+LongMatch longOptionNamed(std::span<const OptionSpec> options, std::string_view name) {
+    LongMatch match;
+    for (const OptionSpec& spec : options) {
+        if (spec.name == name) {
+            return LongMatch{&spec, false};
+        }
+        if (spec.name.starts_with(name)) {
+            match.ambiguous = match.spec != nullptr;
+            match.spec = match.spec ? match.spec : &spec;
+        }
     }
-    if (word.starts_with("--key=")) {
-        return KeyOption{"--key", std::string(word.substr(6))};
+    return match;
+}
+
+const OptionSpec* optionLettered(std::span<const OptionSpec> options, char letter) {
+    for (const OptionSpec& spec : options) {
+        if (spec.letter != '\0' && spec.letter == letter) {
+            return &spec;
+        }
     }
-    if (word.starts_with("-k")) {
-        return KeyOption{"-k", std::string(word.substr(2))};
+    return nullptr;
+}
+
+// One option read from the words: which one, its name as a report shows it ("-k", or
+// the long name whole however it was abbreviated) and its value.
+struct FoundOption {
+    const OptionSpec* spec = nullptr;
+    std::string shownName{};
+    std::string value{};
+};
+
+// Where the words are read: `at` is the word being read; an option that takes its
+// value from the next word moves it on.
+struct WordReader {
+    std::span<const std::string> words;
+    std::size_t at = 0;
+
+    std::optional<std::string> nextWord() {
+        if (at + 1 >= words.size()) {
+            return std::nullopt;
+        }
+        return words[++at];
+    }
+};
+
+// "--name", "--name=value" or "--name value", the name whole or a unique beginning of it.
+std::optional<UsageError> readLongOption(std::span<const OptionSpec> options, WordReader& reader,
+                                         std::vector<FoundOption>& found) {
+    const std::string& word = reader.words[reader.at];
+    const std::string_view written = std::string_view(word).substr(2);
+    const std::size_t equals = written.find('=');
+    const LongMatch match = longOptionNamed(options, written.substr(0, equals));
+    if (match.ambiguous) {
+        return UsageError{UsageProblem::ambiguousOption, word};
+    }
+    if (match.spec == nullptr) {
+        return UsageError{UsageProblem::unknownOption, word};
+    }
+    FoundOption option{match.spec, "--" + std::string(match.spec->name)};
+    if (equals != std::string_view::npos) {
+        if (!match.spec->takesValue) {
+            return UsageError{UsageProblem::optionTakesNoValue, option.shownName};
+        }
+        option.value = std::string(written.substr(equals + 1));
+    } else if (match.spec->takesValue) {
+        const auto value = reader.nextWord();
+        if (!value) {
+            return UsageError{UsageProblem::missingValue, option.shownName};
+        }
+        option.value = *value;
+    }
+    found.push_back(std::move(option));
+    return std::nullopt;
+}
+
+// "-f", "-fk FILE", "-fkFILE": letters bundled in one word, the first that takes a value
+// taking the rest of the word, or the next word when the rest is empty.
+std::optional<UsageError> readShortOptions(std::span<const OptionSpec> options, WordReader& reader,
+                                           std::vector<FoundOption>& found) {
+    const std::string& word = reader.words[reader.at];
+    for (std::size_t letterAt = 1; letterAt < word.size(); ++letterAt) {
+        const char letter = word[letterAt];
+        const OptionSpec* spec = optionLettered(options, letter);
+        FoundOption option{spec, std::string{'-', letter}};
+        if (spec == nullptr) {
+            return UsageError{UsageProblem::unknownOption, option.shownName};
+        }
+        if (spec->takesValue) {
+            if (letterAt + 1 < word.size()) {
+                option.value = word.substr(letterAt + 1);
+            } else if (const auto value = reader.nextWord()) {
+                option.value = *value;
+            } else {
+                return UsageError{UsageProblem::missingValue, option.shownName};
+            }
+            found.push_back(std::move(option));
+            return std::nullopt;
+        }
+        found.push_back(std::move(option));
     }
     return std::nullopt;
 }
@@ -66,22 +176,86 @@ bool takesKeyFile(Command command) {
     return command == Command::encrypt || command == Command::decrypt;
 }
 
+// One option's effect on the arguments so far; an option given twice or one the command
+// has no use for is an error.
+std::optional<UsageError> applyOption(Arguments& arguments, const FoundOption& option) {
+    switch (option.spec->letter) {
+        case 'h':
+            // Asking for help is never wrong, whatever else was typed.
+            arguments = Arguments{Command::help};
+            return std::nullopt;
+        case 'f':
+            arguments.force = true;
+            return std::nullopt;
+        case 'k':
+            if (!takesKeyFile(arguments.command)) {
+                return UsageError{UsageProblem::optionNotForCommand, option.shownName};
+            }
+            if (arguments.keyFile) {
+                return UsageError{UsageProblem::repeatedOption, option.shownName};
+            }
+            arguments.keyFile = option.value;
+            return std::nullopt;
+        case 'o':
+            if (!takesKeyFile(arguments.command)) {
+                return UsageError{UsageProblem::optionNotForCommand, option.shownName};
+            }
+            if (arguments.outputFile) {
+                return UsageError{UsageProblem::repeatedOption, option.shownName};
+            }
+            arguments.outputFile = option.value;
+            return std::nullopt;
+        default:
+            break;
+    }
+    return UsageError{UsageProblem::unknownOption, option.shownName};
+}
+
 // What a complete set of words for a file command must hold.
 std::optional<UsageError> checkComplete(const Arguments& arguments) {
     if (takesKeyFile(arguments.command) && !arguments.keyFile) {
         return UsageError{UsageProblem::missingKeyFile};
     }
-    if (arguments.keyFile == kStandardStream) {
-        return UsageError{UsageProblem::keyIsStream, *arguments.keyFile};
+    // -o names the output, so one name is left: the input.
+    const std::size_t needed = namesNeeded(arguments.command) - (arguments.outputFile ? 1 : 0);
+    if (arguments.outputFile && arguments.names.size() == needed + 1) {
+        return UsageError{UsageProblem::outputNamedTwice, arguments.names.back()};
     }
-    const std::size_t needed = namesNeeded(arguments.command);
     if (arguments.names.size() != needed) {
         return UsageError{UsageProblem::wrongNameCount, {}, arguments.names.size(), needed};
+    }
+    // Standard input gives the key ("-k -") or the data, not both.
+    if (arguments.keyFile == kStandardStream && arguments.names.front() == kStandardStream) {
+        return UsageError{UsageProblem::keyAndInputFromStandardInput};
     }
     if (arguments.command == Command::genkey && arguments.names.front() == kStandardStream) {
         return UsageError{UsageProblem::keyIsStream, arguments.names.front()};
     }
     return std::nullopt;
+}
+
+// The first word: a command, or --help or --version (a long name may be abbreviated).
+ParsedArguments readFirstWord(std::span<const std::string> words) {
+    const std::string& word = words.front();
+    if (const auto command = commandNamed(word)) {
+        return ParsedArguments{Arguments{*command}, std::nullopt};
+    }
+    if (!isOption(word)) {
+        return usageError(UsageProblem::unknownCommand, word);
+    }
+    if (word == "-h") {
+        return ParsedArguments{Arguments{Command::help}, std::nullopt};
+    }
+    if (!isLongOption(word)) {
+        return usageError(UsageProblem::unknownOption, word);
+    }
+    WordReader reader{words.first(1)};
+    std::vector<FoundOption> found;
+    if (auto error = readLongOption(kProgramOptions, reader, found)) {
+        return ParsedArguments{{}, std::move(error)};
+    }
+    const Command command = found.front().spec->letter == 'h' ? Command::help : Command::version;
+    return ParsedArguments{Arguments{command}, std::nullopt};
 }
 
 }  // namespace
@@ -90,53 +264,52 @@ ParsedArguments parseArguments(std::span<const std::string> words) {
     if (words.empty()) {
         return usageError(UsageProblem::unknownCommand);
     }
-    const auto command = commandNamed(words.front());
-    if (!command) {
-        return usageError(
-            isOption(words.front()) ? UsageProblem::unknownOption : UsageProblem::unknownCommand,
-            words.front());
+    ParsedArguments first = readFirstWord(words);
+    if (first.error) {
+        return first;
     }
-    Arguments arguments;
-    arguments.command = *command;
-    if (*command == Command::help || *command == Command::version) {
+    Arguments arguments = std::move(first.arguments);
+    if (arguments.command == Command::help || arguments.command == Command::version) {
         if (words.size() > 1) {
             return usageError(UsageProblem::unexpectedArgument, words[1]);
         }
         return ParsedArguments{arguments, std::nullopt};
     }
 
+    // As getopt_long reads them: options anywhere among the names, "--" ends them, "-"
+    // alone is a name.
+    WordReader reader{words};
     bool optionsEnded = false;
-    for (std::size_t at = 1; at < words.size(); ++at) {
-        const std::string& word = words[at];
+    for (reader.at = 1; reader.at < words.size(); ++reader.at) {
+        const std::string& word = words[reader.at];
         if (optionsEnded || !isOption(word)) {
             arguments.names.push_back(word);
-        } else if (word == "--") {
+            continue;
+        }
+        if (word == "--") {
             optionsEnded = true;
-        } else if (word == "-h" || word == "--help") {
-            // Asking for help is never wrong, whatever else was typed.
-            return ParsedArguments{Arguments{Command::help}, std::nullopt};
-        } else if (word == "-f" || word == "--force") {
-            arguments.force = true;
-        } else if (const auto key = keyOptionOf(word)) {
-            if (!takesKeyFile(*command)) {
-                return usageError(UsageProblem::optionNotForCommand, key->name);
+            continue;
+        }
+        std::vector<FoundOption> found;
+        auto error = isLongOption(word) ? readLongOption(kJobOptions, reader, found)
+                                        : readShortOptions(kJobOptions, reader, found);
+        for (const FoundOption& option : found) {
+            if (auto applied = applyOption(arguments, option)) {
+                return ParsedArguments{{}, std::move(applied)};
             }
-            if (arguments.keyFile) {
-                return usageError(UsageProblem::repeatedOption, key->name);
+            if (arguments.command == Command::help) {
+                return ParsedArguments{std::move(arguments), std::nullopt};
             }
-            if (key->attachedValue) {
-                arguments.keyFile = *key->attachedValue;
-            } else if (at + 1 < words.size()) {
-                arguments.keyFile = words[++at];
-            } else {
-                return usageError(UsageProblem::missingValue, key->name);
-            }
-        } else {
-            return usageError(UsageProblem::unknownOption, word);
+        }
+        if (error) {
+            return ParsedArguments{{}, std::move(error)};
         }
     }
     if (auto error = checkComplete(arguments)) {
         return ParsedArguments{{}, std::move(error)};
+    }
+    if (arguments.outputFile) {
+        arguments.names.push_back(*std::exchange(arguments.outputFile, std::nullopt));
     }
     return ParsedArguments{std::move(arguments), std::nullopt};
 }

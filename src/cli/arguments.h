@@ -14,21 +14,27 @@ enum class Command { help, version, encrypt, decrypt, genkey };
 
 struct Arguments {
     Command command = Command::help;
-    std::optional<std::string> keyFile{};  // -k / --key
-    bool force = false;                    // -f / --force
-    std::vector<std::string> names{};      // as given; "-" is a standard stream
+    std::optional<std::string> keyFile{};     // -k / --key
+    std::optional<std::string> outputFile{};  // -o / --output, while the words are read
+    bool force = false;                       // -f / --force
+    // As given, then the output named by -o after the input; "-" is a standard stream.
+    std::vector<std::string> names{};
 };
 
 enum class UsageProblem {
     unknownCommand,       // detail: the word
     unknownOption,        // detail: the option
+    ambiguousOption,      // detail: the option, a beginning of several long names
+    optionTakesNoValue,   // detail: the option, given "=value"
     unexpectedArgument,   // detail: the first word too many after --help or --version
     missingValue,         // detail: the option
     repeatedOption,       // detail: the option
     optionNotForCommand,  // detail: the option
     missingKeyFile,
-    keyIsStream,     // "-" where a key file is named
-    wrongNameCount,  // namesGiven, namesNeeded
+    keyIsStream,                   // "-" where genkey's key file is named
+    keyAndInputFromStandardInput,  // "-k -" with "-" as the input
+    wrongNameCount,                // namesGiven, namesNeeded
+    outputNamedTwice,              // detail: the second name, where -o named the output already
 };
 
 struct UsageError {
@@ -44,8 +50,9 @@ struct ParsedArguments {
 };
 
 // The words after the program's name (at least one: with none, the program is the dialogue).
-// Options may come before, between or after the names; "--" ends them, and "-" alone is a
-// name.
+// The options are read as getopt_long reads them: before, between or after the names,
+// short ones bundled ("-fk KEY"), long ones abbreviated to any unique beginning ("--forc");
+// "--" ends them, and "-" alone is a name.
 ParsedArguments parseArguments(std::span<const std::string> words);
 
 }  // namespace cli

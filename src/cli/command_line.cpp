@@ -65,7 +65,8 @@ jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& setting
 // that others could have put there may not be the user's own: either way the user hears
 // of it, and the job still goes on, as it does in the dialogue.
 bool loadKey(Language language, const std::string& name, idea::Key& key, std::ostream& errors) {
-    const keys::KeyFileLoad load = keys::loadKeyFile(name, key);
+    const keys::KeyFileLoad load =
+        name == "-" ? keys::loadKeyFromStandardInput(key) : keys::loadKeyFile(name, key);
     if (!load) {
         terminal::writeLines(errors, keyFileFailureLine(language, name, load));
         return false;

@@ -4,6 +4,19 @@
 
 namespace cli {
 
+CommandLineEvents::CommandLineEvents(bool force, terminal::Language language, terminal::Clock clock,
+                                     std::FILE* progressStream)
+    : force_(force),
+      progress_(terminal::inLanguage(terminal::msg::command_line::kMebibytes, language), nullptr,
+                progressStream) {
+    namespace text = terminal::msg::command_line;
+    using terminal::inLanguage;
+    progress_.showRate(
+        {inLanguage(text::kMebibytesPerSecond, language), inLanguage(text::kSeconds, language),
+         inLanguage(text::kMinutes, language), inLanguage(text::kHours, language)},
+        clock);
+}
+
 bool CommandLineEvents::mayReplaceOutput(const platform::OutputFile& output) {
     // A pipe or a character device is written to, not replaced; a disk is overwritten like
     // a file.

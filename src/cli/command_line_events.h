@@ -1,9 +1,12 @@
 // What a job shows and asks when it runs from the command line: no round-key listing,
 // no question (--force is the answer given in advance; a pipe or a character device is
-// written to, not replaced, so it needs none; a disk does), the dialogue's progress line.
+// written to, not replaced, so it needs none; a disk does), the dialogue's progress line
+// with the rate and the time left.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "jobs/file_job.h"
@@ -15,9 +18,10 @@ namespace cli {
 
 class CommandLineEvents final : public jobs::JobEvents {
   public:
-    CommandLineEvents(bool force, terminal::Language language)
-        : force_(force),
-          progress_(terminal::inLanguage(terminal::msg::command_line::kMebibytes, language)) {}
+    // The progress line shows the rate and the time left, timed by `clock`.
+    CommandLineEvents(bool force, terminal::Language language,
+                      terminal::Clock clock = &std::chrono::steady_clock::now,
+                      std::FILE* progressStream = stderr);
 
     void tableReady(const idea::SubkeyTable&) override {}
     bool mayReplaceOutput(const platform::OutputFile& output) override;

@@ -1,8 +1,8 @@
 #include "cli/report.h"
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/user_language.h"
 #include "terminal/console.h"
 #include "terminal/messages.h"
 
@@ -25,6 +25,11 @@ std::string outputShown(Language language, const jobs::FileJob& job) {
                                       : shownName(job.outputName);
 }
 
+// The key file's name, or what "-k -" stands for.
+std::string keyShown(Language language, const std::string& name) {
+    return name == "-" ? inLanguage(text::kStandardInput, language) : shownName(name);
+}
+
 // "20 bytes".
 std::string sizeShown(Language language, std::uint64_t bytes) {
     return std::to_string(bytes) + inLanguage(text::kBytes, language);
@@ -36,6 +41,10 @@ const terminal::Bilingual& usageMessage(UsageProblem problem) {
             return text::kUnknownCommand;
         case UsageProblem::unknownOption:
             return text::kUnknownOption;
+        case UsageProblem::ambiguousOption:
+            return text::kAmbiguousOption;
+        case UsageProblem::optionTakesNoValue:
+            return text::kOptionTakesNoValue;
         case UsageProblem::unexpectedArgument:
             return text::kUnexpectedArgument;
         case UsageProblem::missingValue:
@@ -48,8 +57,12 @@ const terminal::Bilingual& usageMessage(UsageProblem problem) {
             return text::kMissingKeyFile;
         case UsageProblem::keyIsStream:
             return text::kKeyIsStream;
+        case UsageProblem::keyAndInputFromStandardInput:
+            return text::kKeyAndInputFromStandardInput;
         case UsageProblem::wrongNameCount:
             return text::kNamesGiven;
+        case UsageProblem::outputNamedTwice:
+            return text::kOutputNamedTwice;
     }
     return text::kUnknownCommand;
 }
@@ -77,7 +90,7 @@ std::string shownName(const std::string& name) {
 }
 
 std::string systemReason(int error) {
-    return error == 0 ? std::string() : std::string(std::strerror(error));
+    return error == 0 ? std::string() : platform::systemText(error);
 }
 
 std::string jobFailureLine(Language language, const jobs::FileJob& job,
@@ -127,15 +140,15 @@ std::string keyFileFailureLine(Language language, const std::string& name,
         case keys::KeyLoadFailure::none:
             return {};
         case keys::KeyLoadFailure::notOpened:
-            return failureLine(language, text::kKeyFileNotOpened, shownName(name),
+            return failureLine(language, text::kKeyFileNotOpened, keyShown(language, name),
                                systemReason(load.error));
         case keys::KeyLoadFailure::notRead:
-            return failureLine(language, text::kKeyFileNotRead, shownName(name),
+            return failureLine(language, text::kKeyFileNotRead, keyShown(language, name),
                                systemReason(load.error));
         case keys::KeyLoadFailure::tooShort:
             break;
     }
-    return failureLine(language, text::kKeyFileNotRead, shownName(name),
+    return failureLine(language, text::kKeyFileNotRead, keyShown(language, name),
                        inLanguage(text::kKeyFileShort, language));
 }
 
@@ -145,11 +158,11 @@ std::string keyFileWarningLine(Language language, const std::string& name,
         case platform::FileExposure::privateToUser:
             return {};
         case platform::FileExposure::othersMayWrite:
-            return failureLine(language, text::kKeyFileOthersMayWrite, shownName(name));
+            return failureLine(language, text::kKeyFileOthersMayWrite, keyShown(language, name));
         case platform::FileExposure::notAFile:
             break;
     }
-    return failureLine(language, text::kKeyFileNotAFile, shownName(name));
+    return failureLine(language, text::kKeyFileNotAFile, keyShown(language, name));
 }
 
 std::string programFailureLine(Language language, ProgramFailure failure,
@@ -172,7 +185,8 @@ std::string usageLine(Language language, const UsageError& error) {
 }
 
 std::string keyFileLongLine(Language language, const std::string& keyFile, std::uint64_t size) {
-    return failureLine(language, text::kKeyFileLong, shownName(keyFile), sizeShown(language, size));
+    return failureLine(language, text::kKeyFileLong, keyShown(language, keyFile),
+                       sizeShown(language, size));
 }
 
 std::string notWholeBlocksLine(Language language, const jobs::FileJob& job, std::uint64_t length) {

@@ -25,7 +25,7 @@ std::string failureLine(Language language, const terminal::Bilingual& message,
 // A file name from the command line as the console shows it, control bytes as "?".
 std::string shownName(const std::string& name);
 
-// The system's text for an error number, in the locale settled at start-up; empty for 0.
+// The system's text for an error number, in the language settled at start-up; empty for 0.
 std::string systemReason(int error);
 
 // How a job that did not finish is reported: the file at fault and why.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/standard_streams.h"
 #include "secure/wipe.h"
 
 namespace keys {
@@ -35,15 +36,14 @@ bool saveKeyFile(const std::string& name, const idea::Key& key) {
     return saveKeyFile(file, key).ok();
 }
 
-KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
-    const platform::ReadOpening opening = platform::openForReading(name);
-    if (opening.stream == nullptr) {
-        return {KeyLoadFailure::notOpened, opening.error};
-    }
-    std::FILE* file = opening.stream;
+namespace {
+
+// The first 16 bytes of the open `file` into `key`; closes it.
+KeyFileLoad readKey(std::FILE* file, idea::Key& key) {
     const std::uint64_t size =
         platform::fileSize(file);  // of the file open, whatever the name holds now
-    // Unbuffered: no copy of the key is left in a stream buffer after the close.
+    // Unbuffered: no copy of the key is left in a stream buffer after the close, and
+    // standard input gives up no byte beyond the key.
     std::setvbuf(file, nullptr, _IONBF, 0);
     // Read into a scratch copy: a short file must not change the key half-way.
     idea::Key read{};
@@ -59,6 +59,24 @@ KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
     }
     key = read;
     return {KeyLoadFailure::none, 0, exposure, size};
+}
+
+}  // namespace
+
+KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
+    const platform::ReadOpening opening = platform::openForReading(name);
+    if (opening.stream == nullptr) {
+        return {KeyLoadFailure::notOpened, opening.error};
+    }
+    return readKey(opening.stream, key);
+}
+
+KeyFileLoad loadKeyFromStandardInput(idea::Key& key) {
+    std::FILE* input = platform::openStandardInput();
+    if (input == nullptr) {
+        return {KeyLoadFailure::notOpened, errno};
+    }
+    return readKey(input, key);
 }
 
 }  // namespace keys

@@ -50,4 +50,8 @@ struct KeyFileLoad {
 // result says which step failed and why.
 KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key);
 
+// The same from standard input (the command line's "-k -"): its first 16 bytes, and
+// not one byte more is taken from it.
+KeyFileLoad loadKeyFromStandardInput(idea::Key& key);
+
 }  // namespace keys

@@ -6,11 +6,9 @@
 namespace terminal {
 
 Language settleLanguage() {
-    if (!platform::userReadsRussian()) {
-        return Language::english;
-    }
-    platform::systemTextsInUserLocale();
-    return Language::russian;
+    const bool russian = platform::userReadsRussian();
+    platform::systemTextsInLanguage(russian);
+    return russian ? Language::russian : Language::english;
 }
 
 std::string inLanguage(const Bilingual& text, Language language) {

@@ -14,9 +14,8 @@ namespace terminal {
 
 enum class Language { english, russian };
 
-// The command line's language for this user (see platform/user_language.h). When it is
-// Russian, the system's reasons (strerror) come in Russian from then on as well; in
-// English they stay the C library's own English.
+// The command line's language for this user (see platform/user_language.h). The system's
+// reasons (platform::systemText) come in the same language from then on.
 Language settleLanguage();
 
 // English text: plain ASCII, which every console shows as it is. Any other byte is a

@@ -90,26 +90,29 @@ namespace terminal::msg::command_line {
 // Its usage, shown by --help, one line each.
 inline constexpr Bilingual kUsage[] = {
     {"Usage:\n", "Использование:\n"},
-    {"  ideacrypt                                   dialogue with a menu\n",
+    {"  ideacrypt                                   dialogue with a menu, in Russian\n",
      "  ideacrypt                                  диалог с меню\n"},
     {"  ideacrypt encrypt -k KEY [-f] INPUT OUTPUT  encrypt a file\n",
      "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n"},
     {"  ideacrypt decrypt -k KEY [-f] INPUT OUTPUT  decrypt a file\n",
      "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n"},
     {"  ideacrypt genkey [-f] KEY                   write a new random key to a file\n",
-     "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n"},
+     "  ideacrypt genkey [-f] КЛЮЧ                 новый случайный ключ в файл\n"},
     {"  ideacrypt -h | --help | --version\n", "  ideacrypt -h | --help | --version\n"},
     {"\n", "\n"},
-    {"  -k, --key KEY  the key file (its first 16 bytes)\n",
-     "  -k, --key КЛЮЧ  файл ключа (его первые 16 байт)\n"},
-    {"  -f, --force    replace an existing file, the input included\n",
-     "  -f, --force     заменить существующий файл, в том числе входной\n"},
-    {"  -              as INPUT: standard input, as OUTPUT: standard output\n",
-     "  -               вместо ВХОД: стандартный ввод, вместо ВЫХОД: стандартный вывод\n"},
-    {"  --             only file names follow\n", "  --              дальше только имена файлов\n"},
+    {"  -k, --key KEY        the key file (its first 16 bytes), - for standard input\n",
+     "  -k, --key КЛЮЧ       файл ключа (его первые 16 байт), - : стандартный ввод\n"},
+    {"  -o, --output OUTPUT  OUTPUT as an option: INPUT is then the only name\n",
+     "  -o, --output ВЫХОД   ВЫХОД параметром: тогда имя одно, ВХОД\n"},
+    {"  -f, --force          replace an existing file, the input included\n",
+     "  -f, --force          заменить существующий файл, в том числе входной\n"},
+    {"  -                    as INPUT: standard input, as OUTPUT: standard output\n",
+     "  -                    ВХОД: стандартный ввод, ВЫХОД: стандартный вывод\n"},
+    {"  --                   only file names follow\n",
+     "  --                   дальше только имена файлов\n"},
     {"\n", "\n"},
     {"Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n",
-     "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n"},
+     "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в аргументах.\n"},
 };
 // --version: after the version line, the cipher kernel this processor runs ("avx2").
 inline constexpr Bilingual kKernel = {"Cipher kernel: ", "Ядро шифра: "};
@@ -190,10 +193,18 @@ inline constexpr Bilingual kReadingTerminal = {
 
 // The unit after the sizes on the progress line of a long job ("  40%  410 / 1024 MiB").
 inline constexpr Bilingual kMebibytes = {" MiB", msg::kMebibytes};
+// After the sizes, the rate and the time left ("  210 MiB/s  6 s", "  1 min 5 s").
+inline constexpr Bilingual kMebibytesPerSecond = {" MiB/s", " МиБ/с"};
+inline constexpr Bilingual kSeconds = {" s", " с"};
+inline constexpr Bilingual kMinutes = {" min", " мин"};
+inline constexpr Bilingual kHours = {" h", " ч"};
 
 // Usage errors; the argument in question follows, then the hint.
 inline constexpr Bilingual kUnknownCommand = {"Unknown command: ", "Неизвестная команда: "};
 inline constexpr Bilingual kUnknownOption = {"Unknown option: ", "Неизвестный параметр: "};
+inline constexpr Bilingual kAmbiguousOption = {"Ambiguous option: ", "Неоднозначный параметр: "};
+inline constexpr Bilingual kOptionTakesNoValue = {"The option takes no value: ",
+                                                  "Параметр не принимает значения: "};
 inline constexpr Bilingual kUnexpectedArgument = {"Unexpected argument: ", "Лишний аргумент: "};
 inline constexpr Bilingual kMissingValue = {"The option needs a value: ",
                                             "Не задано значение параметра: "};
@@ -205,9 +216,17 @@ inline constexpr Bilingual kMissingKeyFile = {"No key file given: -k KEY",
                                               "Не задан файл ключа: -k КЛЮЧ"};
 inline constexpr Bilingual kKeyIsStream = {"A key is kept only in a file, not in a stream: ",
                                            "Ключ хранится только в файле, не в потоке: "};
+// "-k -" and "-" as the input; nothing follows.
+inline constexpr Bilingual kKeyAndInputFromStandardInput = {
+    "Standard input cannot give both the key (-k -) and the input (-)",
+    "Стандартный ввод не может дать и ключ (-k -), и входные данные (-)"};
 // "File names: 3, needed: 2".
 inline constexpr Bilingual kNamesGiven = {"File names: ", "Имен файлов: "};
 inline constexpr Bilingual kNamesNeeded = {", needed: ", ", нужно: "};
+// -o named the output, and a second name follows the input.
+inline constexpr Bilingual kOutputNamedTwice = {
+    "The output is named by -o already, a name too many: ",
+    "Выходной файл уже задан параметром -o, лишнее имя: "};
 inline constexpr Bilingual kHelpHint = {" (usage: ideacrypt --help)",
                                         " (справка: ideacrypt --help)"};
 

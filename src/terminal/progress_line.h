@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace terminal {
@@ -13,12 +14,30 @@ namespace terminal {
 // Inputs up to this size finish before progress would be worth showing.
 inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{64} << 20;
 
+// Where the progress line reads the time; tests give it a clock of their own.
+using Clock = std::chrono::steady_clock::time_point (*)();
+
+// The units of the rate and of the time left, in the console's encoding: " MiB/s", " s",
+// " min", " h".
+struct RateUnits {
+    std::string perSecond;
+    std::string seconds;
+    std::string minutes;
+    std::string hours;
+};
+
 struct Progress {
     std::FILE* stream = nullptr;  // null: nothing is shown
     std::uint64_t total = 0;
     std::chrono::steady_clock::time_point lastShown{};
     int shownWidth = 0;  // bytes of the line now on screen after its "\r", 0 when none
     std::string unit{};  // after the sizes, in the console's encoding: " МиБ"
+    // When set, the rate since the first line and the time left follow the sizes
+    // ("  210 MiB/s  6 s"), once there is a second's worth of work to tell them by.
+    std::optional<RateUnits> rate{};
+    Clock clock = &std::chrono::steady_clock::now;
+    std::chrono::steady_clock::time_point firstShown{};
+    std::uint64_t doneAtFirst = 0;
 };
 
 // Progress for an input of `total` bytes, shown on `stream` when it is a terminal and the
@@ -52,8 +71,16 @@ class JobProgress {
     // Erases the line, so that a report starts on a clean line.
     void end() { endProgress(progress_); }
 
+    // The line shows the rate and the time left too, in `units`, timed by `clock`.
+    void showRate(RateUnits units, Clock clock = &std::chrono::steady_clock::now) {
+        rate_ = std::move(units);
+        clock_ = clock;
+    }
+
   private:
     std::string unit_;
+    std::optional<RateUnits> rate_{};
+    Clock clock_ = &std::chrono::steady_clock::now;
     std::ostream* writtenBefore_;
     std::FILE* stream_;
     Progress progress_{};

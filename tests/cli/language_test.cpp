@@ -7,6 +7,7 @@
 // cli.locales) and reached through LOCPATH.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,16 +23,17 @@ namespace fs = std::filesystem;
 
 const std::string kEnglishHelp =
     "Usage:\n"
-    "  ideacrypt                                   dialogue with a menu\n"
+    "  ideacrypt                                   dialogue with a menu, in Russian\n"
     "  ideacrypt encrypt -k KEY [-f] INPUT OUTPUT  encrypt a file\n"
     "  ideacrypt decrypt -k KEY [-f] INPUT OUTPUT  decrypt a file\n"
     "  ideacrypt genkey [-f] KEY                   write a new random key to a file\n"
     "  ideacrypt -h | --help | --version\n"
     "\n"
-    "  -k, --key KEY  the key file (its first 16 bytes)\n"
-    "  -f, --force    replace an existing file, the input included\n"
-    "  -              as INPUT: standard input, as OUTPUT: standard output\n"
-    "  --             only file names follow\n"
+    "  -k, --key KEY        the key file (its first 16 bytes), - for standard input\n"
+    "  -o, --output OUTPUT  OUTPUT as an option: INPUT is then the only name\n"
+    "  -f, --force          replace an existing file, the input included\n"
+    "  -                    as INPUT: standard input, as OUTPUT: standard output\n"
+    "  --                   only file names follow\n"
     "\n"
     "Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n";
 
@@ -40,15 +42,39 @@ const std::string kRussianHelp =
     "  ideacrypt                                  диалог с меню\n"
     "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n"
     "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n"
-    "  ideacrypt genkey [-f] КЛЮЧ                 записать в файл новый случайный ключ\n"
+    "  ideacrypt genkey [-f] КЛЮЧ                 новый случайный ключ в файл\n"
     "  ideacrypt -h | --help | --version\n"
     "\n"
-    "  -k, --key КЛЮЧ  файл ключа (его первые 16 байт)\n"
-    "  -f, --force     заменить существующий файл, в том числе входной\n"
-    "  -               вместо ВХОД: стандартный ввод, вместо ВЫХОД: стандартный вывод\n"
-    "  --              дальше только имена файлов\n"
+    "  -k, --key КЛЮЧ       файл ключа (его первые 16 байт), - : стандартный ввод\n"
+    "  -o, --output ВЫХОД   ВЫХОД параметром: тогда имя одно, ВХОД\n"
+    "  -f, --force          заменить существующий файл, в том числе входной\n"
+    "  -                    ВХОД: стандартный ввод, ВЫХОД: стандартный вывод\n"
+    "  --                   дальше только имена файлов\n"
     "\n"
-    "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в командной строке.\n";
+    "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в аргументах.\n";
+
+// The columns of the widest line of `text` (UTF-8: one column per character).
+std::size_t widestLine(const std::string& text) {
+    std::size_t widest = 0;
+    std::size_t columns = 0;
+    for (const char c : text) {
+        if (c == '\n') {
+            widest = std::max(widest, columns);
+            columns = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++columns;
+        }
+    }
+    return std::max(widest, columns);
+}
+
+// The usage fits a terminal of 80 columns in both languages; the tests below hold the
+// program to these texts byte for byte.
+TEST(CommandLineUsage, NoLineIsWiderThanEightyColumns) {
+    EXPECT_LE(widestLine(kEnglishHelp), 80u) << kEnglishHelp;
+    EXPECT_LE(widestLine(kRussianHelp), 80u) << kRussianHelp;
+    EXPECT_EQ(widestLine("ab\nЯя\n"), 2u);
+}
 
 const std::vector<std::string> kMissingKey = {"encrypt", "-k", "missing.key", "in", "out"};
 const std::string kEnglishError =
@@ -102,7 +128,12 @@ TEST_P(CommandLineLanguage, HelpAndAnErrorLineComeInTheLocalesLanguageAndCharact
     const fs::path locales = IDEACRYPT_TEST_LOCALES;
     for (const std::string& variable : c.locale) {
         const std::string value = variable.substr(variable.find('=') + 1);
-        if (!value.empty() && value != "C" && !fs::exists(locales / value / "LC_CTYPE")) {
+        // LANGUAGE names languages, not locales.
+        if (variable.starts_with("LANGUAGE=")) {
+            continue;
+        }
+        if (!value.empty() && value != "C" && value != "POSIX" &&
+            !fs::exists(locales / value / "LC_CTYPE")) {
             GTEST_SKIP() << "the locale " << value << " is not compiled in " << locales
                          << ": tests/cli/make-locales needs localedef and the locale sources "
                             "(Debian package locales)";
@@ -149,6 +180,40 @@ INSTANTIATE_TEST_SUITE_P(
                    {"LANG=en_US.UTF-8", "LC_MESSAGES=ru_RU.UTF-8"},
                    Language::russian,
                    "UTF-8"},
+        // LANGUAGE comes first, as gettext reads it: its first language that the command
+        // line speaks, or English when it names neither; the system's reason follows it,
+        // though the C library would take it from a language the list names before (uk,
+        // de), so that the line is wholly one language.
+        LocaleCase{"LanguageEnglishOverRussianLang",
+                   {"LANG=ru_RU.UTF-8", "LANGUAGE=en"},
+                   Language::english,
+                   ""},
+        LocaleCase{"LanguageRussianOverEnglishLang",
+                   {"LANG=en_US.UTF-8", "LANGUAGE=ru"},
+                   Language::russian,
+                   "UTF-8"},
+        LocaleCase{"LanguageListUkrainianThenRussian",
+                   {"LC_ALL=ru_RU.KOI8-R", "LANGUAGE=uk:ru_RU:en"},
+                   Language::russian,
+                   "KOI8-R"},
+        LocaleCase{"LanguageListGermanThenEnglish",
+                   {"LANG=ru_RU.UTF-8", "LANGUAGE=de:en_GB:ru"},
+                   Language::english,
+                   ""},
+        LocaleCase{
+            "LanguageListOfNeither", {"LANG=ru_RU.UTF-8", "LANGUAGE=de"}, Language::english, ""},
+        LocaleCase{"EmptyLanguageIsUnset",
+                   {"LANGUAGE=", "LANG=ru_RU.CP1251"},
+                   Language::russian,
+                   "CP1251"},
+        // The C locale ignores LANGUAGE, as gettext does; and the character set still has
+        // to have the letters.
+        LocaleCase{"LanguageUnderC", {"LC_ALL=C", "LANGUAGE=ru"}, Language::english, ""},
+        LocaleCase{"LanguageUnderPosix", {"LANG=POSIX", "LANGUAGE=ru"}, Language::english, ""},
+        LocaleCase{"LanguageRussianInLatin1",
+                   {"LC_ALL=en_US.ISO-8859-1", "LANGUAGE=ru"},
+                   Language::english,
+                   ""},
         // Russian messages, but characters that cannot show Cyrillic: English.
         LocaleCase{"RussianMessagesInAscii", {"LC_MESSAGES=ru_RU.UTF-8"}, Language::english, ""},
         LocaleCase{"RussianMessagesInLatin1",

@@ -1,52 +1,25 @@
 // The progress line: shown only on a terminal and only for large inputs, and erased.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <chrono>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "pseudo_terminal.h"
 #include "terminal/progress_line.h"
 
 namespace {
 
-// A pseudo-terminal: what the program writes to `terminal` can be read from `screen`.
-struct PseudoTerminal {
-    int screen = -1;
-    std::FILE* terminal = nullptr;
+// What erases a line of `size` bytes, its "\r" included.
+std::string erasure(std::size_t size) {
+    std::string blank(size + 1, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    return blank;
+}
 
-    PseudoTerminal() {
-        screen = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (screen < 0 || ::grantpt(screen) != 0 || ::unlockpt(screen) != 0) {
-            return;
-        }
-        terminal = std::fopen(::ptsname(screen), "w");
-        // Non-blocking: a read shows what is there now.
-        ::fcntl(screen, F_SETFL, O_NONBLOCK);
-    }
-    ~PseudoTerminal() {
-        if (terminal != nullptr) {
-            std::fclose(terminal);
-        }
-        if (screen >= 0) {
-            ::close(screen);
-        }
-    }
-    std::string shown() const {
-        std::string text;
-        char buffer[512];
-        for (;;) {
-            const ssize_t n = ::read(screen, buffer, sizeof buffer);
-            if (n <= 0) {
-                return text;
-            }
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-};
+using test_support::PseudoTerminal;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
@@ -72,6 +45,73 @@ TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
     EXPECT_EQ(pty.shown(), blank);
     terminal::endProgress(progress);
     EXPECT_EQ(pty.shown(), "");
+}
+
+// The clock the tests set: no test waits for time to pass.
+std::chrono::steady_clock::time_point testNow =
+    std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+std::chrono::steady_clock::time_point testClock() {
+    return testNow;
+}
+
+const terminal::RateUnits kEnglishUnits{" MiB/s", " s", " min", " h"};
+
+TEST(Progress, TheRateAndTimeLeftFollowOnceASecondHasPassed) {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    terminal::Progress progress = terminal::startProgress(2048 * kMiB, " MiB", pty.terminal);
+    progress.rate = kEnglishUnits;
+    progress.clock = &testClock;
+    terminal::showProgress(progress, 0);
+    // The first line has nothing to tell a rate by.
+    EXPECT_EQ(pty.shown(), "\r  0%  0 / 2048 MiB");
+    testNow += std::chrono::milliseconds(900);
+    terminal::showProgress(progress, 100 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r  4%  100 / 2048 MiB");
+    // 852 MiB at 210 MiB/s: 4.057 s; the 1196 MiB left take 5.7 s more.
+    testNow += std::chrono::nanoseconds(852'000'000'000 / 210) - std::chrono::milliseconds(900);
+    terminal::showProgress(progress, 852 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r 41%  852 / 2048 MiB  210 MiB/s  6 s");
+    terminal::endProgress(progress);
+    pty.shown();
+}
+
+TEST(Progress, AShorterTimeLeftIsPaddedOverTheLineBefore) {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    terminal::Progress progress = terminal::startProgress(2048 * kMiB, " MiB", pty.terminal);
+    progress.rate = kEnglishUnits;
+    progress.clock = &testClock;
+    terminal::showProgress(progress, 0);
+    pty.shown();
+    testNow += std::chrono::seconds(1);
+    terminal::showProgress(progress, 20 * kMiB);
+    const std::string slow = "\r  0%  20 / 2048 MiB  20 MiB/s  1 min 42 s";
+    EXPECT_EQ(pty.shown(), slow);
+    testNow += std::chrono::seconds(1);
+    terminal::showProgress(progress, 1000 * kMiB);
+    const std::string fast = "\r 48%  1000 / 2048 MiB  500 MiB/s  3 s";
+    EXPECT_EQ(pty.shown(), fast + std::string(slow.size() - fast.size(), ' '));
+    testNow += std::chrono::hours(2);
+    terminal::showProgress(progress, 1001 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r 48%  1001 / 2048 MiB  0 MiB/s  2 h 5 min");
+    // The end erases the widest line shown.
+    terminal::endProgress(progress);
+    EXPECT_EQ(pty.shown(), erasure(slow.size()));
+}
+
+TEST(Progress, WithoutRateUnitsTheLineIsTheSizesAlone) {
+    // The dialogue's line: its percentage and sizes, however long the job takes.
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    terminal::Progress progress = terminal::startProgress(2048 * kMiB, " MiB", pty.terminal);
+    progress.clock = &testClock;
+    terminal::showProgress(progress, 0);
+    testNow += std::chrono::seconds(5);
+    terminal::showProgress(progress, 852 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r  0%  0 / 2048 MiB\r 41%  852 / 2048 MiB");
+    terminal::endProgress(progress);
+    pty.shown();
 }
 
 TEST(Progress, NothingForSmallInputsOrWhenNotATerminal) {

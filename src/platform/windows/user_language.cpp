@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform/console_encoding.h"
 
 namespace platform {
@@ -10,9 +12,13 @@ bool userReadsRussian() {
     return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN && consoleShowsCyrillic();
 }
 
-void systemTextsInUserLocale() {
+void systemTextsInLanguage(bool) {
     // The C runtime's texts for error numbers are English in every locale, and its locale
     // would change how it converts names: it stays as it is.
+}
+
+std::string systemText(int error) {
+    return std::strerror(error);
 }
 
 }  // namespace platform
