@@ -17,9 +17,10 @@
 //     the FIFO) the input, zero-filled to whole blocks, put block by block through ideaStep
 //     with the table of the key file's first 16 bytes; genkey left a 16-byte file; nothing
 //     else in the folder changed; the usage and the version went to `out` and only there;
-//   - `errors` holds the warnings the run's files call for (a key file longer than 16 bytes,
-//     once the key is loaded; a decrypted input that is no whole number of blocks, once the
-//     job is done), each its own line, and nothing else with 0;
+//   - `errors` holds the warnings the run's files call for (a key longer than 16 bytes, from
+//     a key file or, with "-k -", from standard input, once the key is loaded; a decrypted
+//     input that is no whole number of blocks, once the job is done), each its own line,
+//     and nothing else with 0;
 //   - with 1 or 2, no file of the folder changed and exactly one failure line followed
 //     those warnings on `errors`;
 //   - standard output holds nothing unless the output is "-";
@@ -296,8 +297,11 @@ void runCase(const std::uint8_t* data, std::size_t size) {
     const std::string inputName = isJob ? arguments.names[0] : std::string();
     const std::string outputName = isJob ? arguments.names[1] : std::string();
     const bool fifoIsInput = isJob && inputName != "-" && namesFifo(inputName);
-    const std::optional<std::string> keyBytes =
-        isJob ? contentOf(*arguments.keyFile) : std::nullopt;
+    // "-k -" takes the key from standard input (the data then comes from a name).
+    const std::optional<std::string> keyBytes = !isJob ? std::nullopt
+                                                : *arguments.keyFile == "-"
+                                                    ? std::optional(c.standardInput)
+                                                    : contentOf(*arguments.keyFile);
     const std::optional<std::string> inputBytes = !isJob ? std::nullopt
                                                   : inputName == "-" || fifoIsInput
                                                       ? std::optional(c.standardInput)
