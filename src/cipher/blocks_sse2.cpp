@@ -1,6 +1,7 @@
 // The block transform on 8 blocks at once in SSE2 registers, one block per 16-bit lane.
-// The rounds are lane_kernel.h's, the multiplication lane_x86.h's; SSE2's own is how the
-// blocks become words: without a byte shuffle, by shifts and three rounds of interleaving.
+// The rounds and the multiplication are lane_kernel.h's, over the operations below; SSE2's
+// own is how the blocks become words: without a byte shuffle, by shifts and three rounds of
+// interleaving.
 // SSE2 is part of every x86-64 processor; the target attribute only states it.
 #include "cipher/kernel_entries.h"
 
@@ -10,14 +11,42 @@
 
 #define IDEACRYPT_LANE_TARGET "sse2"
 #include "cipher/lane_kernel.h"
-#include "cipher/lane_x86.h"
 
 namespace idea::simd {
 
 namespace {
 
-struct Sse2Lanes : X86Ops<128>, MaskMul<X86Ops<128>> {
-    using X86Ops<128>::Vec;
+struct Sse2Ops {
+    using Vec = __m128i;
+    using Words = LaneWords<Sse2Ops>;
+    static constexpr std::size_t kLanes = 8;
+
+    IDEACRYPT_LANE_INLINE static Vec splat(Word w) { return _mm_set1_epi16(static_cast<short>(w)); }
+    IDEACRYPT_LANE_INLINE static Vec add(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+    IDEACRYPT_LANE_INLINE static Vec sub(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+    IDEACRYPT_LANE_INLINE static Vec xorOf(Vec a, Vec b) { return _mm_xor_si128(a, b); }
+    IDEACRYPT_LANE_INLINE static Vec andOf(Vec a, Vec b) { return _mm_and_si128(a, b); }
+    IDEACRYPT_LANE_INLINE static Vec orOf(Vec a, Vec b) { return _mm_or_si128(a, b); }
+    // The low and the high 16 bits of the unsigned 32-bit products.
+    IDEACRYPT_LANE_INLINE static Vec mulLow(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+    IDEACRYPT_LANE_INLINE static Vec mulHigh(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
+    IDEACRYPT_LANE_INLINE static Vec subtractDownTo0(Vec a, Vec b) { return _mm_subs_epu16(a, b); }
+    IDEACRYPT_LANE_INLINE static Vec zeroLanes(Vec a) {
+        return _mm_cmpeq_epi16(a, _mm_setzero_si128());
+    }
+
+    IDEACRYPT_LANE_INLINE static Vec loadBytes(const void* from) {
+        return _mm_loadu_si128(static_cast<const __m128i*>(from));
+    }
+    IDEACRYPT_LANE_INLINE static void storeBytes(void* to, Vec v) {
+        _mm_storeu_si128(static_cast<__m128i*>(to), v);
+    }
+    IDEACRYPT_LANE_INLINE static Vec loadWords(const Word* words) { return loadBytes(words); }
+    IDEACRYPT_LANE_INLINE static void storeWords(Word* words, Vec v) { storeBytes(words, v); }
+};
+
+struct Sse2Lanes : Sse2Ops, MaskMul<Sse2Ops> {
+    using Sse2Ops::Vec;
 
     IDEACRYPT_LANE_INLINE static Vec swapBytes(Vec words) {
         return _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "access_lists.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
@@ -29,34 +30,8 @@ constexpr std::uint32_t kNone = 0xffffffff;
 const char* const kAccessList = "system.posix_acl_access";
 const char* const kDefaultList = "system.posix_acl_default";
 
-// An access list in the form the kernel takes (version 2, then tag, permissions and id,
-// little-endian, sorted by tag and id), as the acl package's setfacl would set it.
-std::string accessList(
-    const std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>& entries) {
-    std::string bytes;
-    auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes += static_cast<char>((value >> (8 * i)) & 0xff);
-        }
-    };
-    put(2, 4);
-    for (const auto& [tag, permissions, id] : entries) {
-        put(tag, 2);
-        put(permissions, 2);
-        put(id, 4);
-    }
-    return bytes;
-}
-
-std::optional<std::string> attribute(const fs::path& path, const char* name) {
-    std::string value(4096, '\0');
-    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
-    if (size < 0) {
-        return std::nullopt;
-    }
-    value.resize(static_cast<std::size_t>(size));
-    return value;
-}
+using test_support::accessList;
+using test_support::attribute;
 
 // Who may use a file: its mode, and its access list when it has one (as bytes).
 struct Access {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <tuple>
 
+#include "access_lists.h"
 #include "failing_fsetxattr.h"
 #include "jobs/file_job.h"
 #include "scratch.h"
@@ -39,32 +40,16 @@ class Accepting final : public jobs::JobEvents {
 // The owner reads and writes, user 65534 reads, the owning group nothing, the mask read
 // and write; in the kernel's form (version 2, then tag, permissions, id, little-endian).
 std::string accessListGrantingAnotherUser() {
-    std::string bytes;
-    auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes += static_cast<char>((value >> (8 * i)) & 0xff);
-        }
-    };
     constexpr std::uint32_t kNone = 0xffffffff;
-    put(2, 4);
-    for (const auto& [tag, permissions, id] :
-         {std::tuple{0x01, 6, kNone}, std::tuple{0x02, 4, 65534u}, std::tuple{0x04, 0, kNone},
-          std::tuple{0x10, 6, kNone}, std::tuple{0x20, 0, kNone}}) {
-        put(static_cast<std::uint32_t>(tag), 2);
-        put(static_cast<std::uint32_t>(permissions), 2);
-        put(id, 4);
-    }
-    return bytes;
+    return test_support::accessList({{0x01, 6, kNone},
+                                     {0x02, 4, 65534u},
+                                     {0x04, 0, kNone},
+                                     {0x10, 6, kNone},
+                                     {0x20, 0, kNone}});
 }
 
 std::optional<std::string> accessListOf(const fs::path& path) {
-    std::string value(1024, '\0');
-    const ssize_t size = ::getxattr(path.c_str(), kAccessList, value.data(), value.size());
-    if (size < 0) {
-        return std::nullopt;
-    }
-    value.resize(static_cast<std::size_t>(size));
-    return value;
+    return test_support::attribute(path, kAccessList);
 }
 
 // Lets access lists through again, whatever the test's end.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "access_lists.h"
 #include "console/file_work.h"
 #include "console/main_loop.h"
 #include "jobs/file_job.h"
@@ -388,34 +389,8 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
 
 // --- What a replaced file keeps ---------------------------------------------------------------
 
-// A POSIX access list in the form the kernel takes as system.posix_acl_access: version 2,
-// then entries of tag, permissions and id (little-endian), sorted by tag.
-std::string accessList(
-    const std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>>& entries) {
-    std::string bytes;
-    auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes += static_cast<char>((value >> (8 * i)) & 0xff);
-        }
-    };
-    put(2, 4);
-    for (const auto& [tag, permissions, id] : entries) {
-        put(tag, 2);
-        put(permissions, 2);
-        put(id, 4);
-    }
-    return bytes;
-}
-
-std::optional<std::string> attribute(const fs::path& path, const char* name) {
-    std::string value(4096, '\0');
-    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
-    if (size < 0) {
-        return std::nullopt;
-    }
-    value.resize(static_cast<std::size_t>(size));
-    return value;
-}
+using test_support::accessList;
+using test_support::attribute;
 
 TEST(SharedFolder, AReplacedFileKeepsItsAccessListAndAttributes) {
     jobs_test::ScratchFolder folder;
