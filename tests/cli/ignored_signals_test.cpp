@@ -15,6 +15,7 @@
 #include "cipher/idea.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80,
-                     0x90, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x01};
+using test_support::kKey;
 // The first chunk (1 MiB) and a little more: the job reads the first chunk, makes its
 // pending file, and waits for the rest.
 const Bytes kPlain = jobs_test::patternBytes((1u << 20) + 4000, 33);

@@ -23,7 +23,8 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey{7, 7, 7, 7, 1, 2, 3, 4, 0xa0, 0xb0, 0xc0, 0xd0, 0, 0, 0, 1};
+const idea::Key kKeyWithZeroAndHighBytes{7,    7,    7,    7,    1, 2, 3, 4,
+                                         0xa0, 0xb0, 0xc0, 0xd0, 0, 0, 0, 1};
 // More than one chunk (1 MiB): the first is written to the output before the read fails.
 const Bytes kPlain = jobs_test::patternBytes((1u << 20) + 1000, 21);
 const Bytes kFoundBytes(9, 0x5a);
@@ -51,7 +52,8 @@ TEST(InputReadError, APartlyReadInputFailsTheJobAndLeavesTheOutputAlone) {
                           Case{"a read error, output replacing a file", true, true}}) {
         SCOPED_TRACE(c.what);
         jobs_test::ScratchFolder folder;
-        writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
+        writeFile(folder / "k.key",
+                  Bytes(kKeyWithZeroAndHighBytes.begin(), kKeyWithZeroAndHighBytes.end()));
         if (c.existed) {
             writeFile(folder / "out", kFoundBytes);
         }
@@ -75,7 +77,8 @@ TEST(InputReadError, APartlyReadInputFailsTheJobAndLeavesTheOutputAlone) {
         if (!c.reset) {
             EXPECT_EQ(result.status, 0) << result.errors;
             EXPECT_EQ(readFile(folder / "out"),
-                      jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
+                      jobs_test::transformByBlocks(
+                          kPlain, idea::encryptionTable(kKeyWithZeroAndHighBytes)));
             continue;
         }
         EXPECT_EQ(result.status, 1);

@@ -13,6 +13,7 @@
 #include "other_user.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey = {0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
-                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+using test_support::kKey;
 
 // The child runs in C.UTF-8, whose language is English.
 const std::string kOthersMayWrite = "ideacrypt: Warning: other users may change the key file: ";

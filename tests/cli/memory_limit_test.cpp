@@ -9,6 +9,7 @@
 #include "cipher/idea.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-const idea::Key kKey = {0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
-                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+using test_support::kKey;
 
 constexpr unsigned long long kMiB = 1ull << 20;
 

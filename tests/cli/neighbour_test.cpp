@@ -35,6 +35,7 @@
 #include "platform/output_test_hook.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ using jobs_test::FolderUnderTmp;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey = {0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
-                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+using test_support::kKey;
 // Small enough for a pipe's buffer: a job that wrongly wrote to a pipe cannot block.
 const Bytes kPlain = jobs_test::patternBytes(1000, 29);
 const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));

@@ -8,6 +8,7 @@
 #include "cipher/idea.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ using jobs_test::readFile;
 using jobs_test::writeFile;
 using Words = std::vector<std::string>;
 
-const idea::Key kKey = {0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
-                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+using test_support::kKey;
 // Two whole blocks, so that the output is exactly their encryption.
 const std::string kPlain = "sixteen bytes!!\n";
 const std::string kOld = "old contents\n";

@@ -17,6 +17,7 @@
 #include "scratch.h"
 #include "terminal/console.h"
 #include "terminal/messages.h"
+#include "test_key.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ using jobs_test::FolderUnderTmp;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey = {0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
-                        0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+using test_support::kKey;
 const idea::Key kAttackersKey = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
 
 // Small enough for a pipe's buffer: a job that wrongly wrote to a pipe cannot block.
@@ -40,11 +40,6 @@ constexpr gid_t kVictimGroup = jobs_test::kOtherGroup;
 constexpr uid_t kAttacker = jobs_test::kSecondUser;
 constexpr gid_t kAttackerGroup = jobs_test::kSecondGroup;
 constexpr gid_t kTeam = 4343;  // the group both belong to
-
-#define REQUIRE_ROOT()                                                \
-    if (!jobs_test::canPlayOtherUser()) {                             \
-        GTEST_SKIP() << "playing another user needs root (as in CI)"; \
-    }
 
 void own(const fs::path& path, uid_t user, gid_t group, mode_t mode) {
     ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;

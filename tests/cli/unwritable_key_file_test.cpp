@@ -26,11 +26,6 @@ using jobs_test::kOtherUser;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-#define REQUIRE_ROOT()                                                \
-    if (!jobs_test::canPlayOtherUser()) {                             \
-        GTEST_SKIP() << "playing another user needs root (as in CI)"; \
-    }
-
 const Bytes kOldKey(16, 0x4b);
 
 // The user's own folder and a sticky one anyone may write (like /tmp).

@@ -8,6 +8,7 @@
 #include "cipher/idea.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
-                        0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0x10};
+using test_support::kKey;
 
 // What a case starts from: a key file, the same key followed by a document's text (the
 // arguments given in the wrong order), and inputs of whole and of part blocks.

@@ -16,6 +16,7 @@
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void expectFlushedBeforeAndAfterTheMove(const fs::path& output, const std::funct
     EXPECT_LT(fileFlush, directoryFlush);
 }
 
-const idea::Key kKey{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+using test_support::kKey;
 
 TEST(Durability, EveryOutputIsOnTheDiskBeforeTheJobSaysDone) {
     jobs_test::ScratchFolder folder;

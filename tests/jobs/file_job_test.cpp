@@ -16,6 +16,7 @@
 
 #include "jobs/file_job.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
-                     0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+using test_support::kKey;
 constexpr std::uint64_t kMiB = 1 << 20;
 
 // Records every event; answers the question with `replace` and asks to stop after

@@ -14,6 +14,7 @@
 #include "keys/key_file.h"
 #include "platform/output_test_hook.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+using test_support::kKey;
 
 class Accepting final : public jobs::JobEvents {
   public:

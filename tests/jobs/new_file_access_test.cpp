@@ -18,6 +18,7 @@
 #include "keys/key_file.h"
 #include "other_user.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 using jobs_test::Bytes;
 using jobs_test::writeFile;
 
-const idea::Key kKey{1, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 121, 98, 219};
+using test_support::kKey;
 constexpr std::uint32_t kNone = 0xffffffff;
 const char* const kAccessList = "system.posix_acl_access";
 const char* const kDefaultList = "system.posix_acl_default";

@@ -56,3 +56,9 @@ class FolderUnderTmp {
 std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder);
 
 }  // namespace jobs_test
+
+// Skips the test (inside a gtest body) unless this process may play the other user.
+#define REQUIRE_ROOT()                                                \
+    if (!jobs_test::canPlayOtherUser()) {                             \
+        GTEST_SKIP() << "playing another user needs root (as in CI)"; \
+    }

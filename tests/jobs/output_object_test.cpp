@@ -22,6 +22,7 @@
 #include "keys/key_file.h"
 #include "scratch.h"
 #include "terminal/messages.h"
+#include "test_key.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey{7, 7, 7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+using test_support::kKey;
 constexpr std::uint64_t kMiB = 1 << 20;
 
 // Answers the question yes after running `atQuestion`, and stops the job after

@@ -16,6 +16,7 @@
 
 #include "jobs/parallel_transform.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ namespace fs = std::filesystem;
 using jobs::TransformEnd;
 using jobs_test::Bytes;
 
-const idea::Key kKey{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
-                     0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
+using test_support::kKey;
 
 // A descriptor closed at the end of its scope.
 class Descriptor {

@@ -12,6 +12,7 @@
 #include "keys/key_file.h"
 #include "other_user.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ using jobs_test::kOtherUser;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey{0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x97, 0x93,
-                     0x23, 0x84, 0x62, 0x64, 0x33, 0x83, 0x27, 0x95};
+using test_support::kKey;
 const Bytes kPlain = jobs_test::patternBytes(70000, 51);
 
 class Accepting final : public jobs::JobEvents {

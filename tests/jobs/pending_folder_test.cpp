@@ -20,6 +20,7 @@
 #include "other_user.h"
 #include "platform/output_test_hook.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ using jobs_test::readFile;
 using jobs_test::temporaryFilesIn;
 using jobs_test::writeFile;
 
-#define REQUIRE_ROOT()                                                \
-    if (!jobs_test::canPlayOtherUser()) {                             \
-        GTEST_SKIP() << "playing another user needs root (as in CI)"; \
-    }
-
-const idea::Key kKey{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+using test_support::kKey;
 const Bytes kPlain = jobs_test::patternBytes(5000, 25);
 const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 const Bytes kKeyBytes(kKey.begin(), kKey.end());

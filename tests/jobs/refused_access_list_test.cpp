@@ -16,6 +16,7 @@
 #include "failing_fsetxattr.h"
 #include "jobs/file_job.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey{0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x69, 0x78,
-                     0x87, 0x96, 0xa5, 0xb4, 0xc3, 0xd2, 0xe1, 0xf0};
+using test_support::kKey;
 const Bytes kPlain = jobs_test::patternBytes(4000, 61);
 const Bytes kOld(10, 0x0d);
 constexpr const char* kAccessList = "system.posix_acl_access";

@@ -14,6 +14,7 @@
 #include "jobs/file_job.h"
 #include "other_user.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey{0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10,
-                     0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+using test_support::kKey;
 const Bytes kPlain = jobs_test::patternBytes(5000, 41);
 
 constexpr const char* kCapability = "security.capability";

@@ -21,6 +21,7 @@
 #include "other_user.h"
 #include "scratch.h"
 #include "terminal/messages.h"
+#include "test_key.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ using jobs_test::readFile;
 using jobs_test::temporaryFilesIn;
 using jobs_test::writeFile;
 
-const idea::Key kKey{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
-                     0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
-
-#define REQUIRE_ROOT()                                                \
-    if (!jobs_test::canPlayOtherUser()) {                             \
-        GTEST_SKIP() << "playing another user needs root (as in CI)"; \
-    }
+using test_support::kKey;
 
 // --- Helpers ------------------------------------------------------------------------------
 

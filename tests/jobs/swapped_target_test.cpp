@@ -12,6 +12,7 @@
 #include "keys/key_file.h"
 #include "platform/output_test_hook.h"
 #include "scratch.h"
+#include "test_key.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
 
-const idea::Key kKey{3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
+using test_support::kKey;
 const Bytes kPlain = jobs_test::patternBytes(3000, 17);
 const Bytes kFoundBytes(11, 0x11);    // what the name held when the output was found
 const Bytes kSwappedBytes(13, 0x22);  // what another process puts there meanwhile

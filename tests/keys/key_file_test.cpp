@@ -46,12 +46,14 @@ class KeyFileTest : public ::testing::Test {
     fs::path dir_;
 };
 
-const idea::Key kKey = {'k', 0, 255, '\n', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 254};
-const std::string kKeyBytes(reinterpret_cast<const char*>(kKey.data()), kKey.size());
+const idea::Key kKeyWithZeroAndNewline = {'k', 0, 255, '\n', 1, 2,  3,  4,
+                                          5,   6, 7,   8,    9, 10, 11, 254};
+const std::string kKeyBytes(reinterpret_cast<const char*>(kKeyWithZeroAndNewline.data()),
+                            kKeyWithZeroAndNewline.size());
 
 TEST_F(KeyFileTest, SavesExactlySixteenRawBytesForTheOwnerOnly) {
     const mode_t old = ::umask(0);  // even the most permissive umask gives 0600
-    ASSERT_TRUE(keys::saveKeyFile(path("new.key"), kKey));
+    ASSERT_TRUE(keys::saveKeyFile(path("new.key"), kKeyWithZeroAndNewline));
     ::umask(old);
     EXPECT_EQ(readFile("new.key"), kKeyBytes);
     EXPECT_EQ(mode("new.key"), 0600u);
@@ -60,23 +62,23 @@ TEST_F(KeyFileTest, SavesExactlySixteenRawBytesForTheOwnerOnly) {
 TEST_F(KeyFileTest, ReplacesAnExistingFileAndMakesItOwnerOnly) {
     writeFile("old.key", std::string(100, 'x'));
     ASSERT_EQ(::chmod(path("old.key").c_str(), 0666), 0);
-    ASSERT_TRUE(keys::saveKeyFile(path("old.key"), kKey));
+    ASSERT_TRUE(keys::saveKeyFile(path("old.key"), kKeyWithZeroAndNewline));
     EXPECT_EQ(readFile("old.key"), kKeyBytes);
     EXPECT_EQ(mode("old.key"), 0600u);
 }
 
 TEST_F(KeyFileTest, SaveFailsWhereNoFileCanBeMade) {
     fs::create_directory(path("folder"));
-    EXPECT_FALSE(keys::saveKeyFile(path("folder"), kKey));
-    EXPECT_FALSE(keys::saveKeyFile(path("missing/dir/k.key"), kKey));
-    EXPECT_FALSE(keys::saveKeyFile("", kKey));
+    EXPECT_FALSE(keys::saveKeyFile(path("folder"), kKeyWithZeroAndNewline));
+    EXPECT_FALSE(keys::saveKeyFile(path("missing/dir/k.key"), kKeyWithZeroAndNewline));
+    EXPECT_FALSE(keys::saveKeyFile("", kKeyWithZeroAndNewline));
 }
 
 TEST_F(KeyFileTest, SaveRefusesDevicesAndLeavesTheirModeAlone) {
     // Not a regular file: nothing is saved, and the device keeps its permissions.
     struct stat before {};
     ASSERT_EQ(::stat("/dev/null", &before), 0);
-    EXPECT_FALSE(keys::saveKeyFile("/dev/null", kKey));
+    EXPECT_FALSE(keys::saveKeyFile("/dev/null", kKeyWithZeroAndNewline));
     struct stat after {};
     ASSERT_EQ(::stat("/dev/null", &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -86,12 +88,12 @@ TEST_F(KeyFileTest, LoadTakesTheFirstSixteenBytes) {
     writeFile("long.key", kKeyBytes + "TAIL");
     idea::Key key{};
     ASSERT_TRUE(keys::loadKeyFile(path("long.key"), key));
-    EXPECT_EQ(key, kKey);
+    EXPECT_EQ(key, kKeyWithZeroAndNewline);
 
     writeFile("exact.key", kKeyBytes);
     key = {};
     ASSERT_TRUE(keys::loadKeyFile(path("exact.key"), key));
-    EXPECT_EQ(key, kKey);
+    EXPECT_EQ(key, kKeyWithZeroAndNewline);
 }
 
 TEST_F(KeyFileTest, FailedLoadLeavesTheKeyAsItWas) {
@@ -107,10 +109,10 @@ TEST_F(KeyFileTest, FailedLoadLeavesTheKeyAsItWas) {
 }
 
 TEST_F(KeyFileTest, SavedKeyLoadsBack) {
-    ASSERT_TRUE(keys::saveKeyFile(path("round.key"), kKey));
+    ASSERT_TRUE(keys::saveKeyFile(path("round.key"), kKeyWithZeroAndNewline));
     idea::Key key{};
     ASSERT_TRUE(keys::loadKeyFile(path("round.key"), key));
-    EXPECT_EQ(key, kKey);
+    EXPECT_EQ(key, kKeyWithZeroAndNewline);
 }
 
 }  // namespace
