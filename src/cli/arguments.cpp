@@ -11,14 +11,14 @@ constexpr std::string_view kStandardStream = "-";
 
 // An option as getopt_long knows it: its letter, its long name, and whether a value
 // follows it.
-struct OptionSpec {
+struct OptionRule {
     char letter;
     std::string_view name;
     bool takesValue;
 };
 
 // Options of the file commands.
-constexpr OptionSpec kJobOptions[] = {
+constexpr OptionRule kJobOptions[] = {
     {'h', "help", false},
     {'f', "force", false},
     {'k', "key", true},
@@ -26,7 +26,7 @@ constexpr OptionSpec kJobOptions[] = {
 };
 
 // Options that stand where a command would.
-constexpr OptionSpec kProgramOptions[] = {
+constexpr OptionRule kProgramOptions[] = {
     {'h', "help", false},
     {'\0', "version", false},
 };
@@ -60,28 +60,28 @@ bool isLongOption(std::string_view word) {
 // that name, else the one option it begins. A name that begins several (the empty name
 // of "--=x" begins them all) is ambiguous.
 struct LongMatch {
-    const OptionSpec* spec = nullptr;
+    const OptionRule* rule = nullptr;
     bool ambiguous = false;
 };
 
-LongMatch longOptionNamed(std::span<const OptionSpec> options, std::string_view name) {
+LongMatch longOptionNamed(std::span<const OptionRule> options, std::string_view name) {
     LongMatch match;
-    for (const OptionSpec& spec : options) {
-        if (spec.name == name) {
-            return LongMatch{&spec, false};
+    for (const OptionRule& rule : options) {
+        if (rule.name == name) {
+            return LongMatch{&rule, false};
         }
-        if (spec.name.starts_with(name)) {
-            match.ambiguous = match.spec != nullptr;
-            match.spec = match.spec ? match.spec : &spec;
+        if (rule.name.starts_with(name)) {
+            match.ambiguous = match.rule != nullptr;
+            match.rule = match.rule ? match.rule : &rule;
         }
     }
     return match;
 }
 
-const OptionSpec* optionLettered(std::span<const OptionSpec> options, char letter) {
-    for (const OptionSpec& spec : options) {
-        if (spec.letter != '\0' && spec.letter == letter) {
-            return &spec;
+const OptionRule* optionLettered(std::span<const OptionRule> options, char letter) {
+    for (const OptionRule& rule : options) {
+        if (rule.letter != '\0' && rule.letter == letter) {
+            return &rule;
         }
     }
     return nullptr;
@@ -90,7 +90,7 @@ const OptionSpec* optionLettered(std::span<const OptionSpec> options, char lette
 // One option read from the words: which one, its name as a report shows it ("-k", or
 // the long name whole however it was abbreviated) and its value.
 struct FoundOption {
-    const OptionSpec* spec = nullptr;
+    const OptionRule* rule = nullptr;
     std::string shownName{};
     std::string value{};
 };
@@ -110,7 +110,7 @@ struct WordReader {
 };
 
 // "--name", "--name=value" or "--name value", the name whole or a unique beginning of it.
-std::optional<UsageError> readLongOption(std::span<const OptionSpec> options, WordReader& reader,
+std::optional<UsageError> readLongOption(std::span<const OptionRule> options, WordReader& reader,
                                          std::vector<FoundOption>& found) {
     const std::string& word = reader.words[reader.at];
     const std::string_view written = std::string_view(word).substr(2);
@@ -119,16 +119,16 @@ std::optional<UsageError> readLongOption(std::span<const OptionSpec> options, Wo
     if (match.ambiguous) {
         return UsageError{UsageProblem::ambiguousOption, word};
     }
-    if (match.spec == nullptr) {
+    if (match.rule == nullptr) {
         return UsageError{UsageProblem::unknownOption, word};
     }
-    FoundOption option{match.spec, "--" + std::string(match.spec->name)};
+    FoundOption option{match.rule, "--" + std::string(match.rule->name)};
     if (equals != std::string_view::npos) {
-        if (!match.spec->takesValue) {
+        if (!match.rule->takesValue) {
             return UsageError{UsageProblem::optionTakesNoValue, option.shownName};
         }
         option.value = std::string(written.substr(equals + 1));
-    } else if (match.spec->takesValue) {
+    } else if (match.rule->takesValue) {
         const auto value = reader.nextWord();
         if (!value) {
             return UsageError{UsageProblem::missingValue, option.shownName};
@@ -141,17 +141,17 @@ std::optional<UsageError> readLongOption(std::span<const OptionSpec> options, Wo
 
 // "-f", "-fk FILE", "-fkFILE": letters bundled in one word, the first that takes a value
 // taking the rest of the word, or the next word when the rest is empty.
-std::optional<UsageError> readShortOptions(std::span<const OptionSpec> options, WordReader& reader,
+std::optional<UsageError> readShortOptions(std::span<const OptionRule> options, WordReader& reader,
                                            std::vector<FoundOption>& found) {
     const std::string& word = reader.words[reader.at];
     for (std::size_t letterAt = 1; letterAt < word.size(); ++letterAt) {
         const char letter = word[letterAt];
-        const OptionSpec* spec = optionLettered(options, letter);
-        FoundOption option{spec, std::string{'-', letter}};
-        if (spec == nullptr) {
+        const OptionRule* rule = optionLettered(options, letter);
+        FoundOption option{rule, std::string{'-', letter}};
+        if (rule == nullptr) {
             return UsageError{UsageProblem::unknownOption, option.shownName};
         }
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (letterAt + 1 < word.size()) {
                 option.value = word.substr(letterAt + 1);
             } else if (const auto value = reader.nextWord()) {
@@ -179,7 +179,7 @@ bool takesKeyFile(Command command) {
 // One option's effect on the arguments so far; an option given twice or one the command
 // has no use for is an error.
 std::optional<UsageError> applyOption(Arguments& arguments, const FoundOption& option) {
-    switch (option.spec->letter) {
+    switch (option.rule->letter) {
         case 'h':
             // Asking for help is never wrong, whatever else was typed.
             arguments = Arguments{Command::help};
@@ -254,7 +254,7 @@ ParsedArguments readFirstWord(std::span<const std::string> words) {
     if (auto error = readLongOption(kProgramOptions, reader, found)) {
         return ParsedArguments{{}, std::move(error)};
     }
-    const Command command = found.front().spec->letter == 'h' ? Command::help : Command::version;
+    const Command command = found.front().rule->letter == 'h' ? Command::help : Command::version;
     return ParsedArguments{Arguments{command}, std::nullopt};
 }
 
