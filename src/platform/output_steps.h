@@ -57,7 +57,9 @@ struct OutputPlace {
 struct PendingOutput {
     std::FILE* stream = nullptr;
     std::string entry;  // its name in its folder (POSIX: the private folder)
-    std::string path;   // the same, reached from the typed name
+    // Windows: the whole path, by which it is renamed and removed (POSIX reaches it
+    // through the private folder's descriptor instead, and leaves this empty).
+    std::string path;
     FileIdentity identity;
     // POSIX: the private folder, its name in the place's directory and its identity.
     DirectoryHandle folder;

@@ -124,7 +124,6 @@ Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& 
         return Made::kFailed;
     }
     pending.entry = entry;
-    pending.path = folderEntry + "/" + entry;
     posix::removeFileOnInterrupt(entry);
     // A test stands here for a signal that comes the moment the file exists.
     testing::runAfterPendingCreated();
