@@ -46,7 +46,7 @@ void ChangeWatch::watch(const std::string& root, const std::string& relative) {
 void ChangeWatch::watchFolders(const std::string& root, const Tree& tree) {
     watch(root, "");
     for (const auto& [path, entry] : tree) {
-        if (entry.kind == Entry::Kind::Directory) {
+        if (entry.kind == Entry::Kind::directory) {
             watch(root, path);
         }
     }
@@ -56,7 +56,7 @@ void ChangeWatch::watchNewFolders(const std::string& root, const Tree& tree,
                                   const std::set<std::string>& changed) {
     for (const auto& path : changed) {
         const auto entry = tree.find(path);
-        if (entry == tree.end() || entry->second.kind != Entry::Kind::Directory) {
+        if (entry == tree.end() || entry->second.kind != Entry::Kind::directory) {
             continue;  // what is not a folder holds none
         }
         watch(root, path);
@@ -64,7 +64,7 @@ void ChangeWatch::watchNewFolders(const std::string& root, const Tree& tree,
         const std::string below = path + "/";
         for (auto it = tree.lower_bound(below); it != tree.end() && it->first.starts_with(below);
              ++it) {
-            if (it->second.kind == Entry::Kind::Directory) {
+            if (it->second.kind == Entry::Kind::directory) {
                 watch(root, it->first);
             }
         }

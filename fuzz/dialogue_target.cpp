@@ -285,7 +285,7 @@ void checkpoint() {
         require(session->keyFile == path,
                 "a file no job and no key file was given changed: " + fuzz::escapedForReport(path));
         const auto entry = now.find(path);
-        require(entry != now.end() && entry->second.kind == fuzz::Entry::Kind::File,
+        require(entry != now.end() && entry->second.kind == fuzz::Entry::Kind::file,
                 "key file " + fuzz::escapedForReport(path) + " is not a regular file after saving");
         const std::string bytes = fuzz::readRegularFile(box + "/" + path).value_or("");
         require(bytes.size() == idea::kKeyBytes, "key file " + fuzz::escapedForReport(path) +
@@ -329,11 +329,11 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
     const fuzz::Tree& known = *session->known;
     const auto before = known.find(*target);
     const bool targetWasFolder =
-        before != known.end() && before->second.kind == fuzz::Entry::Kind::Directory;
+        before != known.end() && before->second.kind == fuzz::Entry::Kind::directory;
     const std::size_t slash = target->rfind('/');
     const auto parent = known.find(target->substr(0, slash == std::string::npos ? 0 : slash));
     const bool targetCanExist = !targetWasFolder && parent != known.end() &&
-                                parent->second.kind == fuzz::Entry::Kind::Directory;
+                                parent->second.kind == fuzz::Entry::Kind::directory;
     const jobs::JobResult result =
         encrypt ? jobs::encryptFile(job, events) : jobs::decryptFile(job, events);
 
@@ -349,7 +349,7 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
     if (!changed.empty() || (saidDone && targetCanExist)) {
         const auto after = now.find(*target);
         require(input.has_value(), "the job reported success without an input file");
-        require(after != now.end() && after->second.kind == fuzz::Entry::Kind::File,
+        require(after != now.end() && after->second.kind == fuzz::Entry::Kind::file,
                 "the job reported success but left no output file at " +
                     fuzz::escapedForReport(*target));
         const std::string written = fuzz::readRegularFile(box + "/" + *target).value_or("");
@@ -362,7 +362,7 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
             encrypt ? idea::decryptionTable(job.key) : idea::encryptionTable(job.key);
         require(transformed(written, table) == expected,
                 "the output does not turn back into the input and zero fill");
-        if (before != known.end() && before->second.kind == fuzz::Entry::Kind::File) {
+        if (before != known.end() && before->second.kind == fuzz::Entry::Kind::file) {
             require(after->second.permissions == before->second.permissions,
                     "the replaced file lost its permissions");
         }

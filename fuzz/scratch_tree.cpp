@@ -97,16 +97,16 @@ void readInto(int parent, const std::string& name, const std::string& relative, 
     entry.permissions = status.st_mode & 07777;
     entry.inode = status.st_ino;
     if (S_ISDIR(status.st_mode)) {
-        entry.kind = Entry::Kind::Directory;
+        entry.kind = Entry::Kind::directory;
     } else {
-        entry.kind = S_ISREG(status.st_mode)   ? Entry::Kind::File
-                     : S_ISLNK(status.st_mode) ? Entry::Kind::Link
-                                               : Entry::Kind::Other;
+        entry.kind = S_ISREG(status.st_mode)   ? Entry::Kind::file
+                     : S_ISLNK(status.st_mode) ? Entry::Kind::link
+                                               : Entry::Kind::other;
         entry.size = static_cast<std::uint64_t>(status.st_size);
         entry.modified = nanoseconds(status.st_mtim);
         entry.changed = nanoseconds(status.st_ctim);
     }
-    if (entry.kind == Entry::Kind::Link) {
+    if (entry.kind == Entry::Kind::link) {
         char target[4096];
         const ssize_t length = ::readlinkat(parent, name.c_str(), target, sizeof target);
         if (length < 0) {
@@ -114,7 +114,7 @@ void readInto(int parent, const std::string& name, const std::string& relative, 
         }
         entry.linkTarget.assign(target, static_cast<std::size_t>(length));
     }
-    const bool folder = entry.kind == Entry::Kind::Directory;
+    const bool folder = entry.kind == Entry::Kind::directory;
     tree[relative] = std::move(entry);
     if (!folder) {
         return;
@@ -149,18 +149,18 @@ void removeEntry(const std::string& full) {
 
 void createEntry(const std::string& full, const FixtureEntry& entry) {
     switch (entry.kind) {
-        case Entry::Kind::Directory:
+        case Entry::Kind::directory:
             if (::mkdir(full.c_str(), entry.permissions) != 0) {
                 harnessFailure("cannot make " + full);
             }
             ::chmod(full.c_str(), entry.permissions);
             break;
-        case Entry::Kind::Link:
+        case Entry::Kind::link:
             if (::symlink(entry.data.c_str(), full.c_str()) != 0) {
                 harnessFailure("cannot link " + full);
             }
             break;
-        case Entry::Kind::File: {
+        case Entry::Kind::file: {
             const int fd =
                 ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, entry.permissions);
             if (fd < 0 || ::write(fd, entry.data.data(), entry.data.size()) !=
@@ -171,21 +171,21 @@ void createEntry(const std::string& full, const FixtureEntry& entry) {
             ::close(fd);
             break;
         }
-        case Entry::Kind::Other:
+        case Entry::Kind::other:
             harnessFailure("the fixture holds only files, folders and links: " + full);
     }
 }
 
 FixtureEntry file(std::string bytes) {
-    return FixtureEntry{Entry::Kind::File, 0644, std::move(bytes)};
+    return FixtureEntry{Entry::Kind::file, 0644, std::move(bytes)};
 }
 
 FixtureEntry directory() {
-    return FixtureEntry{Entry::Kind::Directory, 0755, {}};
+    return FixtureEntry{Entry::Kind::directory, 0755, {}};
 }
 
 FixtureEntry link(std::string target) {
-    return FixtureEntry{Entry::Kind::Link, 0, std::move(target)};
+    return FixtureEntry{Entry::Kind::link, 0, std::move(target)};
 }
 
 Fixture makeFixture() {

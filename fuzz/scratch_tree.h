@@ -20,8 +20,8 @@ namespace fuzz {
 // and no program can set the change time back. A folder's own times and size are left
 // out: they change with its entries, which are compared one by one.
 struct Entry {
-    enum class Kind { File, Directory, Link, Other };
-    Kind kind = Kind::Other;
+    enum class Kind { file, directory, link, other };
+    Kind kind = Kind::other;
     mode_t permissions = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
@@ -46,7 +46,7 @@ std::vector<std::string> changedPaths(const Tree& before, const Tree& after);
 
 // The fixture: what the box holds before every session, with the files' bytes.
 struct FixtureEntry {
-    Entry::Kind kind = Entry::Kind::Other;
+    Entry::Kind kind = Entry::Kind::other;
     mode_t permissions = 0;
     std::string data;  // a file's bytes or a link's target
 };

@@ -11,11 +11,11 @@
 
 namespace cli {
 
-enum ExitStatus : int {
-    kSucceeded = 0,
-    kFailed = 1,      // the job or the key file could not be done; the reason is on `errors`
-    kUsageError = 2,  // the words themselves were wrong
-};
+// The exit statuses.
+inline constexpr int kSucceeded = 0;
+inline constexpr int kFailed = 1;      // the job or the key file could not be done; the reason
+                                       // is on `errors`
+inline constexpr int kUsageError = 2;  // the words themselves were wrong
 
 // Runs the command the words name (the words after the program's name, at least one).
 // `out` gets only the usage and the version; a job's data reaches standard output only

@@ -20,8 +20,7 @@ CommandLineEvents::CommandLineEvents(bool force, terminal::Language language, te
 bool CommandLineEvents::mayReplaceOutput(const platform::OutputFile& output) {
     // A pipe or a character device is written to, not replaced; a disk is overwritten like
     // a file.
-    const bool writtenTo =
-        output.kind() == platform::OutputKind::kDevice && !output.isBlockDevice();
+    const bool writtenTo = output.kind() == platform::OutputKind::device && !output.isBlockDevice();
     return force_ || writtenTo;
 }
 

@@ -76,7 +76,7 @@ InputOpening openInput(const FileJob& job) {
 platform::OutputFile findOutput(const FileJob& job) {
     return job.outputIsStandardOutput
                ? platform::OutputFile::standardOutput()
-               : platform::OutputFile::find(job.outputName, platform::OutputAccess::kLikeReplaced);
+               : platform::OutputFile::find(job.outputName, platform::OutputAccess::likeReplaced);
 }
 
 // Whether the output is the very file the input opened: decided from what each of them
@@ -106,18 +106,18 @@ JobResult failed(Outcome outcome, int error, OutputFailure failure = OutputFailu
 // A failed step of the output, as the job reports it.
 JobResult outputFailed(const platform::Failure& failure) {
     switch (failure.step) {
-        case platform::OutputStep::kForeign:
+        case platform::OutputStep::foreign:
             return failed(Outcome::outputNotWritten, failure.error, OutputFailure::foreignLink);
-        case platform::OutputStep::kFind:
-        case platform::OutputStep::kOpen:
+        case platform::OutputStep::find:
+        case platform::OutputStep::open:
             return failed(Outcome::outputNotWritten, failure.error, OutputFailure::notCreated);
-        case platform::OutputStep::kWrite:
+        case platform::OutputStep::write:
             return failed(Outcome::outputNotWritten, failure.error, OutputFailure::notWritten);
-        case platform::OutputStep::kChanged:
+        case platform::OutputStep::changed:
             return failed(Outcome::outputNotWritten, failure.error, OutputFailure::targetChanged);
-        case platform::OutputStep::kFlush:
-        case platform::OutputStep::kCarryOver:
-        case platform::OutputStep::kReplace:
+        case platform::OutputStep::flush:
+        case platform::OutputStep::carryOver:
+        case platform::OutputStep::replace:
             break;
     }
     return failed(Outcome::outputNotWritten, failure.error, OutputFailure::notReplaced);

@@ -10,7 +10,7 @@
 namespace keys {
 
 platform::OutputFile findKeyFile(const std::string& name) {
-    return platform::OutputFile::find(name, platform::OutputAccess::kOwnerOnly);
+    return platform::OutputFile::find(name, platform::OutputAccess::ownerOnly);
 }
 
 platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key) {
@@ -18,8 +18,8 @@ platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key) {
     // the name, on the disk before it takes the name's place. A key written to a device or
     // a pipe would be saved nowhere.
     platform::reportFailedWritesInsteadOfDying();
-    if (file.kind() == platform::OutputKind::kDevice) {
-        return platform::Failure{platform::OutputStep::kOpen, EINVAL};
+    if (file.kind() == platform::OutputKind::device) {
+        return platform::Failure{platform::OutputStep::open, EINVAL};
     }
     if (platform::Status opened = file.open(); !opened) {
         return opened;

@@ -5,21 +5,21 @@
 namespace platform {
 
 enum class OutputStep {
-    kFind,       // the name leads nowhere an output can be (a missing folder, a directory,
-                 // a loop of links, a name too long)
-    kForeign,    // another user's link, pipe or device in a folder others may write
-    kOpen,       // no pending file could be made, the device would not open, or the file
-                 // found is one the user may not write
-    kWrite,      // writing the data
-    kFlush,      // forcing the data to the disk
-    kCarryOver,  // giving the new file the owner, group, mode, access list or attributes
-                 // of the one it replaces
-    kChanged,    // the name no longer holds what was found: nothing was replaced
-    kReplace,    // putting the file in place of the name, or flushing its folder
+    find,       // the name leads nowhere an output can be (a missing folder, a directory,
+                // a loop of links, a name too long)
+    foreign,    // another user's link, pipe or device in a folder others may write
+    open,       // no pending file could be made, the device would not open, or the file
+                // found is one the user may not write
+    write,      // writing the data
+    flush,      // forcing the data to the disk
+    carryOver,  // giving the new file the owner, group, mode, access list or attributes
+                // of the one it replaces
+    changed,    // the name no longer holds what was found: nothing was replaced
+    replace,    // putting the file in place of the name, or flushing its folder
 };
 
 struct Failure {
-    OutputStep step = OutputStep::kFind;
+    OutputStep step = OutputStep::find;
     int error = 0;  // the system's error number (errno values on every system)
     bool operator==(const Failure&) const = default;
 };

@@ -12,7 +12,7 @@ namespace platform {
 
 struct OutputFile::Steps {
     OutputPlace place;
-    OutputAccess access = OutputAccess::kLikeReplaced;
+    OutputAccess access = OutputAccess::likeReplaced;
     bool standardOutput = false;
     PendingOutput pending;
 };
@@ -29,7 +29,7 @@ OutputFile OutputFile::find(const std::string& name, OutputAccess access) {
 
 OutputFile OutputFile::standardOutput() {
     auto steps = std::make_unique<Steps>();
-    steps->place.kind = OutputKind::kDevice;
+    steps->place.kind = OutputKind::device;
     steps->standardOutput = true;
     return OutputFile("-", std::move(steps));
 }
@@ -54,7 +54,7 @@ OutputFile::~OutputFile() {
 }
 
 OutputKind OutputFile::kind() const {
-    return steps_ ? steps_->place.kind : OutputKind::kUnreachable;
+    return steps_ ? steps_->place.kind : OutputKind::unreachable;
 }
 
 bool OutputFile::isBlockDevice() const {
@@ -73,17 +73,17 @@ std::optional<FileIdentity> OutputFile::identity() const {
 
 std::optional<Failure> OutputFile::refusal() const {
     if (!steps_) {
-        return Failure{OutputStep::kFind, EBADF};
+        return Failure{OutputStep::find, EBADF};
     }
     switch (steps_->place.kind) {
-        case OutputKind::kForeign:
-            return Failure{OutputStep::kForeign, steps_->place.error};
-        case OutputKind::kDirectory:
-        case OutputKind::kUnreachable:
-            return Failure{OutputStep::kFind, steps_->place.error};
-        case OutputKind::kNew:
-        case OutputKind::kFile:
-        case OutputKind::kDevice:
+        case OutputKind::foreign:
+            return Failure{OutputStep::foreign, steps_->place.error};
+        case OutputKind::directory:
+        case OutputKind::unreachable:
+            return Failure{OutputStep::find, steps_->place.error};
+        case OutputKind::newFile:
+        case OutputKind::file:
+        case OutputKind::device:
             break;
     }
     return std::nullopt;
@@ -94,20 +94,20 @@ Status OutputFile::open() {
         return *refused;
     }
     if (stream_ != nullptr) {
-        return Failure{OutputStep::kOpen, EBUSY};
+        return Failure{OutputStep::open, EBUSY};
     }
     Steps& steps = *steps_;
     // As an open for writing would: a file the user may not write is left as it is.
-    if (steps.place.kind == OutputKind::kFile && !steps.place.writable) {
-        return Failure{OutputStep::kOpen, EACCES};
+    if (steps.place.kind == OutputKind::file && !steps.place.writable) {
+        return Failure{OutputStep::open, EACCES};
     }
     if (steps.standardOutput) {
         errno = 0;
         stream_ = openStandardOutput();
         if (stream_ == nullptr) {
-            return Failure{OutputStep::kOpen, errno};
+            return Failure{OutputStep::open, errno};
         }
-    } else if (steps.place.kind == OutputKind::kDevice) {
+    } else if (steps.place.kind == OutputKind::device) {
         if (Status opened = openDeviceOutput(steps.place, stream_); !opened) {
             return opened;
         }
@@ -126,24 +126,24 @@ Status OutputFile::open() {
 
 Status OutputFile::write(std::span<const std::uint8_t> bytes) {
     if (stream_ == nullptr) {
-        return Failure{OutputStep::kWrite, EBADF};
+        return Failure{OutputStep::write, EBADF};
     }
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
-        return Failure{OutputStep::kWrite, errno != 0 ? errno : EIO};
+        return Failure{OutputStep::write, errno != 0 ? errno : EIO};
     }
     return {};
 }
 
 Status OutputFile::commit() {
     if (stream_ == nullptr) {
-        return Failure{OutputStep::kReplace, EBADF};
+        return Failure{OutputStep::replace, EBADF};
     }
     if (writesDirectly()) {
         std::FILE* stream = std::exchange(stream_, nullptr);
         errno = 0;
         if (std::fclose(stream) != 0) {
-            return Failure{OutputStep::kWrite, errno != 0 ? errno : EIO};
+            return Failure{OutputStep::write, errno != 0 ? errno : EIO};
         }
         return {};
     }

@@ -34,20 +34,20 @@ namespace platform {
 
 // What a name held when it was found.
 enum class OutputKind {
-    kNew,          // nothing of that name yet: the output is made there
-    kFile,         // an existing regular file: the output replaces it
-    kDevice,       // a device, a pipe or an open descriptor: written directly, not replaced
-    kDirectory,    // a directory cannot be an output
-    kForeign,      // another user's link, pipe or device after a folder others may write
-    kUnreachable,  // the directory cannot be opened, a loop of links, ... (see refusal)
+    newFile,      // nothing of that name yet: the output is made there
+    file,         // an existing regular file: the output replaces it
+    device,       // a device, a pipe or an open descriptor: written directly, not replaced
+    directory,    // a directory cannot be an output
+    foreign,      // another user's link, pipe or device after a folder others may write
+    unreachable,  // the directory cannot be opened, a loop of links, ... (see refusal)
 };
 
 // What the committed file may be accessed by.
 enum class OutputAccess {
-    kLikeReplaced,  // a replacement keeps the old file's owner (else at least its group),
-                    // permission bits, access control list and extended attributes; a new
-                    // file gets the usual permissions of a new file
-    kOwnerOnly,     // only the user may read or write it (key files)
+    likeReplaced,  // a replacement keeps the old file's owner (else at least its group),
+                   // permission bits, access control list and extended attributes; a new
+                   // file gets the usual permissions of a new file
+    ownerOnly,     // only the user may read or write it (key files)
 };
 
 class OutputFile {
@@ -70,7 +70,7 @@ class OutputFile {
     OutputKind kind() const;
     // Something is there already: a file that would be replaced, or a device or pipe that
     // would be written to. This is what a question before writing is about.
-    bool exists() const { return kind() == OutputKind::kFile || kind() == OutputKind::kDevice; }
+    bool exists() const { return kind() == OutputKind::file || kind() == OutputKind::device; }
     // Which file this is, when it is one already: the regular file or device the name held
     // when found, or the regular file standard output leads to; nothing for a new name.
     std::optional<FileIdentity> identity() const;
@@ -89,7 +89,7 @@ class OutputFile {
     std::FILE* stream() const { return stream_; }
     // A device or a pipe is written directly; only a pending file may be written at
     // offsets (by several workers).
-    bool writesDirectly() const { return kind() == OutputKind::kDevice; }
+    bool writesDirectly() const { return kind() == OutputKind::device; }
 
     Status write(std::span<const std::uint8_t> bytes);
 

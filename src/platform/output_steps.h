@@ -37,16 +37,16 @@ class DirectoryHandle {
 
 // Where a name leads, found once.
 struct OutputPlace {
-    OutputKind kind = OutputKind::kUnreachable;
-    int error = 0;              // the system's error number for kDirectory, kForeign and
-                                // kUnreachable
-    FileIdentity identity;      // kFile and kDevice: what the name held when it was found
-    bool writable = false;      // kFile: the user may write it (as an open for writing would
+    OutputKind kind = OutputKind::unreachable;
+    int error = 0;              // the system's error number for `directory`, `foreign` and
+                                // `unreachable`
+    FileIdentity identity;      // `file` and `device`: what the name held when it was found
+    bool writable = false;      // `file`: the user may write it (as an open for writing would
                                 // allow, with the kernel's rules for shared folders)
-    bool blockDevice = false;   // kDevice: a disk, overwritten like a file
-    int descriptor = -1;        // kDevice named as one of the program's own descriptors
+    bool blockDevice = false;   // `device`: a disk, overwritten like a file
+    int descriptor = -1;        // `device` named as one of the program's own descriptors
                                 // (/dev/stdout, /dev/fd/N): that descriptor
-    DirectoryHandle directory;  // kNew, kFile, kDevice: the directory that holds the name
+    DirectoryHandle directory;  // `newFile`, `file`, `device`: the directory that holds the name
     std::string directoryName;  // its final path, which reaches it whatever its length (Windows)
     std::string entry;          // the name within that directory, at the end of any links
 };
@@ -70,24 +70,24 @@ struct PendingOutput {
 // Where an output of this name goes. Every symbolic link on the way is followed to what
 // it finally names (so a link at the name survives a replacement), as far as the trust
 // rule for shared folders lets it (on POSIX systems, see path_walk.cpp): after a folder
-// others may write, another user's link, pipe or device is kForeign and another user's
+// others may write, another user's link, pipe or device is `foreign` and another user's
 // file is not writable.
 OutputPlace findOutputPlace(const std::string& name);
 
 // Makes the pending file for an output committed with `access`. Removal on interrupt is
 // armed before the file exists and stays armed until the file is committed or discarded.
 Status createPendingOutput(const OutputPlace& place, PendingOutput& pending,
-                           OutputAccess access = OutputAccess::kOwnerOnly);
+                           OutputAccess access = OutputAccess::ownerOnly);
 
-// A kDevice place opened for writing (blocking until a pipe has a reader); fails when the
+// A `device` place opened for writing (blocking until a pipe has a reader); fails when the
 // name no longer holds what was found.
 Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream);
 
 // Flushes the pending output to the disk, gives it its access rules, closes it, moves it
-// in place of the name and flushes the directory. A kChanged failure, and any failure
+// in place of the name and flushes the directory. A `changed` failure, and any failure
 // before the move, removes the pending file and leaves the name as it was. After the move,
-// a name that does not hold the file written (POSIX) is a kChanged failure, and a failed
-// flush of the directory a kReplace one.
+// a name that does not hold the file written (POSIX) is a `changed` failure, and a failed
+// flush of the directory a `replace` one.
 Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access);
 
 // Closes and removes a pending output that will not be used.

@@ -31,7 +31,7 @@ std::optional<bool> answer;
 // as a real job would on that answer.
 jobs::JobResult askingJob(const jobs::FileJob& job, jobs::JobEvents& events) {
     const auto output =
-        platform::OutputFile::find(job.outputName, platform::OutputAccess::kLikeReplaced);
+        platform::OutputFile::find(job.outputName, platform::OutputAccess::likeReplaced);
     answer = events.mayReplaceOutput(output);
     return {*answer ? Outcome::done : Outcome::declined, OutputFailure::none, 0};
 }

@@ -333,7 +333,7 @@ TEST(SharedFolder, AKeyFileReplacesOnlyTheFileTheQuestionWasAbout) {
             c.existedBefore);
         ASSERT_TRUE(keySaving.has_value());
         ASSERT_FALSE(keySaving->ok());
-        EXPECT_EQ(keySaving->failure().step, platform::OutputStep::kChanged);
+        EXPECT_EQ(keySaving->failure().step, platform::OutputStep::changed);
         EXPECT_EQ(readFile(name), Bytes(16, 2));
         EXPECT_TRUE(folder.temporaryFiles().empty());
     }

@@ -129,7 +129,7 @@ TEST_P(SwappedTarget, TheFilePutThereIsLeftAlone) {
         }
         const platform::Status saved = keys::saveKeyFile(file, kKey);
         ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.failure().step, platform::OutputStep::kChanged);
+        EXPECT_EQ(saved.failure().step, platform::OutputStep::changed);
     } else {
         SwappingEvents events(c.moment, swap);
         const jobs::JobResult result =

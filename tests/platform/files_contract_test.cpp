@@ -132,16 +132,16 @@ TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
         OutputKind kind;
     };
     for (const Case& c :
-         {Case{name("file"), OutputKind::kFile}, Case{name("none"), OutputKind::kNew},
-          Case{name("dir"), OutputKind::kDirectory},
-          Case{name("none") + "/inside", OutputKind::kUnreachable},
-          Case{name("file") + "/inside", OutputKind::kUnreachable},
-          Case{"", OutputKind::kUnreachable}}) {
+         {Case{name("file"), OutputKind::file}, Case{name("none"), OutputKind::newFile},
+          Case{name("dir"), OutputKind::directory},
+          Case{name("none") + "/inside", OutputKind::unreachable},
+          Case{name("file") + "/inside", OutputKind::unreachable},
+          Case{"", OutputKind::unreachable}}) {
         SCOPED_TRACE(c.name);
-        const auto output = platform::OutputFile::find(c.name, OutputAccess::kLikeReplaced);
+        const auto output = platform::OutputFile::find(c.name, OutputAccess::likeReplaced);
         EXPECT_EQ(output.kind(), c.kind);
         EXPECT_EQ(output.refusal().has_value(),
-                  c.kind == OutputKind::kDirectory || c.kind == OutputKind::kUnreachable);
+                  c.kind == OutputKind::directory || c.kind == OutputKind::unreachable);
     }
     EXPECT_TRUE(platform::isExistingFile(name("file")));
     EXPECT_FALSE(platform::isExistingFile(name("dir")));
@@ -149,8 +149,8 @@ TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
 }
 
 TEST_F(FilesContract, ANewOutputAppearsWholeOnlyWhenCommitted) {
-    auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
-    ASSERT_EQ(output.kind(), OutputKind::kNew);
+    auto output = platform::OutputFile::find(name("out"), OutputAccess::likeReplaced);
+    ASSERT_EQ(output.kind(), OutputKind::newFile);
     writeInto(output, "new\ndata\x1a");
     ASSERT_NE(output.stream(), nullptr);
     EXPECT_EQ(read("out"), "<missing>");
@@ -169,8 +169,8 @@ TEST_F(FilesContract, AReplacementKeepsTheReplacedFilesAccessRules) {
     fs::permissions(folder / "out",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const std::string before = accessOf(folder / "out");
-    auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
-    ASSERT_EQ(output.kind(), OutputKind::kFile);
+    auto output = platform::OutputFile::find(name("out"), OutputAccess::likeReplaced);
+    ASSERT_EQ(output.kind(), OutputKind::file);
     writeInto(output, "new");
     EXPECT_TRUE(output.commit().ok());
     EXPECT_EQ(read("out"), "new");
@@ -182,7 +182,7 @@ TEST_F(FilesContract, OwnerOnlyOutputsStayOwnerOnlyNewOrReplacing) {
     write("old.key", "an old key file, longer than sixteen bytes");
     for (const std::string entry : {"new.key", "old.key"}) {
         SCOPED_TRACE(entry);
-        auto output = platform::OutputFile::find(name(entry), OutputAccess::kOwnerOnly);
+        auto output = platform::OutputFile::find(name(entry), OutputAccess::ownerOnly);
         writeInto(output, "0123456789abcdef");
         ASSERT_TRUE(output.commit().ok());
         EXPECT_EQ(read(entry), "0123456789abcdef");
@@ -202,14 +202,14 @@ TEST_F(FilesContract, ANameThatChangedSinceItWasFoundIsLeftAlone) {
         if (c.existed) {
             write("out", "found");
         }
-        auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
+        auto output = platform::OutputFile::find(name("out"), OutputAccess::likeReplaced);
         writeInto(output, "ours");
         // Another file moved to the name: both exist at once, so it cannot be the same file.
         write("theirs", "theirs");
         fs::rename(folder / "theirs", folder / "out");
         const platform::Status committed = output.commit();
         ASSERT_FALSE(committed.ok());
-        EXPECT_EQ(committed.failure().step, platform::OutputStep::kChanged);
+        EXPECT_EQ(committed.failure().step, platform::OutputStep::changed);
         EXPECT_EQ(read("out"), "theirs");
         EXPECT_EQ(entries(), std::vector<std::string>{"out"});
     }
@@ -232,17 +232,17 @@ TEST_F(FilesContract, WritableIsWhatAnOpenForWritingWouldAllow) {
     const bool expected = openable;
 #endif
     {
-        auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
-        EXPECT_EQ(output.kind(), OutputKind::kFile);
+        auto output = platform::OutputFile::find(name("out"), OutputAccess::likeReplaced);
+        EXPECT_EQ(output.kind(), OutputKind::file);
         const platform::Status opened = output.open();
         EXPECT_EQ(opened.ok(), expected);
         if (!opened) {
-            EXPECT_EQ(opened.failure(), (platform::Failure{platform::OutputStep::kOpen, EACCES}));
+            EXPECT_EQ(opened.failure(), (platform::Failure{platform::OutputStep::open, EACCES}));
         }
     }  // discarded unopened or unwritten: the file stays
     EXPECT_EQ(read("out"), "old");
     setReadOnly(folder / "out", false);
-    auto output = platform::OutputFile::find(name("out"), OutputAccess::kLikeReplaced);
+    auto output = platform::OutputFile::find(name("out"), OutputAccess::likeReplaced);
     EXPECT_TRUE(output.open().ok());
 }
 
@@ -251,14 +251,14 @@ TEST_F(FilesContract, ADiscardedOutputLeavesNothing) {
     for (const std::string entry : {"out", "new"}) {
         SCOPED_TRACE(entry);
         {
-            auto output = platform::OutputFile::find(name(entry), OutputAccess::kLikeReplaced);
+            auto output = platform::OutputFile::find(name(entry), OutputAccess::likeReplaced);
             writeInto(output, "partial");
             output.discard();
             EXPECT_EQ(entries(), std::vector<std::string>{"out"});
         }
         {
             // Not committed: gone with the object.
-            auto output = platform::OutputFile::find(name(entry), OutputAccess::kLikeReplaced);
+            auto output = platform::OutputFile::find(name(entry), OutputAccess::likeReplaced);
             writeInto(output, "partial");
         }
         EXPECT_EQ(entries(), std::vector<std::string>{"out"});

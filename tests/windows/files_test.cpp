@@ -89,7 +89,7 @@ class WindowsFilesTest : public ::testing::Test {
 
     // An output for `name` opened and holding `bytes`, as a job leaves it before the commit.
     static platform::OutputFile openedWith(const std::string& name, const std::string& bytes,
-                                           OutputAccess access = OutputAccess::kLikeReplaced) {
+                                           OutputAccess access = OutputAccess::likeReplaced) {
         auto output = platform::OutputFile::find(name, access);
         const platform::Status opened = output.open();
         EXPECT_TRUE(opened.ok()) << static_cast<int>(opened.failure().step) << " "
@@ -167,11 +167,11 @@ TEST_F(WindowsFilesTest, NamesThatCannotTakeAnOutputAreRefusedWithTheirReason) {
         Failure refusal;
     };
     for (const Case& c :
-         {Case{path("missing\\out.bin"), OutputKind::kUnreachable,
-               Failure{OutputStep::kFind, ENOENT}},
-          Case{path("folder"), OutputKind::kDirectory, Failure{OutputStep::kFind, EISDIR}}}) {
+         {Case{path("missing\\out.bin"), OutputKind::unreachable,
+               Failure{OutputStep::find, ENOENT}},
+          Case{path("folder"), OutputKind::directory, Failure{OutputStep::find, EISDIR}}}) {
         SCOPED_TRACE(c.name);
-        auto output = platform::OutputFile::find(c.name, OutputAccess::kLikeReplaced);
+        auto output = platform::OutputFile::find(c.name, OutputAccess::likeReplaced);
         EXPECT_EQ(output.kind(), c.kind);
         ASSERT_TRUE(output.refusal().has_value());
         EXPECT_EQ(*output.refusal(), c.refusal);
@@ -198,9 +198,9 @@ TEST_F(WindowsFilesTest, AnOutputThatCannotBeFlushedIsNotCommitted) {
     pending.stream = std::fopen(pending.path.c_str(), "rb");
     ASSERT_NE(pending.stream, nullptr);
     const platform::Status committed =
-        platform::commitPendingOutput(pending, place, OutputAccess::kOwnerOnly);
+        platform::commitPendingOutput(pending, place, OutputAccess::ownerOnly);
     ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.failure().step, OutputStep::kFlush);
+    EXPECT_EQ(committed.failure().step, OutputStep::flush);
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
 }
@@ -217,7 +217,7 @@ TEST_F(WindowsFilesTest, AReplacementTakesTheNameKeepingTheTargetHidden) {
         writeFile(target, "old contents, longer than the new ones");
         ASSERT_TRUE(SetFileAttributesA(target.c_str(), c.attributes));
         auto output = openedWith(target, "new");
-        ASSERT_EQ(output.kind(), OutputKind::kFile);
+        ASSERT_EQ(output.kind(), OutputKind::file);
         ASSERT_TRUE(output.commit().ok());
         EXPECT_EQ(readFile(target), "new");
         EXPECT_EQ(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN,
@@ -251,11 +251,11 @@ TEST_F(WindowsFilesTest, AReadOnlyFileIsNotWrittenOver) {
     const std::string target = path("out.bin");
     writeFile(target, "old");
     ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    auto output = platform::OutputFile::find(target, OutputAccess::kLikeReplaced);
-    EXPECT_EQ(output.kind(), OutputKind::kFile);
+    auto output = platform::OutputFile::find(target, OutputAccess::likeReplaced);
+    EXPECT_EQ(output.kind(), OutputKind::file);
     const platform::Status opened = output.open();
     ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(opened.failure(), (Failure{OutputStep::kOpen, EACCES}));
+    EXPECT_EQ(opened.failure(), (Failure{OutputStep::open, EACCES}));
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
 }
@@ -263,7 +263,7 @@ TEST_F(WindowsFilesTest, AReadOnlyFileIsNotWrittenOver) {
 TEST_F(WindowsFilesTest, ANewOutputTakesAMissingName) {
     const std::string target = path("new.bin");
     auto output = openedWith(target, "fresh");
-    ASSERT_EQ(output.kind(), OutputKind::kNew);
+    ASSERT_EQ(output.kind(), OutputKind::newFile);
     ASSERT_TRUE(output.commit().ok());
     EXPECT_EQ(readFile(target), "fresh");
     EXPECT_EQ(entries(), std::vector<std::string>{"new.bin"});
@@ -285,7 +285,7 @@ TEST_F(WindowsFilesTest, AFileSwappedInForThePendingOneIsLeftWhereItIs) {
             if (commit) {
                 const platform::Status committed = output.commit();
                 ASSERT_FALSE(committed.ok());
-                EXPECT_EQ(committed.failure(), (Failure{OutputStep::kReplace, EEXIST}));
+                EXPECT_EQ(committed.failure(), (Failure{OutputStep::replace, EEXIST}));
             } else {
                 output.discard();
             }
@@ -339,7 +339,7 @@ TEST_F(WindowsFilesTest, AnExistingFilesPlaceIsItsFullPath) {
     const std::string plain = path("plain.txt");
     writeFile(plain, "x");
     const platform::OutputPlace place = platform::findOutputPlace(plain);
-    ASSERT_EQ(place.kind, OutputKind::kFile);
+    ASSERT_EQ(place.kind, OutputKind::file);
     EXPECT_EQ(place.entry, "plain.txt");
     EXPECT_NE(place.directoryName.find(":\\"), std::string::npos) << place.directoryName;
     ASSERT_TRUE(identity(plain));
@@ -351,17 +351,17 @@ TEST_F(WindowsFilesTest, AnExistingFilesPlaceIsItsFullPath) {
 // it; a device is written as itself.
 TEST_F(WindowsFilesTest, AMissingNameIsPlacedInTheFolderItReachesAndADeviceIsItself) {
     const platform::OutputPlace missing = platform::findOutputPlace(path("missing.txt"));
-    EXPECT_EQ(missing.kind, OutputKind::kNew);
+    EXPECT_EQ(missing.kind, OutputKind::newFile);
     EXPECT_EQ(missing.entry, "missing.txt");
     ASSERT_TRUE(identity(directory));
     EXPECT_EQ(identity(missing.directoryName), identity(directory)) << missing.directoryName;
     const platform::OutputPlace relative = platform::findOutputPlace("relative.txt");
-    EXPECT_EQ(relative.kind, OutputKind::kNew);
+    EXPECT_EQ(relative.kind, OutputKind::newFile);
     EXPECT_EQ(relative.entry, "relative.txt");
     EXPECT_EQ(identity(relative.directoryName), identity(".")) << relative.directoryName;
 
-    auto device = platform::OutputFile::find("NUL", OutputAccess::kLikeReplaced);
-    EXPECT_EQ(device.kind(), OutputKind::kDevice);
+    auto device = platform::OutputFile::find("NUL", OutputAccess::likeReplaced);
+    EXPECT_EQ(device.kind(), OutputKind::device);
     EXPECT_TRUE(device.writesDirectly());
     ASSERT_TRUE(device.open().ok());
     const std::string bytes = "discarded";
@@ -383,7 +383,7 @@ TEST_F(WindowsFilesTest, ASymbolicLinksPlaceIsTheFileItReaches) {
     }
     EXPECT_TRUE(platform::isExistingFile(link));
     const platform::OutputPlace place = platform::findOutputPlace(link);
-    EXPECT_EQ(place.kind, OutputKind::kFile);
+    EXPECT_EQ(place.kind, OutputKind::file);
     EXPECT_EQ(place.entry, "real.txt");
 }
 
@@ -391,13 +391,13 @@ TEST_F(WindowsFilesTest, AnOwnerOnlyOutputIsCreatedOrReplacesForBinaryWriting) {
     writeFile(path("old.key"), "an old key file, longer than sixteen bytes");
     for (const std::string entry : {"old.key", "new.key"}) {
         SCOPED_TRACE(entry);
-        auto output = openedWith(path(entry), "0123456789abcde\n", OutputAccess::kOwnerOnly);
+        auto output = openedWith(path(entry), "0123456789abcde\n", OutputAccess::ownerOnly);
         ASSERT_TRUE(output.commit().ok());
         EXPECT_EQ(readFile(path(entry)), "0123456789abcde\n");
         EXPECT_TRUE(test_support::isOwnerOnly(accessListOf(wide(path(entry)))))
             << accessListOf(wide(path(entry)));
     }
-    auto none = platform::OutputFile::find(path("missing\\my.key"), OutputAccess::kOwnerOnly);
+    auto none = platform::OutputFile::find(path("missing\\my.key"), OutputAccess::ownerOnly);
     EXPECT_FALSE(none.open().ok());
     EXPECT_EQ(entries(), (std::vector<std::string>{"new.key", "old.key"}));
 }
@@ -429,7 +429,7 @@ TEST_F(WindowsFilesTest, ATypedCyrillicNameReachesTheFileOfThatName) {
     EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, stream), 4u);
     std::fclose(stream);
     const platform::OutputPlace place = platform::findOutputPlace(name);
-    EXPECT_EQ(place.kind, OutputKind::kFile);
+    EXPECT_EQ(place.kind, OutputKind::file);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     if (mode == "at-creation") {
         platform::testing::setAfterPendingCreated(&pressCtrlCAndWait);
     }
-    auto output = platform::OutputFile::find(argv[2], platform::OutputAccess::kLikeReplaced);
+    auto output = platform::OutputFile::find(argv[2], platform::OutputAccess::likeReplaced);
     if (!output.open()) {
         return 3;
     }

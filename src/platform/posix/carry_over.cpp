@@ -180,18 +180,18 @@ Status takeAccessOf(const OutputPlace& place, int to) {
     ReplacedFile replaced;
     if (!openReplaced(place, replaced)) {
         if (errno == ENOENT || errno == ELOOP || replaced.fd >= 0) {
-            return Failure{OutputStep::kChanged, EEXIST};
+            return Failure{OutputStep::changed, EEXIST};
         }
-        return Failure{OutputStep::kCarryOver, errno};
+        return Failure{OutputStep::carryOver, errno};
     }
     const bool groupKept = keepOwnership(to, replaced.status);
     dropInheritedAccessList(to);
     const mode_t mode = replaced.status.st_mode & (groupKept ? 0777 : 0707);
     if (::fchmod(to, mode) != 0) {
-        return Failure{OutputStep::kCarryOver, errno};
+        return Failure{OutputStep::carryOver, errno};
     }
     if (const int error = copyAttributes(replaced, to, !groupKept); error != 0) {
-        return Failure{OutputStep::kCarryOver, error};
+        return Failure{OutputStep::carryOver, error};
     }
     return {};
 }
@@ -199,14 +199,14 @@ Status takeAccessOf(const OutputPlace& place, int to) {
 }  // namespace
 
 Status giveAccessRules(const OutputPlace& place, int to, OutputAccess access) {
-    if (access == OutputAccess::kOwnerOnly) {
+    if (access == OutputAccess::ownerOnly) {
         dropInheritedAccessList(to);
         if (::fchmod(to, S_IRUSR | S_IWUSR) != 0) {
-            return Failure{OutputStep::kCarryOver, errno};
+            return Failure{OutputStep::carryOver, errno};
         }
         return {};
     }
-    if (place.kind == OutputKind::kFile) {
+    if (place.kind == OutputKind::file) {
         return takeAccessOf(place, to);
     }
     // A new output keeps what the kernel gave it when it was made (see pending_output.cpp).

@@ -61,21 +61,21 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
                       bool trusted) {
     place.identity = identityOf(status);
     if (S_ISDIR(status.st_mode)) {
-        place.kind = OutputKind::kDirectory;
+        place.kind = OutputKind::directory;
         place.error = EISDIR;
         return;
     }
     if (!S_ISREG(status.st_mode)) {
         if (!trusted) {
-            place.kind = OutputKind::kForeign;
+            place.kind = OutputKind::foreign;
             place.error = EACCES;
             return;
         }
-        place.kind = OutputKind::kDevice;
+        place.kind = OutputKind::device;
         place.blockDevice = S_ISBLK(status.st_mode);
         return;
     }
-    place.kind = OutputKind::kFile;
+    place.kind = OutputKind::file;
     // As an open for writing would decide: the mode bits for the effective user (anything
     // for the superuser) and the kernel's rule for sticky folders; and never a file the
     // trust rule refuses, another user's where others may write.
@@ -89,13 +89,13 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
 OutputPlace descriptorPlace(int descriptor) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-        return failedPlace(OutputKind::kUnreachable, errno);
+        return failedPlace(OutputKind::unreachable, errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        return failedPlace(OutputKind::kDirectory, EISDIR);
+        return failedPlace(OutputKind::directory, EISDIR);
     }
     OutputPlace place;
-    place.kind = OutputKind::kDevice;
+    place.kind = OutputKind::device;
     place.descriptor = descriptor;
     place.identity = identityOf(status);
     place.blockDevice = S_ISBLK(status.st_mode);
@@ -110,16 +110,16 @@ OutputPlace findOutputPlace(const std::string& name) {
     }
     posix::WalkedName walked = posix::walkName(name, posix::WalkPurpose::write);
     if (walked.refused) {
-        return failedPlace(OutputKind::kForeign, walked.error);
+        return failedPlace(OutputKind::foreign, walked.error);
     }
     if (walked.error != 0) {
-        return failedPlace(OutputKind::kUnreachable, walked.error);
+        return failedPlace(OutputKind::unreachable, walked.error);
     }
     OutputPlace place;
     place.entry = walked.entry;
     place.directory = folderOf(walked);
     if (!walked.status) {
-        place.kind = OutputKind::kNew;
+        place.kind = OutputKind::newFile;
         return place;
     }
     describeExisting(place, *walked.status, walked.folderStatus, walked.trusted);

@@ -87,7 +87,7 @@ bool isOurFolder(const struct stat& status) {
     return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
 }
 
-enum class Made { kDone, kNameTaken, kFailed };
+enum class Made { done, nameTaken, failed };
 
 // One attempt under a new private name, with the interrupts held throughout, so that
 // whatever exists on disk is armed for removal before an interrupt can come.
@@ -96,7 +96,7 @@ Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& 
     const std::string folderEntry = privateFolderEntryFor(place.entry);
     if (::mkdirat(folderOf(place), folderEntry.c_str(), S_IRWXU) != 0) {
         error = errno;
-        return error == EEXIST ? Made::kNameTaken : Made::kFailed;
+        return error == EEXIST ? Made::nameTaken : Made::failed;
     }
     const int privateFolder = ::openat(folderOf(place), folderEntry.c_str(),
                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -108,7 +108,7 @@ Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& 
         if (privateFolder >= 0) {
             ::close(privateFolder);
         }
-        return Made::kFailed;
+        return Made::failed;
     }
     pending.folder = DirectoryHandle(privateFolder);
     pending.folderEntry = folderEntry;
@@ -121,7 +121,7 @@ Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& 
     if (fd < 0) {
         error = errno;
         posix::removePendingOutput(pending, place);
-        return Made::kFailed;
+        return Made::failed;
     }
     pending.entry = entry;
     posix::removeFileOnInterrupt(entry);
@@ -132,11 +132,11 @@ Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& 
         error = errno;
         ::close(fd);
         posix::removePendingOutput(pending, place);
-        return Made::kFailed;
+        return Made::failed;
     }
     pending.stream = stream;
     pending.identity = identityOf(status);
-    return Made::kDone;
+    return Made::done;
 }
 
 }  // namespace
@@ -163,40 +163,40 @@ void posix::removePendingOutput(PendingOutput& pending, const OutputPlace& place
 }
 
 Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, OutputAccess access) {
-    if (place.kind != OutputKind::kNew && place.kind != OutputKind::kFile) {
-        return Failure{OutputStep::kOpen, EINVAL};
+    if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
+        return Failure{OutputStep::open, EINVAL};
     }
     // A new output gets what any new file there gets; a replacement (given the replaced
     // file's rules at the commit) and a key file stay owner-only.
-    const mode_t mode = access == OutputAccess::kLikeReplaced && place.kind == OutputKind::kNew
+    const mode_t mode = access == OutputAccess::likeReplaced && place.kind == OutputKind::newFile
                             ? 0666
                             : S_IRUSR | S_IWUSR;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         switch (makeIn(place, mode, pending, error)) {
-            case Made::kDone:
+            case Made::done:
                 return {};
-            case Made::kNameTaken:
+            case Made::nameTaken:
                 continue;
-            case Made::kFailed:
+            case Made::failed:
                 posix::endRemovalOnInterrupt();  // the handlers installed for the attempt
-                return Failure{OutputStep::kOpen, error};
+                return Failure{OutputStep::open, error};
         }
     }
     posix::endRemovalOnInterrupt();
-    return Failure{OutputStep::kOpen, EEXIST};
+    return Failure{OutputStep::open, EEXIST};
 }
 
 Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
-    if (place.kind != OutputKind::kDevice) {
-        return Failure{OutputStep::kOpen, EINVAL};
+    if (place.kind != OutputKind::device) {
+        return Failure{OutputStep::open, EINVAL};
     }
     // One of the program's descriptors: a copy of it, written where the shell pointed it.
     const int fd = place.descriptor >= 0 ? ::fcntl(place.descriptor, F_DUPFD_CLOEXEC, 0)
                                          : ::openat(folderOf(place), place.entry.c_str(),
                                                     O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return Failure{OutputStep::kOpen, errno};
+        return Failure{OutputStep::open, errno};
     }
     struct stat status {};
     // A regular file put at the name meanwhile would be overwritten in place, without the
@@ -205,13 +205,13 @@ Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
         (place.descriptor < 0 &&
          (S_ISREG(status.st_mode) || identityOf(status) != place.identity))) {
         ::close(fd);
-        return Failure{OutputStep::kChanged, EEXIST};
+        return Failure{OutputStep::changed, EEXIST};
     }
     stream = ::fdopen(fd, "wb");
     if (stream == nullptr) {
         const int error = errno;
         ::close(fd);
-        return Failure{OutputStep::kOpen, error};
+        return Failure{OutputStep::open, error};
     }
     return {};
 }

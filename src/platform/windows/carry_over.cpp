@@ -22,11 +22,11 @@ Status keepAttributes(HANDLE to, DWORD kept) {
     }
     FILE_BASIC_INFO basic{};  // times of zero are left as they are
     if (!GetFileInformationByHandleEx(to, FileBasicInfo, &basic, sizeof basic)) {
-        return failureOf(OutputStep::kCarryOver, GetLastError());
+        return failureOf(OutputStep::carryOver, GetLastError());
     }
     basic.FileAttributes = (basic.FileAttributes & ~FILE_ATTRIBUTE_NORMAL) | kept;
     if (!SetFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic)) {
-        return failureOf(OutputStep::kCarryOver, GetLastError());
+        return failureOf(OutputStep::carryOver, GetLastError());
     }
     return {};
 }
@@ -39,14 +39,14 @@ Status takeOverFrom(const OutputPlace& place, HANDLE to) {
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (old == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? Failure{OutputStep::kChanged, EEXIST}
-                                             : failureOf(OutputStep::kCarryOver, error);
+        return error == ERROR_FILE_NOT_FOUND ? Failure{OutputStep::changed, EEXIST}
+                                             : failureOf(OutputStep::carryOver, error);
     }
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(old, &information) ||
         identityOf(information) != place.identity) {
         CloseHandle(old);
-        return Failure{OutputStep::kChanged, EEXIST};
+        return Failure{OutputStep::changed, EEXIST};
     }
     DWORD size = 0;
     GetKernelObjectSecurity(old, DACL_SECURITY_INFORMATION, nullptr, 0, &size);
@@ -58,7 +58,7 @@ Status takeOverFrom(const OutputPlace& place, HANDLE to) {
     const DWORD error = GetLastError();
     CloseHandle(old);
     if (!copied) {
-        return failureOf(OutputStep::kCarryOver, error);
+        return failureOf(OutputStep::carryOver, error);
     }
     return keepAttributes(to, information.dwFileAttributes & kKeptAttributes);
 }
@@ -67,13 +67,13 @@ Status takeOverFrom(const OutputPlace& place, HANDLE to) {
 Status inheritFromFolder(HANDLE to) {
     ACL empty;
     if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) {
-        return failureOf(OutputStep::kCarryOver, GetLastError());
+        return failureOf(OutputStep::carryOver, GetLastError());
     }
     const DWORD error = SetSecurityInfo(
         to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
         nullptr, nullptr, &empty, nullptr);
     if (error != ERROR_SUCCESS) {
-        return failureOf(OutputStep::kCarryOver, error);
+        return failureOf(OutputStep::carryOver, error);
     }
     return {};
 }
@@ -81,10 +81,10 @@ Status inheritFromFolder(HANDLE to) {
 }  // namespace
 
 Status giveAccessRules(const OutputPlace& place, HANDLE to, OutputAccess access) {
-    if (access == OutputAccess::kOwnerOnly) {
+    if (access == OutputAccess::ownerOnly) {
         return {};
     }
-    return place.kind == OutputKind::kFile ? takeOverFrom(place, to) : inheritFromFolder(to);
+    return place.kind == OutputKind::file ? takeOverFrom(place, to) : inheritFromFolder(to);
 }
 
 }  // namespace platform::windows

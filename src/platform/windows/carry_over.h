@@ -9,9 +9,9 @@
 namespace platform::windows {
 
 // Gives the pending file open as `to` its access rules: owner-only (as it was made), or
-// (kLikeReplaced) the replaced file's access list as it is (inherited entries and
+// (`likeReplaced`) the replaced file's access list as it is (inherited entries and
 // protection included) and its hidden, system and not-indexed attributes, or for a new
-// name what its folder hands down, as a file made there directly would get. kChanged when
+// name what its folder hands down, as a file made there directly would get. `changed` when
 // the name no longer holds the file found.
 Status giveAccessRules(const OutputPlace& place, HANDLE to, OutputAccess access);
 

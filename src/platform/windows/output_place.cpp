@@ -98,7 +98,7 @@ std::wstring finalPathOf(HANDLE file) {
 
 OutputPlace unreachable(int error) {
     OutputPlace place;
-    place.kind = OutputKind::kUnreachable;
+    place.kind = OutputKind::unreachable;
     place.error = error;
     return place;
 }
@@ -128,7 +128,7 @@ OutputPlace placeOfExisting(HANDLE file, const std::wstring& full) {
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileType(file) != FILE_TYPE_DISK) {
         // NUL, CON, COM1, a named pipe: opened again by its name to be written.
-        place.kind = OutputKind::kDevice;
+        place.kind = OutputKind::device;
         place.entry = utf8FromWide(full);
         return place;
     }
@@ -136,11 +136,11 @@ OutputPlace placeOfExisting(HANDLE file, const std::wstring& full) {
         return unreachable(errorNumberOf(GetLastError()));
     }
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        place.kind = OutputKind::kDirectory;
+        place.kind = OutputKind::directory;
         place.error = EISDIR;
         return place;
     }
-    place.kind = OutputKind::kFile;
+    place.kind = OutputKind::file;
     place.identity = windows::identityOf(information);
     // An open for writing fails on a read-only file, whoever asks; so does this.
     place.writable = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
@@ -176,7 +176,7 @@ OutputPlace findOutputPlace(const std::string& name) {
         return unreachable(errorNumberOf(error));
     }
     OutputPlace place;
-    place.kind = OutputKind::kNew;
+    place.kind = OutputKind::newFile;
     if (!openPlaceFolder(place, full)) {
         return unreachable(errorNumberOf(GetLastError()));
     }

@@ -49,12 +49,12 @@ std::wstring pendingEntryFor(const std::string& entry) {
 }  // namespace
 
 Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, OutputAccess) {
-    if (place.kind != OutputKind::kNew && place.kind != OutputKind::kFile) {
-        return Failure{OutputStep::kOpen, EINVAL};
+    if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
+        return Failure{OutputStep::open, EINVAL};
     }
     windows::OwnerOnly ownerOnly;
     if (!ownerOnly.build()) {
-        return failureOf(OutputStep::kOpen, GetLastError());
+        return failureOf(OutputStep::open, GetLastError());
     }
     const std::wstring folder = wideFromUtf8(place.directoryName);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -74,7 +74,7 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
                 continue;
             }
             windows::endRemovalOnInterrupt();
-            return failureOf(OutputStep::kOpen, error);
+            return failureOf(OutputStep::open, error);
         }
         errno = 0;
         std::FILE* stream = streamFor(file);
@@ -82,7 +82,7 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
             const int error = errno != 0 ? errno : EIO;
             windows::removeIfStill(path, identity);
             windows::endRemovalOnInterrupt();
-            return Failure{OutputStep::kOpen, error};
+            return Failure{OutputStep::open, error};
         }
         pending = PendingOutput{};
         pending.stream = stream;
@@ -92,29 +92,29 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
         return {};
     }
     windows::endRemovalOnInterrupt();
-    return Failure{OutputStep::kOpen, EEXIST};
+    return Failure{OutputStep::open, EEXIST};
 }
 
 Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
-    if (place.kind != OutputKind::kDevice) {
-        return Failure{OutputStep::kOpen, EINVAL};
+    if (place.kind != OutputKind::device) {
+        return Failure{OutputStep::open, EINVAL};
     }
     const HANDLE file = CreateFileW(wideFromUtf8(place.entry).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return failureOf(OutputStep::kOpen, GetLastError());
+        return failureOf(OutputStep::open, GetLastError());
     }
     // A file on a disk put there meanwhile would be overwritten in place, without the
     // question and without the safety of the pending file.
     if (GetFileType(file) == FILE_TYPE_DISK) {
         CloseHandle(file);
-        return Failure{OutputStep::kChanged, EEXIST};
+        return Failure{OutputStep::changed, EEXIST};
     }
     errno = 0;
     stream = streamFor(file);
     if (stream == nullptr) {
-        return Failure{OutputStep::kOpen, errno != 0 ? errno : EIO};
+        return Failure{OutputStep::open, errno != 0 ? errno : EIO};
     }
     return {};
 }
