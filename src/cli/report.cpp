@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/output_failure.h"
 #include "platform/user_language.h"
 #include "terminal/console.h"
 #include "terminal/messages.h"
@@ -113,7 +114,7 @@ std::string jobFailureLine(Language language, const jobs::FileJob& job,
             return failureLine(language, text::kInputNotRead, inputShown(language, job), reason);
         case jobs::Outcome::outputNotWritten:
             return failureLine(language,
-                               result.outputFailure == jobs::OutputFailure::foreignLink
+                               result.outputStep == platform::OutputStep::foreign
                                    ? text::kOutputForeignLink
                                    : text::kOutputNotWritten,
                                outputShown(language, job), reason);

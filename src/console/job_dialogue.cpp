@@ -7,6 +7,7 @@
 #include "console/replace_question.h"
 #include "console/show_key.h"
 #include "platform/file_name_limit.h"
+#include "platform/output_failure.h"
 #include "secure/wipe.h"
 #include "terminal/messages.h"
 #include "terminal/progress_line.h"
@@ -73,9 +74,8 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
             break;
         case jobs::Outcome::outputNotWritten:
             report(console,
-                   result.outputFailure == jobs::OutputFailure::foreignLink
-                       ? msg::kOutputForeignLink
-                       : msg::kOutputNotWritten,
+                   result.outputStep == platform::OutputStep::foreign ? msg::kOutputForeignLink
+                                                                      : msg::kOutputNotWritten,
                    job.outputName);
             break;
         case jobs::Outcome::outOfMemory:

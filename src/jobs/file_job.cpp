@@ -99,28 +99,12 @@ bool mayWriteOutput(const FileJob& job, const platform::OutputFile& output, bool
     return !output.exists() || events.mayReplaceOutput(output);
 }
 
-JobResult failed(Outcome outcome, int error, OutputFailure failure = OutputFailure::none) {
-    return JobResult{outcome, failure, error};
+JobResult failed(Outcome outcome, int error) {
+    return JobResult{outcome, error};
 }
 
-// A failed step of the output, as the job reports it.
 JobResult outputFailed(const platform::Failure& failure) {
-    switch (failure.step) {
-        case platform::OutputStep::foreign:
-            return failed(Outcome::outputNotWritten, failure.error, OutputFailure::foreignLink);
-        case platform::OutputStep::find:
-        case platform::OutputStep::open:
-            return failed(Outcome::outputNotWritten, failure.error, OutputFailure::notCreated);
-        case platform::OutputStep::write:
-            return failed(Outcome::outputNotWritten, failure.error, OutputFailure::notWritten);
-        case platform::OutputStep::changed:
-            return failed(Outcome::outputNotWritten, failure.error, OutputFailure::targetChanged);
-        case platform::OutputStep::flush:
-        case platform::OutputStep::carryOver:
-        case platform::OutputStep::replace:
-            break;
-    }
-    return failed(Outcome::outputNotWritten, failure.error, OutputFailure::notReplaced);
+    return JobResult{Outcome::outputNotWritten, failure.error, failure.step};
 }
 
 // A regular input of more than one chunk going to a pending file is read and written at
@@ -141,7 +125,7 @@ JobResult transformInTurn(const Input& input, Chunk& chunk, platform::OutputFile
     std::uint64_t done = 0;
     for (;;) {
         if (const int error = transformAndWrite(chunk, table, output.stream())) {
-            return failed(Outcome::outputNotWritten, error, OutputFailure::notWritten);
+            return outputFailed({platform::OutputStep::write, error});
         }
         done += chunk.length;
         if (!events.progress(done, input.size)) {
@@ -172,7 +156,7 @@ JobResult transformWithWorkers(const Input& input, Chunk&, platform::OutputFile&
         case TransformEnd::readFailed:
             return failed(Outcome::inputUnreadable, transformed.error);
         case TransformEnd::writeFailed:
-            return failed(Outcome::outputNotWritten, transformed.error, OutputFailure::notWritten);
+            return outputFailed({platform::OutputStep::write, transformed.error});
         case TransformEnd::noMemory:
             return failed(Outcome::outOfMemory, transformed.error);
         case TransformEnd::stopped:

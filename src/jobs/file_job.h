@@ -12,6 +12,7 @@
 
 #include "cipher/idea.h"
 #include "jobs/chunks.h"
+#include "platform/output_failure.h"
 #include "platform/output_file.h"
 
 namespace jobs {
@@ -78,7 +79,7 @@ enum class Outcome {
                        // a directory, a folder that may not be entered, a name too long)
     inputNotOpened,    // the input is there but could not be opened
     inputUnreadable,   // reading the input failed
-    outputNotWritten,  // see OutputFailure; the target is as it was
+    outputNotWritten,  // see JobResult::outputStep; the target is as it was
     declined,          // mayReplaceOutput said no
     outputIsInput,     // the output is the input file: standard output (written while the
                        // input is read) never may be, a named output when
@@ -87,22 +88,12 @@ enum class Outcome {
     outOfMemory,       // no memory for the job's buffers or workers; the target is as it was
 };
 
-// Which step of writing the output failed.
-enum class OutputFailure {
-    none,
-    notCreated,     // no file could be made for it (a directory, no permission, a file the
-                    // user may not write, a loop of links)
-    notWritten,     // a write failed (a full disk, a closed pipe, a file-size limit)
-    notReplaced,    // the complete output could not be flushed or put in place
-    foreignLink,    // the name is another user's link in a shared folder: not followed
-    targetChanged,  // the name no longer held what it held when the job began (a file
-                    // appeared there, or the one the user agreed to replace was swapped)
-};
-
 struct JobResult {
     Outcome outcome = Outcome::done;
-    OutputFailure outputFailure = OutputFailure::none;
     int error = 0;  // the system's error number for a failure, 0 when none is known
+    // For outputNotWritten, the output's step that failed (a failed write of the data is
+    // `write`, however it was written); `find` for any other outcome.
+    platform::OutputStep outputStep = platform::OutputStep::find;
 };
 
 // The two jobs. Neither throws; every failure is a result, a failed allocation included.

@@ -573,7 +573,7 @@ TEST(NeighbourLinks, AnAbsoluteTargetIsJudgedAsTypedARelativeOneStaysShared) {
             EXPECT_EQ(readFile(target), kEncrypted);
         } else {
             EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-            EXPECT_EQ(result.outputFailure, jobs::OutputFailure::foreignLink);
+            EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
             EXPECT_FALSE(fs::exists(target));
         }
     }
@@ -594,7 +594,7 @@ TEST(NeighbourLinks, ALinkOfRootsGivenASecondNameIsNotFollowed) {
     ASSERT_EQ(::link((roots / "link").c_str(), (shared / "out").c_str()), 0);
     const jobs::JobResult result = encryptAsRoot(roots / "in", shared / "out");
     EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputFailure, jobs::OutputFailure::foreignLink);
+    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
     EXPECT_EQ(readFile(roots / "precious"), Bytes(40, 0x77));
 }
 

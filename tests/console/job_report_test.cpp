@@ -17,7 +17,7 @@
 namespace {
 
 using jobs::Outcome;
-using jobs::OutputFailure;
+using platform::OutputStep;
 namespace msg = terminal::msg;
 
 const std::string kInput = "in.bin";
@@ -33,7 +33,7 @@ jobs::JobResult askingJob(const jobs::FileJob& job, jobs::JobEvents& events) {
     const auto output =
         platform::OutputFile::find(job.outputName, platform::OutputAccess::likeReplaced);
     answer = events.mayReplaceOutput(output);
-    return {*answer ? Outcome::done : Outcome::declined, OutputFailure::none, 0};
+    return {*answer ? Outcome::done : Outcome::declined, 0};
 }
 
 // Ends at once with the case's result.
@@ -92,35 +92,31 @@ TEST(JobReport, EachWayAJobEndsHasItsLine) {
         jobs::JobResult result;
         std::string shown;
     };
-    const auto notWritten = [](OutputFailure failure, int error) {
-        return jobs::JobResult{Outcome::outputNotWritten, failure, error};
+    const auto notWritten = [](OutputStep step, int error) {
+        return jobs::JobResult{Outcome::outputNotWritten, error, step};
     };
     const std::vector<Case> cases = {
-        {{Outcome::done, OutputFailure::none, 0}, text(msg::kDone)},
-        {{Outcome::inputMissing, OutputFailure::none, ENOENT},
-         lineNaming(msg::kInputNotFound, kInput)},
-        {{Outcome::inputMissing, OutputFailure::none, EISDIR},
-         lineNaming(msg::kInputNotFound, kInput)},
-        {{Outcome::inputNotOpened, OutputFailure::none, EACCES},
-         lineNaming(msg::kInputNotRead, kInput)},
-        {{Outcome::inputUnreadable, OutputFailure::none, EIO},
-         lineNaming(msg::kInputNotRead, kInput)},
-        {notWritten(OutputFailure::notCreated, EISDIR),
-         lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputFailure::notWritten, EPIPE), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputFailure::notReplaced, EIO), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputFailure::targetChanged, 0), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputFailure::foreignLink, 0), lineNaming(msg::kOutputForeignLink, kOutput)},
-        {{Outcome::outOfMemory, OutputFailure::none, ENOMEM},
-         lineNaming(msg::kJobOutOfMemory, kOutput)},
+        {{Outcome::done, 0}, text(msg::kDone)},
+        {{Outcome::inputMissing, ENOENT}, lineNaming(msg::kInputNotFound, kInput)},
+        {{Outcome::inputMissing, EISDIR}, lineNaming(msg::kInputNotFound, kInput)},
+        {{Outcome::inputNotOpened, EACCES}, lineNaming(msg::kInputNotRead, kInput)},
+        {{Outcome::inputUnreadable, EIO}, lineNaming(msg::kInputNotRead, kInput)},
+        {notWritten(OutputStep::find, EISDIR), lineNaming(msg::kOutputNotWritten, kOutput)},
+        {notWritten(OutputStep::open, EACCES), lineNaming(msg::kOutputNotWritten, kOutput)},
+        {notWritten(OutputStep::write, EPIPE), lineNaming(msg::kOutputNotWritten, kOutput)},
+        {notWritten(OutputStep::flush, EIO), lineNaming(msg::kOutputNotWritten, kOutput)},
+        {notWritten(OutputStep::carryOver, EPERM), lineNaming(msg::kOutputNotWritten, kOutput)},
+        {notWritten(OutputStep::replace, EIO), lineNaming(msg::kOutputNotWritten, kOutput)},
+        {notWritten(OutputStep::changed, 0), lineNaming(msg::kOutputNotWritten, kOutput)},
+        {notWritten(OutputStep::foreign, 0), lineNaming(msg::kOutputForeignLink, kOutput)},
+        {{Outcome::outOfMemory, ENOMEM}, lineNaming(msg::kJobOutOfMemory, kOutput)},
         // The answer and the stop were the user's own: nothing more to say.
-        {{Outcome::declined, OutputFailure::none, 0}, ""},
-        {{Outcome::interrupted, OutputFailure::none, 0}, ""},
+        {{Outcome::declined, 0}, ""},
+        {{Outcome::interrupted, 0}, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "outcome " << static_cast<int>(c.result.outcome) << ", failure "
-                     << static_cast<int>(c.result.outputFailure));
+        SCOPED_TRACE(testing::Message() << "outcome " << static_cast<int>(c.result.outcome)
+                                        << ", step " << static_cast<int>(c.result.outputStep));
         resultToReturn = c.result;
         EXPECT_EQ(runWithReport(&endingJob, jobs::Direction::encrypt), c.shown);
         EXPECT_EQ(runWithReport(&endingJob, jobs::Direction::decrypt), c.shown);

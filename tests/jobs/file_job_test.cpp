@@ -22,10 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using jobs::Outcome;
-using jobs::OutputFailure;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
+using platform::OutputStep;
 
 using test_support::kKey;
 constexpr std::uint64_t kMiB = 1 << 20;
@@ -84,7 +84,7 @@ RecordedEvents stoppingAfter(int chunks) {
 // shows all of it.
 struct Told {
     Outcome outcome;
-    OutputFailure failure;
+    OutputStep step;
     int error;
     std::vector<std::string> events;
     bool operator==(const Told&) const = default;
@@ -114,44 +114,48 @@ const char* nameOf(Outcome outcome) {
     return "?";
 }
 
-const char* nameOf(OutputFailure failure) {
-    switch (failure) {
-        case OutputFailure::none:
-            return "none";
-        case OutputFailure::notCreated:
-            return "notCreated";
-        case OutputFailure::notWritten:
-            return "notWritten";
-        case OutputFailure::notReplaced:
-            return "notReplaced";
-        case OutputFailure::foreignLink:
-            return "foreignLink";
-        case OutputFailure::targetChanged:
-            return "targetChanged";
+const char* nameOf(OutputStep step) {
+    switch (step) {
+        case OutputStep::find:
+            return "find";
+        case OutputStep::foreign:
+            return "foreign";
+        case OutputStep::open:
+            return "open";
+        case OutputStep::write:
+            return "write";
+        case OutputStep::flush:
+            return "flush";
+        case OutputStep::carryOver:
+            return "carryOver";
+        case OutputStep::changed:
+            return "changed";
+        case OutputStep::replace:
+            return "replace";
     }
     return "?";
 }
 
+// What a result that is not about the output carries as its step.
+constexpr OutputStep kNoOutputStep = OutputStep::find;
+
 void PrintTo(const Told& told, std::ostream* out) {
-    *out << nameOf(told.outcome) << "/" << nameOf(told.failure) << "/error " << told.error << ":";
+    *out << nameOf(told.outcome) << "/" << nameOf(told.step) << "/error " << told.error << ":";
     for (const auto& event : told.events) {
         *out << " " << event;
     }
 }
 
 // What a complete job tells: the table, the question where one is due, the progress.
-const Told kDoneWithoutQuestion{Outcome::done, OutputFailure::none, 0, {"table", "progress"}};
-const Told kDoneAfterQuestion{
-    Outcome::done, OutputFailure::none, 0, {"table", "question", "progress"}};
+const Told kDoneWithoutQuestion{Outcome::done, kNoOutputStep, 0, {"table", "progress"}};
+const Told kDoneAfterQuestion{Outcome::done, kNoOutputStep, 0, {"table", "question", "progress"}};
 
 // One job run in process: its events and its result.
 struct JobRun {
     RecordedEvents events;
     jobs::JobResult result;
 
-    Told told() const {
-        return {result.outcome, result.outputFailure, result.error, events.events};
-    }
+    Told told() const { return {result.outcome, result.outputStep, result.error, events.events}; }
 };
 
 JobRun run(jobs::JobFunction job, const fs::path& input, const fs::path& output,
@@ -209,7 +213,7 @@ TEST_F(FileJob, ADeclinedQuestionLeavesTheOutputAndItsTimesAlone) {
     for (const jobs::JobFunction job : {jobs::encryptFile, jobs::decryptFile}) {
         const JobRun declined = run(job, folder / "in", folder / "out", declining());
         EXPECT_EQ(declined.told(),
-                  (Told{Outcome::declined, OutputFailure::none, 0, {"table", "question"}}));
+                  (Told{Outcome::declined, kNoOutputStep, 0, {"table", "question"}}));
         EXPECT_EQ(declined.events.askedAbout, std::vector<std::string>{(folder / "out").string()});
         EXPECT_EQ(readFile(folder / "out"), old);
         EXPECT_EQ(fs::last_write_time(folder / "out"), past);
@@ -283,9 +287,9 @@ TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
 TEST_F(FileJob, AMissingInputOrADirectoryIsReportedBeforeAnythingElse) {
     fs::create_directory(folder / "dir");
     EXPECT_EQ(run(jobs::encryptFile, folder / "none", folder / "out").told(),
-              (Told{Outcome::inputMissing, OutputFailure::none, ENOENT, {}}));
+              (Told{Outcome::inputMissing, kNoOutputStep, ENOENT, {}}));
     EXPECT_EQ(run(jobs::decryptFile, folder / "dir", folder / "out").told(),
-              (Told{Outcome::inputMissing, OutputFailure::none, EISDIR, {}}));
+              (Told{Outcome::inputMissing, kNoOutputStep, EISDIR, {}}));
     EXPECT_FALSE(fs::exists(folder / "out"));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
@@ -301,7 +305,7 @@ TEST_F(FileJob, AnInputThatCannotBeReadStopsBeforeTheTable) {
 
     writeFile(folder / "out", Bytes(9, 9));
     EXPECT_EQ(run(jobs::encryptFile, "/proc/self/mem", folder / "out").told(),
-              (Told{Outcome::inputUnreadable, OutputFailure::none, EIO, {}}));
+              (Told{Outcome::inputUnreadable, kNoOutputStep, EIO, {}}));
     EXPECT_EQ(readFile(folder / "out"), Bytes(9, 9));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
@@ -318,7 +322,7 @@ TEST_F(FileJob, AnOutputThatCannotBeMadeIsReportedAndLeavesNothing) {
                           Case{folder / "in" / "out", ENOTDIR}}) {
         SCOPED_TRACE(c.output);
         EXPECT_EQ(run(jobs::encryptFile, folder / "in", c.output).told(),
-                  (Told{Outcome::outputNotWritten, OutputFailure::notCreated, c.error, {"table"}}));
+                  (Told{Outcome::outputNotWritten, OutputStep::find, c.error, {"table"}}));
     }
     EXPECT_EQ(readFile(folder / "dir" / "inside"), Bytes(1, 1));
     EXPECT_FALSE(fs::exists(folder / "missing"));
@@ -358,9 +362,8 @@ TEST_F(FileJob, APipeWhoseReaderGoesAwayIsAFailedWriteNotTheEnd) {
     });
     const JobRun ran = run(jobs::encryptFile, folder / "in", folder / "pipe");
     reader.join();
-    EXPECT_EQ(
-        ran.told(),
-        (Told{Outcome::outputNotWritten, OutputFailure::notWritten, EPIPE, {"table", "question"}}));
+    EXPECT_EQ(ran.told(),
+              (Told{Outcome::outputNotWritten, OutputStep::write, EPIPE, {"table", "question"}}));
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
@@ -402,19 +405,19 @@ TEST_F(FileJob, AJobTellsItsStepsInOrderAndReturnsHowItEnded) {
          "in",
          "old",
          false,
-         {Outcome::declined, OutputFailure::none, 0, {"table", "question"}}},
+         {Outcome::declined, kNoOutputStep, 0, {"table", "question"}}},
         {"missing input",
          jobs::encryptFile,
          "none",
          "x",
          true,
-         {Outcome::inputMissing, OutputFailure::none, ENOENT, {}}},
+         {Outcome::inputMissing, kNoOutputStep, ENOENT, {}}},
         {"folder as output",
          jobs::encryptFile,
          "in",
          "dir",
          true,
-         {Outcome::outputNotWritten, OutputFailure::notCreated, EISDIR, {"table"}}},
+         {Outcome::outputNotWritten, OutputStep::find, EISDIR, {"table"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -441,9 +444,8 @@ TEST_F(FileJob, AJobStoppedThroughItsProgressLeavesTheTargetAndNoTemporaryFile) 
     writeFile(folder / "in", jobs_test::patternBytes(3 * kMiB, 2));
     writeFile(folder / "old", old);
     const JobRun stopped = run(jobs::encryptFile, folder / "in", folder / "old", stoppingAfter(2));
-    EXPECT_EQ(
-        stopped.told(),
-        (Told{Outcome::interrupted, OutputFailure::none, 0, {"table", "question", "progress"}}));
+    EXPECT_EQ(stopped.told(),
+              (Told{Outcome::interrupted, kNoOutputStep, 0, {"table", "question", "progress"}}));
     EXPECT_EQ(stopped.events.progressDone, (std::vector<std::uint64_t>{kMiB, 2 * kMiB}));
     EXPECT_EQ(readFile(folder / "old"), old);
     EXPECT_TRUE(folder.temporaryFiles().empty());

@@ -28,10 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using jobs::Outcome;
-using jobs::OutputFailure;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
+using platform::OutputStep;
 
 using test_support::kKey;
 constexpr std::uint64_t kMiB = 1 << 20;
@@ -137,7 +137,7 @@ TEST(OutputObject, ANameEndingInASlashNamesAFolder) {
         Events events;
         const jobs::JobResult result = encrypt(folder / "in", (folder / c.name).string(), events);
         EXPECT_EQ(result.outcome, Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputFailure, OutputFailure::notCreated);
+        EXPECT_EQ(result.outputStep, OutputStep::find);
         EXPECT_EQ(result.error, c.error);
         // A key file to such a name is not saved either.
         EXPECT_FALSE(keys::saveKeyFile((folder / c.name).string(), kKey));
@@ -199,7 +199,7 @@ TEST(OutputObject, APipeSwappedForAnotherAfterTheQuestionIsNotWritten) {
     };
     const jobs::JobResult result = encrypt(folder / "in", name.string(), events);
     EXPECT_EQ(result.outcome, Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputFailure, OutputFailure::targetChanged);
+    EXPECT_EQ(result.outputStep, OutputStep::changed);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->drainNow(), 0u);
     EXPECT_TRUE(events.progressDone.empty());

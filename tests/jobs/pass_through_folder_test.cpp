@@ -89,7 +89,7 @@ TEST(PassThroughFolder, TakesOutputsAndKeyFiles) {
             const jobs::JobResult result = jobs::encryptFile(
                 jobs::FileJob{(own / "in").string(), output.string(), kKey}, events);
             return scene + ": " + std::to_string(static_cast<int>(result.outcome)) + "/" +
-                   std::to_string(static_cast<int>(result.outputFailure)) + "/" +
+                   std::to_string(static_cast<int>(result.outputStep)) + "/" +
                    std::to_string(result.error);
         });
         EXPECT_EQ(outcome, std::string("writes: ") + (c.keyFile ? "saved" : "0/0/0"));

@@ -99,7 +99,7 @@ TEST(RefusedAccessList, FailsTheJobAndLeavesTheFileWithItsList) {
             continue;
         }
         EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputFailure, jobs::OutputFailure::notReplaced);
+        EXPECT_EQ(result.outputStep, platform::OutputStep::carryOver);
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(readFile(old), kOld);
         EXPECT_EQ(after.st_ino, before.st_ino);

@@ -70,7 +70,7 @@ jobs::JobResult encrypt(const fs::path& input, const fs::path& output, HookedEve
 // A job's result and what it told, as one line that a child can hand back.
 std::string summary(const jobs::JobResult& result, const std::vector<std::string>& told) {
     std::string line = std::to_string(static_cast<int>(result.outcome)) + "/" +
-                       std::to_string(static_cast<int>(result.outputFailure)) + "/" +
+                       std::to_string(static_cast<int>(result.outputStep)) + "/" +
                        std::to_string(result.error) + ":";
     for (const auto& event : told) {
         line += " " + event;
@@ -78,9 +78,9 @@ std::string summary(const jobs::JobResult& result, const std::vector<std::string
     return line;
 }
 
-std::string summary(jobs::Outcome outcome, jobs::OutputFailure failure, int error,
+std::string summary(jobs::Outcome outcome, platform::OutputStep step, int error,
                     const std::vector<std::string>& told) {
-    return summary(jobs::JobResult{outcome, failure, error}, told);
+    return summary(jobs::JobResult{outcome, error, step}, told);
 }
 
 struct stat statusOf(const fs::path& path) {
@@ -170,10 +170,9 @@ TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
         const jobs::JobResult result = encrypt(scene.mine / "in", output, events);
         // Followed or not, the link is taken as a new name: no question.
         EXPECT_EQ(summary(result, events.told),
-                  c.followed ? summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
-                                       {"table", "progress"})
+                  c.followed ? summary(jobs::JobResult{}, {"table", "progress"})
                              : summary(jobs::Outcome::outputNotWritten,
-                                       jobs::OutputFailure::foreignLink, result.error, {"table"}));
+                                       platform::OutputStep::foreign, result.error, {"table"}));
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(output)));
         EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
         c.check(scene);
@@ -191,7 +190,7 @@ TEST(SharedFolder, TheLinkIsJudgedByItsOwnerAloneNotByTheFolders) {
     HookedEvents events;
     const jobs::JobResult result = encrypt(mine / "in", folder / "out", events);
     EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputFailure, jobs::OutputFailure::foreignLink);
+    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
     EXPECT_FALSE(fs::exists(mine / "made"));
 }
 
@@ -215,7 +214,7 @@ TEST(SharedFolder, NothingReachesAPipeBehindAnotherUsersLink) {
     ::close(reader);
     EXPECT_EQ(got, 0) << "the pipe received data";
     EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputFailure, jobs::OutputFailure::foreignLink);
+    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
     EXPECT_EQ(events.told, (std::vector<std::string>{"table"}));
 }
 
@@ -373,7 +372,7 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
         };
         const jobs::JobResult result = encrypt(scene.mine / "in", output, events);
         EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputFailure, jobs::OutputFailure::targetChanged);
+        EXPECT_EQ(result.outputStep, platform::OutputStep::changed);
         EXPECT_EQ(readFile(output), Bytes(6, 6));
         const struct stat status = statusOf(output);
         EXPECT_EQ(status.st_uid, kOtherUser);
@@ -451,8 +450,7 @@ TEST(SharedFolder, WhenTheOwnerCannotBeKeptTheGroupIs) {
                 return summary(encrypt("in", "report", events), events.told);
             },
             c.groups);
-        EXPECT_EQ(answer, summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
-                                  {"table", "question", "progress"}));
+        EXPECT_EQ(answer, summary(jobs::JobResult{}, {"table", "question", "progress"}));
         const struct stat status = statusOf(folder / "report");
         EXPECT_EQ(status.st_uid, kOtherUser);
         EXPECT_EQ(status.st_gid, c.group);
@@ -511,8 +509,7 @@ TEST(SharedFolder, WhenTheGroupCannotBeKeptTheAccessListGrantsTheNewGroupNothing
         HookedEvents events;
         return summary(encrypt("in", "report", events), events.told);
     });
-    EXPECT_EQ(answer, summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
-                              {"table", "question", "progress"}));
+    EXPECT_EQ(answer, summary(jobs::JobResult{}, {"table", "question", "progress"}));
     const struct stat status = statusOf(folder / "report");
     EXPECT_EQ(status.st_gid, kOtherGroup);
     EXPECT_EQ(status.st_mode & 0070, 0u);
@@ -533,9 +530,9 @@ TEST(SharedFolder, ALoopOfLinksIsAnOutputThatCannotBeWritten) {
     for (const char* name : {"a", "b"}) {
         HookedEvents events;
         const jobs::JobResult result = encrypt(folder / "in", folder / name, events);
-        EXPECT_EQ(summary(result, events.told),
-                  summary(jobs::Outcome::outputNotWritten, jobs::OutputFailure::notCreated, ELOOP,
-                          {"table"}))
+        EXPECT_EQ(
+            summary(result, events.told),
+            summary(jobs::Outcome::outputNotWritten, platform::OutputStep::find, ELOOP, {"table"}))
             << name;
     }
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "a")));
@@ -554,18 +551,15 @@ TEST(SharedFolder, AnOutputTheUserMayNotWriteIsLeftAsItIsBeforeAnythingIsWritten
         bool sameName;  // the output is the input (same name typed twice)
         std::string expected;
     };
-    const auto notWritable =
-        summary(jobs::Outcome::outputNotWritten, jobs::OutputFailure::notCreated, EACCES,
-                {"table", "question"});
+    const auto notWritable = summary(jobs::Outcome::outputNotWritten, platform::OutputStep::open,
+                                     EACCES, {"table", "question"});
     const std::vector<Case> cases = {
         {"a read-only file of one's own", true, false, kOtherUser, 0444, false, notWritable},
         {"the same name twice, read-only", true, false, kOtherUser, 0444, true,
-         summary(jobs::Outcome::outputNotWritten, jobs::OutputFailure::notCreated, EACCES,
-                 {"table"})},
+         summary(jobs::Outcome::outputNotWritten, platform::OutputStep::open, EACCES, {"table"})},
         {"someone else's file in the shared folder", true, true, 0, 0666, false, notWritable},
         {"root and a read-only file", false, false, 0, 0444, false,
-         summary(jobs::Outcome::done, jobs::OutputFailure::none, 0,
-                 {"table", "question", "progress"})},
+         summary(jobs::JobResult{}, {"table", "question", "progress"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -135,7 +135,7 @@ TEST_P(SwappedTarget, TheFilePutThereIsLeftAlone) {
         const jobs::JobResult result =
             jobs::encryptFile(jobs::FileJob{(folder / "in").string(), name.string(), kKey}, events);
         EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputFailure, jobs::OutputFailure::targetChanged);
+        EXPECT_EQ(result.outputStep, platform::OutputStep::changed);
     }
     EXPECT_EQ(readFile(name), kSwappedBytes);
     EXPECT_TRUE(folder.temporaryFiles().empty());
