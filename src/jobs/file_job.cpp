@@ -113,15 +113,9 @@ bool suitsWorkers(const Input& input, const platform::OutputFile& output, const 
     return input.readFromStart && input.size > 0 && !isLastChunk(first) && !output.writesDirectly();
 }
 
-// The two ways of moving the data, from the first chunk (read already) to the end of the
-// input, each reporting progress after every chunk written.
-using Transform = JobResult (*)(const Input& input, Chunk& first, platform::OutputFile& output,
-                                const idea::SubkeyTable& table, const JobSettings& settings,
-                                JobEvents& events);
-
 // One chunk after another: transformed and written, then the next one read.
 JobResult transformInTurn(const Input& input, Chunk& chunk, platform::OutputFile& output,
-                          const idea::SubkeyTable& table, const JobSettings&, JobEvents& events) {
+                          const idea::SubkeyTable& table, JobEvents& events) {
     std::uint64_t done = 0;
     for (;;) {
         if (const int error = transformAndWrite(chunk, table, output.stream())) {
@@ -142,7 +136,7 @@ JobResult transformInTurn(const Input& input, Chunk& chunk, platform::OutputFile
 
 // The whole input from its start through transformInParallel; the chunk read already is
 // read again at its offset.
-JobResult transformWithWorkers(const Input& input, Chunk&, platform::OutputFile& output,
+JobResult transformWithWorkers(const Input& input, platform::OutputFile& output,
                                const idea::SubkeyTable& table, const JobSettings& settings,
                                JobEvents& events) {
     const ParallelTransform work{platform::descriptorOf(input.stream.get()),
@@ -215,9 +209,11 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return outputFailed(opened.failure());
     }
 
-    const Transform transform =
-        suitsWorkers(input, output, *first) ? &transformWithWorkers : &transformInTurn;
-    const JobResult result = transform(input, *first, output, table, job.settings, events);
+    // The data from the first chunk (read already) to the end of the input, with progress
+    // after every chunk written.
+    const JobResult result = suitsWorkers(input, output, *first)
+                                 ? transformWithWorkers(input, output, table, job.settings, events)
+                                 : transformInTurn(input, *first, output, table, events);
     // The input is closed before the output replaces it (the same name typed twice).
     input.stream.reset();
     if (result.outcome != Outcome::done) {
