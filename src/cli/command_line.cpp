@@ -14,8 +14,8 @@
 #include "platform/files.h"
 #include "platform/standard_streams.h"
 #include "secure/wipe.h"
+#include "terminal/command_line_texts.h"
 #include "terminal/console.h"
-#include "terminal/messages.h"
 
 namespace cli {
 

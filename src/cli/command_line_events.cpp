@@ -1,6 +1,6 @@
 #include "cli/command_line_events.h"
 
-#include "terminal/messages.h"
+#include "terminal/command_line_texts.h"
 
 namespace cli {
 

@@ -11,7 +11,6 @@
 
 #include "jobs/file_job.h"
 #include "terminal/language.h"
-#include "terminal/messages.h"
 #include "terminal/progress_line.h"
 
 namespace cli {

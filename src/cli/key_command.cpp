@@ -7,8 +7,8 @@
 #include "keys/key_file.h"
 #include "keys/random_key.h"
 #include "secure/wipe.h"
+#include "terminal/command_line_texts.h"
 #include "terminal/console.h"
-#include "terminal/messages.h"
 
 namespace cli {
 

@@ -4,8 +4,8 @@
 
 #include "platform/output_failure.h"
 #include "platform/user_language.h"
+#include "terminal/command_line_texts.h"
 #include "terminal/console.h"
-#include "terminal/messages.h"
 
 namespace cli {
 

@@ -10,7 +10,7 @@
 #include "cli/report.h"
 #include "platform/output_test_hook.h"
 #include "scratch.h"
-#include "terminal/messages.h"
+#include "terminal/command_line_texts.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "cli/report.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "terminal/command_line_texts.h"
 #include "terminal/console.h"
-#include "terminal/messages.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "other_user.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "terminal/command_line_texts.h"
 #include "terminal/console.h"
-#include "terminal/messages.h"
 #include "test_key.h"
 
 namespace {
