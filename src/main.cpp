@@ -47,7 +47,7 @@ int runDialogue() {
 int endWith(terminal::Language language, cli::ProgramFailure failure,
             const char* description = "") {
     try {
-        terminal::writeLines(std::cerr, cli::programFailureLine(language, failure, description));
+        cli::Report(language, std::cerr).programFailed(failure, description);
     } catch (...) {
         std::fputs("ideacrypt: out of memory\n", stderr);
     }

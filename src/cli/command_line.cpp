@@ -25,29 +25,27 @@ namespace text = terminal::msg::command_line;
 using terminal::inLanguage;
 
 // The usage and the version must really reach standard output (not a full disk, say).
-int finishOutput(Language language, std::ostream& out, const std::string& shown,
-                 std::ostream& errors) {
+int finishOutput(std::ostream& out, const std::string& shown, Report& report) {
     if (terminal::writeLines(out, shown)) {
         return kSucceeded;
     }
-    terminal::writeLines(errors, failureLine(language, text::kOutputNotWritten,
-                                             inLanguage(text::kStandardOutput, language)));
+    report.standardOutputNotWritten();
     return kFailed;
 }
 
-int showUsage(Language language, std::ostream& out, std::ostream& errors) {
+int showUsage(Language language, std::ostream& out, Report& report) {
     std::string usage;
     for (const auto& line : text::kUsage) {
         usage += inLanguage(line, language);
     }
-    return finishOutput(language, out, usage, errors);
+    return finishOutput(out, usage, report);
 }
 
-int showVersion(Language language, std::ostream& out, std::ostream& errors) {
+int showVersion(Language language, std::ostream& out, Report& report) {
     const std::string version = std::string("ideacrypt ") + IDEACRYPT_VERSION + "\n" +
                                 inLanguage(text::kKernel, language) + idea::fastestKernel().name +
                                 "\n";
-    return finishOutput(language, out, version, errors);
+    return finishOutput(out, version, report);
 }
 
 jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& settings) {
@@ -64,36 +62,35 @@ jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& setting
 // is most likely not a key at all (a document named where the key belongs), and a key
 // that others could have put there may not be the user's own: either way the user hears
 // of it, and the job still goes on, as it does in the dialogue.
-bool loadKey(Language language, const std::string& name, idea::Key& key, std::ostream& errors) {
+bool loadKey(const std::string& name, idea::Key& key, Report& report) {
     const keys::KeyFileLoad load =
         name == "-" ? keys::loadKeyFromStandardInput(key) : keys::loadKeyFile(name, key);
     if (!load) {
-        terminal::writeLines(errors, keyFileFailureLine(language, name, load));
+        report.keyFileFailed(name, load);
         return false;
     }
     if (load.size > key.size()) {
-        terminal::writeLines(errors, keyFileLongLine(language, name, load.size));
+        report.keyFileLong(name, load.size);
     }
-    terminal::writeLines(errors, keyFileWarningLine(language, name, load.exposure));
+    report.keyFileExposed(name, load.exposure);
     return true;
 }
 
 int runFileJob(const Arguments& arguments, jobs::Direction direction, Language language,
-               const jobs::JobSettings& settings, std::ostream& errors) {
+               const jobs::JobSettings& settings, Report& report) {
     jobs::FileJob job = jobOf(arguments, settings);
     // Encrypted data would only garble the terminal.
     if (job.outputIsStandardOutput && platform::isTerminal(stdout)) {
-        terminal::writeLines(errors, failureLine(language, text::kOutputIsTerminal,
-                                                 inLanguage(text::kStandardOutput, language)));
+        report.outputIsTerminal();
         return kFailed;
     }
     const secure::WipeOnExit wipeKey(job.key);  // the key is gone with the job
-    if (!loadKey(language, *arguments.keyFile, job.key, errors)) {
+    if (!loadKey(*arguments.keyFile, job.key, report)) {
         return kFailed;
     }
     // Otherwise the program would seem to hang, waiting for what is typed.
     if (job.inputIsStandardInput && platform::isTerminal(stdin)) {
-        terminal::writeLines(errors, readingTerminalLine(language));
+        report.readingTerminal();
     }
     CommandLineEvents events(arguments.force, language);
     const jobs::JobFunction run =
@@ -101,14 +98,14 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
     const jobs::JobResult result = run(job, events);
     events.finish();
     if (result.outcome != jobs::Outcome::done) {
-        terminal::writeLines(errors, jobFailureLine(language, job, result));
+        report.jobFailed(job, result);
         return kFailed;
     }
     // Encryption writes whole blocks only, so such an input was never its output. Its
     // length is known for certain only at the end (a pipe tells it no sooner), so the
     // warning follows the job, which has decrypted the blocks as the dialogue would.
     if (direction == jobs::Direction::decrypt && events.inputBytesDone() % idea::kBlockBytes != 0) {
-        terminal::writeLines(errors, notWholeBlocksLine(language, job, events.inputBytesDone()));
+        report.notWholeBlocks(job, events.inputBytesDone());
     }
     return kSucceeded;
 }
@@ -117,23 +114,24 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
 
 int runCommandLine(std::span<const std::string> words, Language language, std::ostream& out,
                    std::ostream& errors, const jobs::JobSettings& settings) {
+    Report report(language, errors);
     const ParsedArguments parsed = parseArguments(words);
     if (parsed.error) {
-        terminal::writeLines(errors, usageLine(language, *parsed.error));
+        report.usageError(*parsed.error);
         return kUsageError;
     }
     const Arguments& arguments = parsed.arguments;
     switch (arguments.command) {
         case Command::help:
-            return showUsage(language, out, errors);
+            return showUsage(language, out, report);
         case Command::version:
-            return showVersion(language, out, errors);
+            return showVersion(language, out, report);
         case Command::encrypt:
-            return runFileJob(arguments, jobs::Direction::encrypt, language, settings, errors);
+            return runFileJob(arguments, jobs::Direction::encrypt, language, settings, report);
         case Command::decrypt:
-            return runFileJob(arguments, jobs::Direction::decrypt, language, settings, errors);
+            return runFileJob(arguments, jobs::Direction::decrypt, language, settings, report);
         case Command::genkey:
-            return writeNewKeyFile(arguments, language, errors);
+            return writeNewKeyFile(arguments, report);
     }
     return kUsageError;
 }

@@ -1,6 +1,7 @@
 #include "cli/report.h"
 
 #include <cerrno>
+#include <ostream>
 
 #include "platform/output_failure.h"
 #include "platform/user_language.h"
@@ -197,6 +198,64 @@ std::string notWholeBlocksLine(Language language, const jobs::FileJob& job, std:
 
 std::string readingTerminalLine(Language language) {
     return failureLine(language, text::kReadingTerminal, {});
+}
+
+void Report::usageError(const UsageError& error) {
+    say(usageLine(language_, error));
+}
+
+void Report::keyFileFailed(const std::string& name, const keys::KeyFileLoad& load) {
+    say(keyFileFailureLine(language_, name, load));
+}
+
+void Report::jobFailed(const jobs::FileJob& job, const jobs::JobResult& result) {
+    say(jobFailureLine(language_, job, result));
+}
+
+void Report::outputIsTerminal() {
+    say(failureLine(language_, text::kOutputIsTerminal,
+                    inLanguage(text::kStandardOutput, language_)));
+}
+
+void Report::standardOutputNotWritten() {
+    say(failureLine(language_, text::kOutputNotWritten,
+                    inLanguage(text::kStandardOutput, language_)));
+}
+
+void Report::keyFileExists(const std::string& name) {
+    say(failureLine(language_, text::kKeyFileExists, shownName(name)));
+}
+
+void Report::noRandomKey(const std::string& name) {
+    say(failureLine(language_, text::kNoRandomKey, shownName(name)));
+}
+
+void Report::keyNotSaved(const std::string& name) {
+    say(failureLine(language_, text::kKeyNotSaved, shownName(name)));
+}
+
+void Report::programFailed(ProgramFailure failure, std::string_view description) {
+    say(programFailureLine(language_, failure, description));
+}
+
+void Report::keyFileLong(const std::string& name, std::uint64_t size) {
+    say(keyFileLongLine(language_, name, size));
+}
+
+void Report::keyFileExposed(const std::string& name, platform::FileExposure exposure) {
+    say(keyFileWarningLine(language_, name, exposure));
+}
+
+void Report::notWholeBlocks(const jobs::FileJob& job, std::uint64_t length) {
+    say(notWholeBlocksLine(language_, job, length));
+}
+
+void Report::readingTerminal() {
+    say(readingTerminalLine(language_));
+}
+
+void Report::say(const std::string& line) {
+    terminal::writeLines(errors_, line);
 }
 
 }  // namespace cli

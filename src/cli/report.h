@@ -1,9 +1,11 @@
 // Every line the command line writes on standard error: one per failure or warning, in the
 // user's language (terminal/language.h) and the console's encoding, naming the file (or
-// the argument) and the reason.
+// the argument) and the reason. Report says each of them; the functions below it make
+// them.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,40 @@
 namespace cli {
 
 using terminal::Language;
+
+// Why the program ended outside any job: an allocation that failed, or an exception it
+// has no words for (`description` says what it was).
+enum class ProgramFailure { outOfMemory, internalError };
+
+// The command line's voice: one method per event, each writing its one line (or none, where
+// there is nothing to say) on the error stream, in the language it was made with.
+class Report {
+  public:
+    Report(Language language, std::ostream& errors) : language_(language), errors_(errors) {}
+
+    // Failures; the command ends.
+    void usageError(const UsageError& error);
+    void keyFileFailed(const std::string& name, const keys::KeyFileLoad& load);
+    void jobFailed(const jobs::FileJob& job, const jobs::JobResult& result);
+    void outputIsTerminal();                      // encrypted data is not written to a terminal
+    void standardOutputNotWritten();              // the usage or the version did not reach it
+    void keyFileExists(const std::string& name);  // genkey without --force
+    void noRandomKey(const std::string& name);
+    void keyNotSaved(const std::string& name);
+    void programFailed(ProgramFailure failure, std::string_view description = {});
+
+    // Warnings; the command goes on.
+    void keyFileLong(const std::string& name, std::uint64_t size);
+    void keyFileExposed(const std::string& name, platform::FileExposure exposure);
+    void notWholeBlocks(const jobs::FileJob& job, std::uint64_t length);
+    void readingTerminal();
+
+  private:
+    void say(const std::string& line);
+
+    Language language_;
+    std::ostream& errors_;
+};
 
 // "ideacrypt: <message><name>[ (<reason>)]\n". `name` and `reason` are already in the
 // console's encoding.
@@ -41,9 +77,7 @@ std::string keyFileFailureLine(Language language, const std::string& name,
 std::string keyFileWarningLine(Language language, const std::string& name,
                                platform::FileExposure exposure);
 
-// Why the program ended outside any job: an allocation that failed, or an exception it
-// has no words for (`description` says what it was).
-enum class ProgramFailure { outOfMemory, internalError };
+// Why the program ended outside any job.
 std::string programFailureLine(Language language, ProgramFailure failure,
                                std::string_view description = {});
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <sstream>
 #include <tuple>
 
 #include "cli/report.h"
@@ -201,6 +203,84 @@ TEST(Report, EachWarningIsOneLineNamingTheFile) {
     };
     for (const auto& [line, expected] : lines) {
         EXPECT_EQ(line, expected);
+    }
+}
+
+// The reporter says each event as its one line on the error stream it was given, in its
+// language, or nothing where there is nothing to say; the lines it does not share with the
+// functions above are spelled out here.
+TEST(Report, EachEventIsItsOneLineOnTheErrorStream) {
+    const jobs::FileJob job{"in.bin", "out.idea", {}};
+    const keys::KeyFileLoad notOpened{keys::KeyLoadFailure::notOpened, ENOENT};
+    struct Case {
+        std::function<void(cli::Report&)> event;
+        std::string english;
+        std::string russian;
+    };
+    const std::vector<Case> cases = {
+        {[](cli::Report& report) { report.outputIsTerminal(); },
+         "ideacrypt: Data is not written to a terminal: standard output\n",
+         "ideacrypt: Данные не выводятся на терминал: стандартный вывод\n"},
+        {[](cli::Report& report) { report.standardOutputNotWritten(); },
+         "ideacrypt: Cannot write the output file: standard output\n",
+         "ideacrypt: Не удалось записать выходной файл: стандартный вывод\n"},
+        {[](cli::Report& report) { report.keyFileExists("k\x1b.key"); },
+         "ideacrypt: The key file exists (to replace it: -f): k?.key\n",
+         "ideacrypt: Файл ключа уже существует (заменить: -f): k?.key\n"},
+        {[](cli::Report& report) { report.noRandomKey("k.key"); },
+         "ideacrypt: No source of random numbers for the key: k.key\n",
+         "ideacrypt: Нет источника случайных чисел для ключа: k.key\n"},
+        {[](cli::Report& report) { report.keyNotSaved("k\x1b.key"); },
+         "ideacrypt: Cannot save the key to the file: k?.key\n",
+         "ideacrypt: Не удалось сохранить ключ в файл: k?.key\n"},
+        {[](cli::Report& report) { report.programFailed(cli::ProgramFailure::outOfMemory); },
+         "ideacrypt: Out of memory (Cannot allocate memory)\n",
+         "ideacrypt: Не хватило памяти (Cannot allocate memory)\n"},
+        {[](cli::Report& report) {
+             report.usageError({cli::UsageProblem::unknownCommand, "shred"});
+         },
+         "ideacrypt: Unknown command: shred (usage: ideacrypt --help)\n",
+         "ideacrypt: Неизвестная команда: shred (справка: ideacrypt --help)\n"},
+        {[&](cli::Report& report) { report.keyFileFailed("k.key", notOpened); },
+         "ideacrypt: Cannot open the key file: k.key (No such file or directory)\n",
+         "ideacrypt: Не удалось открыть файл ключа: k.key (No such file or directory)\n"},
+        {[&](cli::Report& report) {
+             report.jobFailed(job, {jobs::Outcome::interrupted, 0});
+         },
+         "ideacrypt: The job was interrupted: out.idea\n",
+         "ideacrypt: Задание прервано: out.idea\n"},
+        {[&](cli::Report& report) { report.jobFailed(job, {}); }, "", ""},
+        {[](cli::Report& report) { report.keyFileLong("k.key", 17); },
+         "ideacrypt: The key file is longer than 16 bytes, its first 16 are the key: k.key (17 "
+         "bytes)\n",
+         "ideacrypt: Файл ключа длиннее 16 байт, ключ - его первые 16: k.key (17 байт)\n"},
+        {[](cli::Report& report) {
+             report.keyFileExposed("k.key", platform::FileExposure::othersMayWrite);
+         },
+         "ideacrypt: Warning: other users may change the key file: k.key\n",
+         "ideacrypt: Предупреждение: файл ключа могут изменить другие пользователи: k.key\n"},
+        {[](cli::Report& report) {
+             report.keyFileExposed("k.key", platform::FileExposure::privateToUser);
+         },
+         "", ""},
+        {[&](cli::Report& report) { report.notWholeBlocks(job, 9); },
+         "ideacrypt: The input is not a whole number of 8-byte blocks, so not encrypted by this "
+         "program: in.bin (9 bytes)\n",
+         "ideacrypt: Длина входного файла не кратна 8 байтам, он зашифрован не этой программой: "
+         "in.bin (9 байт)\n"},
+        {[](cli::Report& report) { report.readingTerminal(); },
+         "ideacrypt: Standard input is the terminal: reading until the end of input (Ctrl-D)\n",
+         "ideacrypt: Стандартный ввод - терминал: чтение до конца ввода (Ctrl-D)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        for (const auto& [language, expected] :
+             {std::pair{Language::english, c.english}, std::pair{Language::russian, c.russian}}) {
+            std::ostringstream errors;
+            cli::Report report(language, errors);
+            c.event(report);
+            EXPECT_EQ(errors.str(), expected);
+        }
     }
 }
 
