@@ -1,13 +1,11 @@
 #include "terminal/console.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <istream>
 #include <ostream>
-#include <vector>
+#include <unordered_map>
 
 #include "platform/console_encoding.h"
 #include "terminal/messages.h"
@@ -68,36 +66,26 @@ bool readyToRead(Console& console) {
 
 }  // namespace
 
-// Kept in the order of their addresses, so that a message is found by where it lies: the
-// table's texts are constants, each at an address of its own for the whole run, so no other
-// text can be taken for one of them.
+// Found by where the text lies: the table's texts are constants, each at an address of its
+// own for the whole run, so no other text can be taken for one of them.
 class ConvertedMessages {
   public:
     ConvertedMessages() {
         for (const std::span<const Windows1251Text> texts : msg::kDialogue) {
             for (const Windows1251Text& text : texts) {
-                byAddress_.push_back({&text, toConsole(text)});
+                byAddress_.emplace(&text, toConsole(text));
             }
         }
-        std::sort(byAddress_.begin(), byAddress_.end(),
-                  [](const Entry& a, const Entry& b) { return std::less<>{}(a.text, b.text); });
     }
 
     // Null for a text that is not one of the table's.
     const std::string* find(const Windows1251Text& message) const {
-        const auto found = std::lower_bound(byAddress_.begin(), byAddress_.end(), &message,
-                                            [](const Entry& entry, const Windows1251Text* text) {
-                                                return std::less<>{}(entry.text, text);
-                                            });
-        return found != byAddress_.end() && found->text == &message ? &found->converted : nullptr;
+        const auto found = byAddress_.find(&message);
+        return found != byAddress_.end() ? &found->second : nullptr;
     }
 
   private:
-    struct Entry {
-        const Windows1251Text* text;
-        std::string converted;
-    };
-    std::vector<Entry> byAddress_;
+    std::unordered_map<const Windows1251Text*, std::string> byAddress_;
 };
 
 const ConvertedMessages& convertedMessages() {
