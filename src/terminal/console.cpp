@@ -64,39 +64,34 @@ bool readyToRead(Console& console) {
     return skipWhitespace(console);
 }
 
-// The fixed messages in the console's encoding, each converted once: the dialogue shows its
-// menus again after every choice, and converting them anew each time was most of its work.
-// A conversion is found by the text object's address (the message table's texts stay put
-// for the whole run) and kept with the text's size and fingerprint, so that another text
-// that comes to lie at the same address is converted for itself.
+}  // namespace
+
+// Found by where the text lies: the table's texts are constants, each at an address of its
+// own for the whole run, so no other text can be taken for one of them.
 class ConvertedMessages {
   public:
-    std::string_view inConsoleEncoding(const Windows1251Text& message) {
-        if (byText_.size() >= kMostKept && !byText_.contains(&message)) {
-            byText_.clear();
+    ConvertedMessages() {
+        for (const std::span<const Windows1251Text> texts : msg::kDialogue) {
+            for (const Windows1251Text& text : texts) {
+                byAddress_.emplace(&text, toConsole(text));
+            }
         }
-        // A new entry holds size 0 with fingerprint 0, which no text has: it is filled here.
-        Converted& kept = byText_[&message];
-        if (kept.size != message.size || kept.fingerprint != message.fingerprint) {
-            kept = Converted{message.size, message.fingerprint, toConsole(message)};
-        }
-        return kept.text;
+    }
+
+    // Null for a text that is not one of the table's.
+    const std::string* find(const Windows1251Text& message) const {
+        const auto found = byAddress_.find(&message);
+        return found != byAddress_.end() ? &found->second : nullptr;
     }
 
   private:
-    struct Converted {
-        std::size_t size = 0;
-        std::uint64_t fingerprint = 0;
-        std::string text;
-    };
-    // The program's own texts are a few dozen; texts made on the fly, each at an address
-    // of its own, could add more, and past this many the table starts again.
-    static constexpr std::size_t kMostKept = 1024;
-
-    std::unordered_map<const Windows1251Text*, Converted> byText_;
+    std::unordered_map<const Windows1251Text*, std::string> byAddress_;
 };
 
-}  // namespace
+const ConvertedMessages& convertedMessages() {
+    static const ConvertedMessages converted;
+    return converted;
+}
 
 std::string toConsole(std::string_view windows1251) {
     // Said once, on standard error, so that the dialogue itself stays as it is.
@@ -116,8 +111,11 @@ bool writeLines(std::ostream& stream, std::string_view lines) {
 }
 
 void writeMessage(Console& console, const Windows1251Text& message) {
-    thread_local ConvertedMessages converted;
-    writeRaw(console, converted.inConsoleEncoding(message));
+    if (const std::string* converted = console.messages.find(message)) {
+        writeRaw(console, *converted);
+    } else {
+        writeRaw(console, toConsole(message));
+    }
 }
 
 std::string printable(std::string_view bytes) {

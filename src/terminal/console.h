@@ -17,17 +17,27 @@
 
 namespace terminal {
 
+// The dialogue's messages (msg::kDialogue) in the console's encoding.
+class ConvertedMessages;
+
+// Made by the first call, which converts every message and, where the system cannot
+// convert them, says so on standard error; every later call returns the same table. The
+// console's encoding is settled once per run, so one table serves every console.
+const ConvertedMessages& convertedMessages();
+
 struct Console {
     std::istream& in;
     std::ostream& out;
+    // Set up with the console, so that the dialogue, which shows its menus again after every
+    // choice, converts none of its messages while it runs.
+    const ConvertedMessages& messages = convertedMessages();
 };
 
 // Windows-1251 text in the console's encoding (see platform/console_encoding.h).
 std::string toConsole(std::string_view windows1251);
 
-// A fixed message, converted for the console. Each text's conversion is made once and
-// kept, found again by the text object's address and fingerprint: the dialogue shows its
-// menus after every choice.
+// A fixed message, converted for the console: one of the dialogue's as the console's table
+// holds it, any other text converted as it is written.
 void writeMessage(Console& console, const Windows1251Text& message);
 
 // Bytes the user typed or a file held (a name, a key's text), safe to show on a terminal:

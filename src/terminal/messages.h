@@ -3,6 +3,8 @@
 // command_line_texts.h.
 #pragma once
 
+#include <span>
+
 #include "terminal/language.h"
 #include "terminal/windows1251.h"
 
@@ -79,5 +81,43 @@ inline constexpr Windows1251Text kOutputForeignLink =
 inline constexpr Windows1251Text kNameTooLong = "Слишком длинное имя файла: ";
 // The system gave the job no memory for its buffers; the output's name follows.
 inline constexpr Windows1251Text kJobOutOfMemory = "Не хватило памяти для задания: ";
+
+// Every text above that the dialogue writes, converted for the console once, when the
+// first console of the run is set up (see terminal/console.h); a text missing here is
+// still shown right, only converted anew each time.
+inline constexpr std::span<const Windows1251Text> kDialogue[] = {
+    kBanner,
+    {&kEnterItem, 1},
+    // Job dialogue.
+    {&kEnterInputName, 1},
+    {&kEnterOutputName, 1},
+    {&kKeyLabel, 1},
+    {&kContinue, 1},
+    // Key menu.
+    kKeyMenu,
+    {&kTypeKey, 1},
+    {&kTypedKey, 1},
+    {&kSaveKeyName, 1},
+    {&kGeneratedKey, 1},
+    {&kGeneratedKeyLabel, 1},
+    {&kLoadKeyName, 1},
+    {&kLoadedKeyLabel, 1},
+    {&kKeyNotSaved, 1},
+    {&kKeyNotLoaded, 1},
+    {&kNoRandomSource, 1},
+    // File jobs.
+    {&kRoundKeys, 1},
+    {&kRound, 1},
+    {&kOutputExists, 1},
+    {&kOverwrite, 1},
+    {&kDone, 1},
+    {&kMebibytes, 1},
+    {&kInputNotFound, 1},
+    {&kInputNotRead, 1},
+    {&kOutputNotWritten, 1},
+    {&kOutputForeignLink, 1},
+    {&kNameTooLong, 1},
+    {&kJobOutOfMemory, 1},
+};
 
 }  // namespace terminal::msg

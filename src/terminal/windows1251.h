@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -18,9 +17,6 @@ struct Windows1251Text {
 
     std::array<char, kCapacity> bytes{};
     std::size_t size = 0;
-    // FNV-1a of the bytes, made with them: lets the console tell texts apart without
-    // comparing them byte by byte.
-    std::uint64_t fingerprint = 14695981039346656037u;
 
     template <std::size_t N>
     consteval Windows1251Text(const char (&utf8)[N]) {
@@ -41,9 +37,6 @@ struct Windows1251Text {
             const unsigned codePoint = (lead & 0x1Fu) << 6 | (trail & 0x3Fu);
             bytes[size++] = static_cast<char>(toWindows1251(codePoint));
             i += 2;
-        }
-        for (std::size_t i = 0; i < size; ++i) {
-            fingerprint = (fingerprint ^ static_cast<unsigned char>(bytes[i])) * 1099511628211u;
         }
     }
 

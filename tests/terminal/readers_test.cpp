@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "terminal/console.h"
+#include "terminal/messages.h"
 
 namespace {
 
@@ -275,9 +278,32 @@ TEST(WriteMessageWithName, ConvertsTheMessageAndShowsTheNameAsTyped) {
     }
 }
 
+TEST(WriteMessage, ShowsEachOfTheDialoguesTextsAsItself) {
+    // The dialogue's texts are written from the table converted when the console was set
+    // up: each one, in any order, as its own bytes converted, never a neighbour's.
+    std::vector<const terminal::Windows1251Text*> texts;
+    for (const auto group : terminal::msg::kDialogue) {
+        for (const auto& text : group) {
+            texts.push_back(&text);
+        }
+    }
+    ASSERT_GT(texts.size(), 30u);
+    for (int pass = 0; pass < 2; ++pass) {
+        Session s("");
+        std::string expected;
+        for (const terminal::Windows1251Text* text : texts) {
+            terminal::writeMessage(s.console, *text);
+            expected += terminal::toConsole(*text);
+        }
+        EXPECT_EQ(s.out.str(), expected) << pass;
+        std::reverse(texts.begin(), texts.end());
+    }
+}
+
 TEST(WriteMessage, ShowsEachTextAsItIsNowEvenWhereAnotherLayBefore) {
-    // Converted messages are kept by where the text lies: a different text at the same
-    // place, even of the same length, or the same text grown or cut, is shown as itself.
+    // A text that is not one of the dialogue's is converted as it is written: a different
+    // text at the same place, even of the same length, or the same text grown or cut, is
+    // shown as itself.
     static constexpr terminal::Windows1251Text kTexts[] = {
         "Да y/n: ", "Не y/n: ", "Нет y/n: ", "Нет", "Нет y/n: Да"};
     std::optional<terminal::Windows1251Text> place;  // one address for each text in turn
