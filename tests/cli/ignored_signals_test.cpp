@@ -12,8 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "cipher/idea.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "test_key.h"
 
@@ -66,9 +66,13 @@ TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
         writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        cli_test::StartedProgram program =
-            cli_test::startProgram(folder.path(), {"encrypt", "-k", "k.key", "-", "out"}, ends[0],
-                                   c.ignored ? std::vector<int>{c.signal} : std::vector<int>{});
+        test_support::RunOptions options;
+        options.inputDescriptor = ends[0];
+        if (c.ignored) {
+            options.ignoredSignals = {c.signal};
+        }
+        test_support::StartedProgram program = test_support::startProgram(
+            folder.path(), {"encrypt", "-k", "k.key", "-", "out"}, options);
         ::close(ends[0]);
         const bool firstPartFed = writeAll(ends[1], kPlain.data(), kFirstPart);
         const bool pending = firstPartFed && pendingFileAppears(folder);
@@ -79,7 +83,7 @@ TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
         // that has ended makes this fail, which is then as expected.
         writeAll(ends[1], kPlain.data() + kFirstPart, kPlain.size() - kFirstPart);
         ::close(ends[1]);
-        const cli_test::RunResult result = cli_test::finishProgram(program);
+        const test_support::RunResult result = test_support::finishProgram(program);
         ASSERT_TRUE(pending) << "no pending file appeared: " << result.errors;
 
         if (c.ignored) {
