@@ -4,10 +4,8 @@
 // pending file goes with it - which shows the signal came while the pending file existed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include "cipher/idea.h"
 #include "scratch.h"
 #include "test_key.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -42,18 +41,6 @@ bool writeAll(int pipe, const std::uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-// Waits until the job's pending file is in `folder`; false after a minute, the wait the
-// other tests of a started program allow it on a machine as loaded as CI's can be.
-bool pendingFileAppears(const jobs_test::ScratchFolder& folder) {
-    for (int tries = 0; tries < 6000; ++tries) {
-        if (!folder.temporaryFiles().empty()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
     struct Case {
         int signal;
@@ -75,7 +62,8 @@ TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
             folder.path(), {"encrypt", "-k", "k.key", "-", "out"}, options);
         ::close(ends[0]);
         const bool firstPartFed = writeAll(ends[1], kPlain.data(), kFirstPart);
-        const bool pending = firstPartFed && pendingFileAppears(folder);
+        const bool pending = firstPartFed && test_support::waitUntil(
+                                                 [&] { return !folder.temporaryFiles().empty(); });
         if (pending) {
             ::kill(program.pid, c.signal);
         }

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/ptrace.h>
@@ -16,6 +15,7 @@
 #include "child_process.h"
 #include "other_user.h"
 #include "scratch.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -67,13 +67,7 @@ TEST(ProcessPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
     options.input = "2\nbig\nout\ny\n4\n";
     options.coreFilesAllowed = true;
     auto program = test_support::startProgram(folder.path(), {}, options);
-    bool writing = false;
-    for (int tries = 0; tries < 6000 && !writing; ++tries) {
-        writing = folder.pendingBytes() > 0;
-        if (!writing) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    const bool writing = test_support::waitUntil([&] { return folder.pendingBytes() > 0; });
     ::kill(program.pid, SIGQUIT);
     const auto result = test_support::finishProgram(program);
     ASSERT_TRUE(writing) << "never saw the job writing";

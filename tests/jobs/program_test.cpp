@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +13,7 @@
 #include "child_process.h"
 #include "scratch.h"
 #include "terminal/messages.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -67,13 +67,7 @@ TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
         auto program =
             test_support::startProgram(folder.path(), {}, {.input = "2\nbig\nout\ny\ny\n4\n"});
         // Wait until the temporary file holds data, then stop the program.
-        bool writing = false;
-        for (int tries = 0; tries < 6000 && !writing; ++tries) {
-            writing = folder.pendingBytes() > 0;
-            if (!writing) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
+        const bool writing = test_support::waitUntil([&] { return folder.pendingBytes() > 0; });
         ::kill(program.pid, signal);
         const auto result = test_support::finishProgram(program);
         ASSERT_TRUE(writing) << "never saw the job writing";
@@ -165,15 +159,13 @@ TEST(Program, AnInterruptRemovesTheTemporaryFileWhateverTheLengthOfItsName) {
     }
     auto program =
         test_support::startProgram(folder.path(), {}, {.input = "2\nbig\n" + output + "\ny\n4\n"});
-    bool writing = false;
-    for (int tries = 0; tries < 6000 && !writing; ++tries) {
+    const bool writing = test_support::waitUntil([&] {
+        bool holdsData = false;
         for (const auto& [name, size] : temporaryFilesAt(deep.descriptor)) {
-            writing = writing || size > 0;
+            holdsData = holdsData || size > 0;
         }
-        if (!writing) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+        return holdsData;
+    });
     ::kill(program.pid, SIGINT);
     const auto result = test_support::finishProgram(program);
     ASSERT_TRUE(writing) << "never saw the job writing";
