@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "accepting_events.h"
 #include "child_process.h"
 #include "cipher/idea.h"
 #include "cli/report.h"
@@ -522,14 +523,8 @@ class FolderUnderRoot {
     fs::path path_;
 };
 
-struct RootsEvents final : public jobs::JobEvents {
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
-
 jobs::JobResult encryptAsRoot(const fs::path& input, const fs::path& output) {
-    RootsEvents events;
+    test_support::AcceptingEvents events;
     return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
 }
 
