@@ -79,8 +79,8 @@ RunResult runProgram(const std::filesystem::path& folder, const std::vector<std:
                      const RunOptions& options = {});
 
 // The program started and left running, for a test that acts while it runs (types bit by
-// bit, sends it a signal). Meanwhile standard input is fed and what it writes is collected
-// on a thread of the test's own; the ends the options hold are the test's.
+// bit, sends it a signal). Meanwhile a thread of the test's feeds its standard input and
+// collects what it writes, except through the ends the options say the test holds.
 struct Exchange;
 struct StartedProgram {
     pid_t pid = -1;
