@@ -4,20 +4,21 @@
 
 #include <cstdio>
 
-#include "run_program.h"
+#include "child_process.h"
 #include "scratch.h"
 
 namespace {
 
-using cli_test::RunOptions;
-using cli_test::RunResult;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
+using test_support::RunOptions;
+using test_support::RunResult;
 
 RunResult runOracle(const jobs_test::ScratchFolder& folder, const std::string& verb,
                     const idea::Key& key, const std::string& in, const std::string& out) {
-    return cli_test::runCommand(IDEACRYPT_ORACLE, folder.path(), {verb, jobs_test::hexOf(key), in, out});
+    return test_support::runCommand(IDEACRYPT_ORACLE, folder.path(),
+                                    {verb, jobs_test::hexOf(key), in, out});
 }
 
 TEST(CommandLineOracle, FilesAndPipesMatchAnEstablishedLibraryBothWays) {
@@ -37,18 +38,18 @@ TEST(CommandLineOracle, FilesAndPipesMatchAnEstablishedLibraryBothWays) {
             RunOptions piped;
             piped.input.assign(plain.begin(), plain.end());
             const RunResult ours =
-                cli_test::runProgram(folder.path(), {"encrypt", "-k", "key", "-", "-"}, piped);
+                test_support::runProgram(folder.path(), {"encrypt", "-k", "key", "-", "-"}, piped);
             EXPECT_EQ(ours.status, 0);
             EXPECT_EQ(Bytes(ours.output.begin(), ours.output.end()), oracleEncrypted);
 
             // The oracle's encryption decrypted by ours, file to file, and the other way.
-            ASSERT_EQ(cli_test::runProgram(folder.path(),
-                                           {"decrypt", "-f", "-k", "key", "oracle.enc", "ours.dec"})
+            ASSERT_EQ(test_support::runProgram(
+                          folder.path(), {"decrypt", "-f", "-k", "key", "oracle.enc", "ours.dec"})
                           .status,
                       0);
             EXPECT_EQ(readFile(folder / "ours.dec"), jobs_test::withZeroFill(plain));
-            ASSERT_EQ(cli_test::runProgram(folder.path(),
-                                           {"encrypt", "-f", "-k", "key", "plain", "ours.enc"})
+            ASSERT_EQ(test_support::runProgram(folder.path(),
+                                               {"encrypt", "-f", "-k", "key", "plain", "ours.enc"})
                           .status,
                       0);
             ASSERT_EQ(runOracle(folder, "decrypt", keys[k], "ours.enc", "oracle.dec").status, 0);

@@ -9,22 +9,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "cipher/idea.h"
 #include "cipher/kernels.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "test_key.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cli_test::RunOptions;
-using cli_test::runProgram;
-using cli_test::RunResult;
-using cli_test::Stream;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
+using test_support::RunOptions;
+using test_support::runProgram;
+using test_support::RunResult;
+using test_support::Stream;
 using Words = std::vector<std::string>;
 
 using test_support::kKey;
@@ -356,8 +356,8 @@ TEST(CommandLine, StandardInputFromAFileReadInPartBeforeIsReadFromWhereItStands)
     const std::string script = std::string("{ dd bs=") + std::to_string(kSkipped) +
                                " count=1 of=/dev/null status=none; exec \"$0\" encrypt -k "
                                "good.key - out; } < large";
-    const RunResult run = cli_test::runCommand("/bin/sh", fixture.folder.path(),
-                                               {"-c", script, cli_test::programPath()});
+    const RunResult run = test_support::runCommand("/bin/sh", fixture.folder.path(),
+                                                   {"-c", script, test_support::programPath()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(readFile(fixture.folder / "out"),

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "child_process.h"
 #include "scratch.h"
 
 namespace {
@@ -41,14 +41,14 @@ class ControlCharacters : public testing::TestWithParam<ControlCase> {
     }
 
     jobs_test::ScratchFolder folder_;
-    cli_test::RunOptions options_;
+    test_support::RunOptions options_;
 };
 
 TEST_P(ControlCharacters, InAFileNameOnTheCommandLine) {
     const ControlCase& c = GetParam();
     const std::string key = "k" + c.typed + "[31m.key";
-    const cli_test::RunResult run =
-        cli_test::runProgram(folder_.path(), {"encrypt", "-k", key, "in", "out"}, options_);
+    const test_support::RunResult run =
+        test_support::runProgram(folder_.path(), {"encrypt", "-k", key, "in", "out"}, options_);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find(": k" + c.shown + "[31m.key ("), std::string::npos) << run.errors;
     if (c.typed != c.shown) {
@@ -62,7 +62,7 @@ TEST_P(ControlCharacters, InAKeyFilesTextInTheDialogue) {
     key.resize(16, 'x');
     std::ofstream(folder_ / "k.key", std::ios::binary) << key;
     options_.input = "1\n3\nk.key\n4\n";
-    const cli_test::RunResult run = cli_test::runProgram(folder_.path(), {}, options_);
+    const test_support::RunResult run = test_support::runProgram(folder_.path(), {}, options_);
     EXPECT_EQ(run.status, 0);
     std::string shown = c.shown + "[31m";
     shown.resize(shown.size() + (16 - (c.typed.size() + 4)), 'x');

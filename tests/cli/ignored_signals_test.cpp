@@ -4,18 +4,17 @@
 // pending file goes with it - which shows the signal came while the pending file existed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "cipher/idea.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "test_key.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -42,18 +41,6 @@ bool writeAll(int pipe, const std::uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-// Waits until the job's pending file is in `folder`; false after a minute, the wait the
-// other tests of a started program allow it on a machine as loaded as CI's can be.
-bool pendingFileAppears(const jobs_test::ScratchFolder& folder) {
-    for (int tries = 0; tries < 6000; ++tries) {
-        if (!folder.temporaryFiles().empty()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
     struct Case {
         int signal;
@@ -66,12 +53,17 @@ TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
         writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        cli_test::StartedProgram program =
-            cli_test::startProgram(folder.path(), {"encrypt", "-k", "k.key", "-", "out"}, ends[0],
-                                   c.ignored ? std::vector<int>{c.signal} : std::vector<int>{});
+        test_support::RunOptions options;
+        options.inputDescriptor = ends[0];
+        if (c.ignored) {
+            options.ignoredSignals = {c.signal};
+        }
+        test_support::StartedProgram program = test_support::startProgram(
+            folder.path(), {"encrypt", "-k", "k.key", "-", "out"}, options);
         ::close(ends[0]);
         const bool firstPartFed = writeAll(ends[1], kPlain.data(), kFirstPart);
-        const bool pending = firstPartFed && pendingFileAppears(folder);
+        const bool pending = firstPartFed && test_support::waitUntil(
+                                                 [&] { return !folder.temporaryFiles().empty(); });
         if (pending) {
             ::kill(program.pid, c.signal);
         }
@@ -79,7 +71,7 @@ TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
         // that has ended makes this fail, which is then as expected.
         writeAll(ends[1], kPlain.data() + kFirstPart, kPlain.size() - kFirstPart);
         ::close(ends[1]);
-        const cli_test::RunResult result = cli_test::finishProgram(program);
+        const test_support::RunResult result = test_support::finishProgram(program);
         ASSERT_TRUE(pending) << "no pending file appeared: " << result.errors;
 
         if (c.ignored) {

@@ -9,9 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "cipher/idea.h"
 #include "cli/report.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "terminal/command_line_texts.h"
 #include "terminal/console.h"
@@ -65,12 +65,14 @@ TEST(InputReadError, APartlyReadInputFailsTheJobAndLeavesTheOutputAlone) {
             // Sent from the program's end, so it waits unread at ours.
             ASSERT_EQ(::send(programEnd, "x", 1, MSG_NOSIGNAL), 1);
         }
-        cli_test::StartedProgram program = cli_test::startProgram(
-            folder.path(), {"encrypt", "-f", "-k", "k.key", "-", "out"}, programEnd);
+        test_support::RunOptions options;
+        options.inputDescriptor = programEnd;
+        test_support::StartedProgram program = test_support::startProgram(
+            folder.path(), {"encrypt", "-f", "-k", "k.key", "-", "out"}, options);
         ::close(programEnd);
         EXPECT_TRUE(sendAll(feed, kPlain));
         ::close(feed);
-        const cli_test::RunResult result = cli_test::finishProgram(program);
+        const test_support::RunResult result = test_support::finishProgram(program);
 
         EXPECT_TRUE(result.exited);
         EXPECT_TRUE(folder.temporaryFiles().empty());

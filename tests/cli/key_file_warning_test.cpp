@@ -9,19 +9,19 @@
 
 #include <functional>
 
+#include "child_process.h"
 #include "cipher/idea.h"
 #include "other_user.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "test_key.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cli_test::RunOptions;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
+using test_support::RunOptions;
 
 using test_support::kKey;
 
@@ -64,8 +64,8 @@ TEST(KeyFileWarning, AKeyFileOthersCouldHaveWrittenIsUsedWithOneWarning) {
                 ::chown((folder / "k.key").c_str(), jobs_test::kOtherUser, jobs_test::kOtherGroup),
                 0);
         }
-        const auto run =
-            cli_test::runProgram(folder.path(), {"encrypt", "-k", c.keyArgument, "plain", "out"});
+        const auto run = test_support::runProgram(folder.path(),
+                                                  {"encrypt", "-k", c.keyArgument, "plain", "out"});
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errors, c.warning);
@@ -83,7 +83,7 @@ TEST(KeyFileWarning, ALongKeyFileOthersMayWriteGetsBothWarningsEachOnItsOwnLine)
     const Bytes plain = jobs_test::patternBytes(100, 7);
     writeFile(folder / "plain", plain);
     const auto run =
-        cli_test::runProgram(folder.path(), {"encrypt", "-k", "long.key", "plain", "out"});
+        test_support::runProgram(folder.path(), {"encrypt", "-k", "long.key", "plain", "out"});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors,
@@ -116,10 +116,13 @@ TEST(KeyFileWarning, AKeyFromProcessSubstitutionIsAPipeOfTheUsersOwnAndWorksQuie
             }
         }
         RunOptions options;
-        options.asOtherUser = asOtherUser;
-        const std::string command =
-            std::string("exec '") + cli_test::programPath() + "' encrypt -k <(cat k.key) plain out";
-        const auto run = cli_test::runCommand("/bin/bash", folder.path(), {"-c", command}, options);
+        if (asOtherUser) {
+            options.runAs = test_support::Account{jobs_test::kOtherUser, jobs_test::kOtherGroup};
+        }
+        const std::string command = std::string("exec '") + test_support::programPath() +
+                                    "' encrypt -k <(cat k.key) plain out";
+        const auto run =
+            test_support::runCommand("/bin/bash", folder.path(), {"-c", command}, options);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");

@@ -14,7 +14,7 @@
 
 #include <iconv.h>
 
-#include "run_program.h"
+#include "child_process.h"
 #include "scratch.h"
 
 namespace {
@@ -143,18 +143,20 @@ TEST_P(CommandLineLanguage, HelpAndAnErrorLineComeInTheLocalesLanguageAndCharact
         GTEST_SKIP() << "the C library's Russian texts are missing (" << kRussianLibcTexts
                      << ", Debian package libc-l10n)";
     }
-    cli_test::RunOptions options;
+    test_support::RunOptions options;
     options.locale = c.locale;
     options.locale.push_back("LOCPATH=" + locales.string());
     const bool russian = c.language == Language::russian;
     jobs_test::ScratchFolder folder;
 
-    const cli_test::RunResult help = cli_test::runProgram(folder.path(), {"--help"}, options);
+    const test_support::RunResult help =
+        test_support::runProgram(folder.path(), {"--help"}, options);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.errors, "");
     EXPECT_EQ(help.output, russian ? inCharset(kRussianHelp, c.charset) : kEnglishHelp);
 
-    const cli_test::RunResult error = cli_test::runProgram(folder.path(), kMissingKey, options);
+    const test_support::RunResult error =
+        test_support::runProgram(folder.path(), kMissingKey, options);
     EXPECT_EQ(error.status, 1);
     EXPECT_EQ(error.output, "");
     EXPECT_EQ(error.errors, russian ? inCharset(kRussianError, c.charset) : kEnglishError);

@@ -6,19 +6,19 @@
 
 #include <algorithm>
 
+#include "child_process.h"
 #include "cipher/idea.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "test_key.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cli_test::RunOptions;
-using cli_test::runProgram;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
+using test_support::RunOptions;
+using test_support::runProgram;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;

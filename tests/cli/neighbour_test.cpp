@@ -28,12 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "accepting_events.h"
+#include "child_process.h"
 #include "cipher/idea.h"
 #include "cli/report.h"
 #include "jobs/file_job.h"
 #include "other_user.h"
 #include "platform/output_test_hook.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "test_key.h"
 
@@ -325,7 +326,7 @@ struct Ended {
 // The command line, run by the user in their home.
 Ended runCommandLine(const Scene& scene) {
     const auto ran = scene.asVictim([&] {
-        const cli_test::RunResult run = cli_test::runProgram(
+        const test_support::RunResult run = test_support::runProgram(
             scene.home.path(), {"encrypt", "-f", "-k", "k.key", "in", scene.typed.string()});
         return std::to_string(run.exited ? run.status : -1) + ":" + run.errors;
     });
@@ -522,14 +523,8 @@ class FolderUnderRoot {
     fs::path path_;
 };
 
-struct RootsEvents final : public jobs::JobEvents {
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
-
 jobs::JobResult encryptAsRoot(const fs::path& input, const fs::path& output) {
-    RootsEvents events;
+    test_support::AcceptingEvents events;
     return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
 }
 
@@ -649,7 +644,7 @@ TEST(NeighbourLinks, TheJobAloneSaysWhetherTheOutputIsTheInputUnderTheSameRule) 
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
         const auto errors = jobs_test::asUser(kUser, kUserGroup, [&] {
-            const cli_test::RunResult run = cli_test::runProgram(home.path(), c.words);
+            const test_support::RunResult run = test_support::runProgram(home.path(), c.words);
             return std::to_string(run.exited ? run.status : -1) + ":" + run.errors;
         });
         EXPECT_EQ(errors, "1:" + c.errors);

@@ -6,18 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "cipher/idea.h"
 #include "other_user.h"
-#include "run_program.h"
 #include "scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cli_test::RunOptions;
-using cli_test::runProgram;
 using jobs_test::Bytes;
 using jobs_test::writeFile;
+using test_support::RunOptions;
+using test_support::runProgram;
 
 struct ReasonCase {
     std::vector<std::string> words;
@@ -61,7 +61,9 @@ TEST(Reasons, AnInputOrKeyFileThatCannotBeUsedSaysTheStepAndTheSystemsReason) {
          key + "nothing (No such file or directory)\n"},
     };
     RunOptions options;
-    options.asOtherUser = asOtherUser;
+    if (asOtherUser) {
+        options.runAs = test_support::Account{jobs_test::kOtherUser, jobs_test::kOtherGroup};
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errors.substr(0, 120));
         const auto run = runProgram(folder.path(), c.words, options);

@@ -11,9 +11,9 @@
 
 #include <functional>
 
+#include "child_process.h"
 #include "cipher/idea.h"
 #include "other_user.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "terminal/command_line_texts.h"
 #include "terminal/console.h"
@@ -91,7 +91,7 @@ void plantLink(const fs::path& target, const fs::path& link) {
 // exit by itself.
 int runAsVictim(const Scene& scene, const std::vector<std::string>& words) {
     auto run = [&] {
-        const cli_test::RunResult result = cli_test::runProgram(scene.home.path(), words);
+        const test_support::RunResult result = test_support::runProgram(scene.home.path(), words);
         return std::to_string(result.exited ? result.status : -1);
     };
     const auto status = scene.victim == 0 ? std::optional<std::string>(run())
@@ -302,8 +302,8 @@ TEST(SharedFolderCommand, DescriptorNamesWriteToTheDescriptors) {
     const std::string expected(kEncrypted.begin(), kEncrypted.end());
     for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/stderr"}) {
         SCOPED_TRACE(name);
-        const cli_test::RunResult result =
-            cli_test::runProgram(folder.path(), {"encrypt", "-k", "k.key", "plain", name});
+        const test_support::RunResult result =
+            test_support::runProgram(folder.path(), {"encrypt", "-k", "k.key", "plain", name});
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.status, 0);
         const bool toErrors = std::string_view(name) == "/dev/stderr";
@@ -322,8 +322,8 @@ TEST(SharedFolderCommand, ABlockDeviceAsTheOutputNeedsForce) {
     if (::mknod((folder / "disk").c_str(), S_IFBLK | 0600, makedev(7, 250)) != 0) {
         GTEST_SKIP() << "no device nodes can be made here";
     }
-    const cli_test::RunResult result =
-        cli_test::runProgram(folder.path(), {"encrypt", "-k", "k.key", "plain", "disk"});
+    const test_support::RunResult result =
+        test_support::runProgram(folder.path(), {"encrypt", "-k", "k.key", "plain", "disk"});
     EXPECT_EQ(result.status, 1);
     // The child runs in C.UTF-8, whose language is English.
     const std::string refusal = terminal::inLanguage(

@@ -9,9 +9,9 @@
 
 #include <functional>
 
+#include "child_process.h"
 #include "cli/report.h"
 #include "other_user.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "terminal/command_line_texts.h"
 #include "terminal/console.h"
@@ -43,7 +43,7 @@ struct Way {
     std::function<std::string(const fs::path& folder, const fs::path& keyFile)> run;
 };
 
-std::string asOutcome(const cli_test::RunResult& result, const std::string& notSaved,
+std::string asOutcome(const test_support::RunResult& result, const std::string& notSaved,
                       const std::string& said) {
     return std::to_string(result.exited ? result.status : -1) +
            (said.find(notSaved) != std::string::npos ? " not saved" : " no failure said");
@@ -51,9 +51,9 @@ std::string asOutcome(const cli_test::RunResult& result, const std::string& notS
 
 const Way kKeyMenu{"the key menu", 0, [](const fs::path& folder, const fs::path& keyFile) {
                        // Key menu, make and save a key, the name, "yes" to replacing it, quit.
-                       cli_test::RunOptions options;
+                       test_support::RunOptions options;
                        options.input = "1 2 " + keyFile.string() + " y 4";
-                       const auto result = cli_test::runProgram(folder, {}, options);
+                       const auto result = test_support::runProgram(folder, {}, options);
                        const std::string notSaved =
                            terminal::toConsole(terminal::msg::kKeyNotSaved) + keyFile.string();
                        return asOutcome(result, notSaved, result.output);
@@ -61,7 +61,7 @@ const Way kKeyMenu{"the key menu", 0, [](const fs::path& folder, const fs::path&
 
 const Way kGenkey{
     "genkey -f", 1, [](const fs::path& folder, const fs::path& keyFile) {
-        const auto result = cli_test::runProgram(folder, {"genkey", "-f", keyFile.string()});
+        const auto result = test_support::runProgram(folder, {"genkey", "-f", keyFile.string()});
         return asOutcome(
             result,
             cli::failureLine(cli::Language::english, terminal::msg::command_line::kKeyNotSaved,

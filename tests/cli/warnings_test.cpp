@@ -5,19 +5,19 @@
 // status, its exact standard error and the file it writes.
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "cipher/idea.h"
-#include "run_program.h"
 #include "scratch.h"
 #include "test_key.h"
 
 namespace {
 
-using cli_test::RunOptions;
-using cli_test::runProgram;
-using cli_test::RunResult;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
+using test_support::RunOptions;
+using test_support::runProgram;
+using test_support::RunResult;
 
 using test_support::kKey;
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "accepting_events.h"
 #include "cli/command_line.h"
 #include "console/job_dialogue.h"
 #include "jobs/file_job.h"
@@ -75,13 +76,6 @@ class FailingAfter {
     FailingAfter& operator=(const FailingAfter&) = delete;
 };
 
-class SilentEvents final : public jobs::JobEvents {
-  public:
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
-
 struct Scene {
     jobs_test::ScratchFolder folder;
     // More than one chunk, so that the workers take part.
@@ -105,7 +99,7 @@ TEST(AllocationFailure, EachLargeAllocationOfAJobFailingInTurnFailsTheJobCleanly
             for (long succeeding = 0;; ++succeeding) {
                 SCOPED_TRACE("large allocations before the failure: " + std::to_string(succeeding));
                 Scene scene(outputExists);
-                SilentEvents events;
+                test_support::AcceptingEvents events;
                 jobs::JobResult result;
                 {
                     const FailingAfter failing(succeeding);

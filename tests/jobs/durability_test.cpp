@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "accepting_events.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "scratch.h"
@@ -53,13 +54,6 @@ extern "C" int fsync(int fd) {
 
 namespace {
 
-class RecordingEvents final : public jobs::JobEvents {
-  public:
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
-
 // The flushes recorded while `work` ran on `output`: the file that ends up at the name was
 // flushed while the name did not hold it yet, then the directory once it did.
 void expectFlushedBeforeAndAfterTheMove(const fs::path& output, const std::function<bool()>& work) {
@@ -99,7 +93,7 @@ TEST(Durability, EveryOutputIsOnTheDiskBeforeTheJobSaysDone) {
     for (const char* output : {"new", "old"}) {
         SCOPED_TRACE(output);
         expectFlushedBeforeAndAfterTheMove(folder / output, [&] {
-            RecordingEvents events;
+            test_support::AcceptingEvents events;
             return jobs::encryptFile(
                        jobs::FileJob{(folder / "in").string(), (folder / output).string(), kKey},
                        events)

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "accepting_events.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "platform/output_test_hook.h"
@@ -24,13 +25,6 @@ using jobs_test::readFile;
 using jobs_test::writeFile;
 
 using test_support::kKey;
-
-class Accepting final : public jobs::JobEvents {
-  public:
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
 
 void interruptNow() {
     ::raise(SIGINT);
@@ -62,12 +56,12 @@ TEST(InterruptWindow, AnInterruptTheMomentThePendingFileExistsRemovesIt) {
     const std::vector<Case> cases = {
         {"a job making a new output", false,
          [](const fs::path& in, const fs::path& out) {
-             Accepting events;
+             test_support::AcceptingEvents events;
              jobs::encryptFile(jobs::FileJob{in.string(), out.string(), kKey}, events);
          }},
         {"a job replacing a file", true,
          [](const fs::path& in, const fs::path& out) {
-             Accepting events;
+             test_support::AcceptingEvents events;
              jobs::encryptFile(jobs::FileJob{in.string(), out.string(), kKey}, events);
          }},
         {"a key file", false,

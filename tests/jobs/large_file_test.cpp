@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "child.h"
+#include "child_process.h"
 #include "scratch.h"
 #include "terminal/messages.h"
 
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kSize = std::uint64_t{5} << 30;
 constexpr long kMemoryLimitKiB = 32 * 1024;
-const std::string kDone = jobs_test::shownByChild(terminal::msg::kDone);
+const std::string kDone = test_support::shownByChild(terminal::msg::kDone);
 
 struct PipeContent {
     std::uint64_t bytes = 0;
@@ -56,7 +56,8 @@ TEST(LargeFile, FiveGibibytesEncryptInLittleMemoryAndDecryptBack) {
         ::close(fd);
     }
 
-    const auto encryption = jobs_test::runProgram(folder.path(), "2\nsparse\nsparse.enc\ny\n4\n");
+    const auto encryption =
+        test_support::runProgram(folder.path(), {}, {.input = "2\nsparse\nsparse.enc\ny\n4\n"});
     ASSERT_TRUE(encryption.exited && encryption.status == 0);
     ASSERT_NE(encryption.output.find(kDone), std::string::npos);
     ASSERT_EQ(fs::file_size(folder / "sparse.enc"), kSize);
@@ -66,7 +67,8 @@ TEST(LargeFile, FiveGibibytesEncryptInLittleMemoryAndDecryptBack) {
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     PipeContent decrypted;
     std::thread reader([&] { decrypted = readAll(folder / "pipe"); });
-    const auto decryption = jobs_test::runProgram(folder.path(), "3\nsparse.enc\npipe\ny\ny\n4\n");
+    const auto decryption =
+        test_support::runProgram(folder.path(), {}, {.input = "3\nsparse.enc\npipe\ny\ny\n4\n"});
     // Should the program not have opened the pipe, this lets the reader see its end.
     const int unblock = ::open((folder / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
     if (unblock >= 0) {

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "accepting_events.h"
 #include "access_lists.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
@@ -78,15 +79,8 @@ class Umask {
     mode_t previous_;
 };
 
-class Accepting final : public jobs::JobEvents {
-  public:
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
-
 jobs::Outcome encrypt(const fs::path& input, const fs::path& output) {
-    Accepting events;
+    test_support::AcceptingEvents events;
     return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events).outcome;
 }
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "child.h"
+#include "child_process.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "scratch.h"
@@ -155,7 +155,7 @@ std::string runWithoutFileGrowth(const fs::path& folder, const std::string& argu
     writeFile(folder / "typed", Bytes(input.begin(), input.end()));
     const std::string command = "cd '" + folder.string() +
                                 "' && { (ulimit -f 0 && LC_ALL=C.UTF-8 exec '" +
-                                jobs_test::programPath() + "' " + arguments +
+                                test_support::programPath() + "' " + arguments +
                                 " <typed 2>&1); echo \"exit status $?\"; } | cat >said";
     if (std::system(command.c_str()) != 0) {
         return "<the shell failed>";
@@ -170,7 +170,7 @@ TEST(OutputObject, AKeyFileWhoseWriteFailsIsReportedAndLeavesNoFile) {
     jobs_test::ScratchFolder folder;
     // The dialogue's key menu: generate a key into new.key.
     const std::string dialogue = runWithoutFileGrowth(folder.path(), "", "1\n2\nnew.key\n4\n");
-    EXPECT_NE(dialogue.find(jobs_test::shownByChild(terminal::msg::kKeyNotSaved) + "new.key"),
+    EXPECT_NE(dialogue.find(test_support::shownByChild(terminal::msg::kKeyNotSaved) + "new.key"),
               std::string::npos)
         << dialogue;
     EXPECT_NE(dialogue.find("exit status 0"), std::string::npos) << dialogue;

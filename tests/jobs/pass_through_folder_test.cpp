@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "accepting_events.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
@@ -26,13 +27,6 @@ using jobs_test::writeFile;
 
 using test_support::kKey;
 const Bytes kPlain = jobs_test::patternBytes(70000, 51);
-
-class Accepting final : public jobs::JobEvents {
-  public:
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
 
 // What any tool does there: a file made by name, then removed. The scene is as described
 // only if the user can do this but cannot list the folder.
@@ -85,7 +79,7 @@ TEST(PassThroughFolder, TakesOutputsAndKeyFiles) {
                 return scene + ": " +
                        (keys::saveKeyFile(output.string(), kKey) ? "saved" : "failed");
             }
-            Accepting events;
+            test_support::AcceptingEvents events;
             const jobs::JobResult result = jobs::encryptFile(
                 jobs::FileJob{(own / "in").string(), output.string(), kKey}, events);
             return scene + ": " + std::to_string(static_cast<int>(result.outcome)) + "/" +

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "accepting_events.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
@@ -76,13 +77,6 @@ class Hooks {
     Hooks& operator=(const Hooks&) = delete;
 };
 
-class Accepting final : public jobs::JobEvents {
-  public:
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
-
 // What the user saves in the group folder: a job's output or a key file, to a new name or
 // over a file of their own.
 struct Save {
@@ -107,7 +101,7 @@ bool saveTo(const Save& save, const fs::path& input, const fs::path& name) {
     if (save.keyFile) {
         return keys::saveKeyFile(name.string(), kKey);
     }
-    Accepting events;
+    test_support::AcceptingEvents events;
     return jobs::encryptFile(jobs::FileJob{input.string(), name.string(), kKey}, events).outcome ==
            jobs::Outcome::done;
 }

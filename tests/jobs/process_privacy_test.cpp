@@ -5,7 +5,6 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/ptrace.h>
@@ -13,9 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "child.h"
+#include "child_process.h"
 #include "other_user.h"
 #include "scratch.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -63,18 +63,13 @@ TEST(ProcessPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
         ASSERT_EQ(::ftruncate(::fileno(big), off_t{8} << 30), 0);
         std::fclose(big);
     }
-    jobs_test::ChildOptions options;
+    test_support::RunOptions options;
+    options.input = "2\nbig\nout\ny\n4\n";
     options.coreFilesAllowed = true;
-    const pid_t child = jobs_test::startProgram(folder.path(), "2\nbig\nout\ny\n4\n", options);
-    bool writing = false;
-    for (int tries = 0; tries < 6000 && !writing; ++tries) {
-        writing = folder.pendingBytes() > 0;
-        if (!writing) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ::kill(child, SIGQUIT);
-    const auto result = jobs_test::finishProgram(child, folder.path());
+    auto program = test_support::startProgram(folder.path(), {}, options);
+    const bool writing = test_support::waitUntil([&] { return folder.pendingBytes() > 0; });
+    ::kill(program.pid, SIGQUIT);
+    const auto result = test_support::finishProgram(program);
     ASSERT_TRUE(writing) << "never saw the job writing";
     EXPECT_FALSE(result.exited);
     EXPECT_EQ(result.status, SIGQUIT);
@@ -85,31 +80,15 @@ TEST(ProcessPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
 // As the other user: starts the program (the dialogue, waiting for its first answer), then
 // tries what a program of that user could do to it. One word per try, as the child's answer.
 std::string triesOnTheRunningProgram() {
-    int input[2];
-    int output[2];
-    if (::pipe(input) != 0 || ::pipe(output) != 0) {
-        return "no pipes";
-    }
-    const std::string program = jobs_test::programPath();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(input[0], 0);
-        ::dup2(output[1], 1);
-        ::close(input[1]);
-        ::close(output[0]);
-        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        // A child that cannot reach /tmp fails as one that cannot start the program.
-        if (::chdir("/tmp") != 0) {
-            ::_exit(127);
-        }
-        ::execv(program.c_str(), argv);
-        ::_exit(127);
-    }
-    ::close(input[0]);
-    ::close(output[1]);
+    // In /tmp, which every user may enter.
+    test_support::RunOptions options;
+    options.inputHeld = true;
+    options.output = test_support::Stream::held;
+    auto program = test_support::startProgram("/tmp", {}, options);
+    const pid_t pid = program.pid;
     // The banner has come: main has run.
     char banner[64];
-    std::string answer = ::read(output[0], banner, sizeof banner) > 0 ? "started" : "silent";
+    std::string answer = ::read(program.output, banner, sizeof banner) > 0 ? "started" : "silent";
 
     // A debugger of the same user (gdb -p, strace -p) attaches with ptrace.
     if (::ptrace(PTRACE_ATTACH, pid, nullptr, nullptr) == 0) {
@@ -128,10 +107,7 @@ std::string triesOnTheRunningProgram() {
         ::close(descriptor);
     }
     // End of input: the dialogue ends.
-    ::close(input[1]);
-    ::close(output[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    test_support::finishProgram(program);
     return answer;
 }
 

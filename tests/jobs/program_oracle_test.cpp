@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "child.h"
+#include "child_process.h"
 #include "scratch.h"
 #include "terminal/messages.h"
 #include "text.h"
@@ -18,7 +18,7 @@ using jobs_test::readFile;
 using jobs_test::writeFile;
 
 // What the child shows, in the UTF-8 of its locale.
-const std::string kDone = jobs_test::shownByChild(terminal::msg::kDone);
+const std::string kDone = test_support::shownByChild(terminal::msg::kDone);
 
 // Appends the word in single quotes (the tests' paths hold none).
 void appendQuoted(std::string& command, const std::string& word) {
@@ -62,7 +62,7 @@ TEST(Program, FilesMatchAnEstablishedLibraryUnderKeysLoadedFromKeyFiles) {
             session += "3\nours" + n + ".enc\nours" + n + ".dec\ny\n";
         }
         session += "4\n";
-        const auto result = jobs_test::runProgram(folder.path(), session);
+        const auto result = test_support::runProgram(folder.path(), {}, {.input = session});
         ASSERT_TRUE(result.exited && result.status == 0);
         EXPECT_EQ(test_support::occurrences(result.output, kDone), 2 * lengths.size());
         for (std::size_t l = 0; l < lengths.size(); ++l) {
@@ -110,9 +110,10 @@ TEST(Program, EveryWorkerCountMatchesTheLibraryAroundChunkBoundaries) {
     session += "4\n";
     for (const unsigned workers : {1u, 2u, 4u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        jobs_test::ChildOptions options;
+        test_support::RunOptions options;
+        options.input = session;
         options.workers = workers;
-        const auto result = jobs_test::runProgram(folder.path(), session, options);
+        const auto result = test_support::runProgram(folder.path(), {}, options);
         ASSERT_TRUE(result.exited && result.status == 0);
         EXPECT_EQ(test_support::occurrences(result.output, kDone), 2 * lengths.size());
         for (const std::size_t length : lengths) {

@@ -4,16 +4,16 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "child.h"
+#include "child_process.h"
 #include "scratch.h"
 #include "terminal/messages.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ using jobs_test::readFile;
 using jobs_test::writeFile;
 
 // What the child shows, in the UTF-8 of its locale.
-const std::string kDone = jobs_test::shownByChild(terminal::msg::kDone);
-const std::string kOutputNotWritten = jobs_test::shownByChild(terminal::msg::kOutputNotWritten);
+const std::string kDone = test_support::shownByChild(terminal::msg::kDone);
+const std::string kOutputNotWritten = test_support::shownByChild(terminal::msg::kOutputNotWritten);
 
 TEST(Program, AWriteFailurePartWayLeavesTheTargetAsItWas) {
     jobs_test::ScratchFolder folder;
@@ -33,12 +33,13 @@ TEST(Program, AWriteFailurePartWayLeavesTheTargetAsItWas) {
     writeFile(folder / "out", old);
     // Files of this child may not grow past 512 KiB: the first chunk's write fails, and
     // raises SIGXFSZ, which must not end the program.
-    jobs_test::ChildOptions options;
+    test_support::RunOptions options;
     options.fileSizeLimit = 512 * 1024;
     for (const std::string& session : {std::string("2\nin\nout\ny\ny\n4\n"),  // replacing
                                        std::string("3\nin\nnew\ny\n4\n")}) {  // creating
         SCOPED_TRACE(session);
-        const auto result = jobs_test::runProgram(folder.path(), session, options);
+        options.input = session;
+        const auto result = test_support::runProgram(folder.path(), {}, options);
         ASSERT_TRUE(result.exited && result.status == 0);
         const std::string output = session[0] == '2' ? "out" : "new";
         EXPECT_NE(result.output.find(kOutputNotWritten + output + "\n"), std::string::npos);
@@ -63,17 +64,12 @@ TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
     }
     for (const int signal : {SIGTERM, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal);
-        const pid_t child = jobs_test::startProgram(folder.path(), "2\nbig\nout\ny\ny\n4\n");
+        auto program =
+            test_support::startProgram(folder.path(), {}, {.input = "2\nbig\nout\ny\ny\n4\n"});
         // Wait until the temporary file holds data, then stop the program.
-        bool writing = false;
-        for (int tries = 0; tries < 6000 && !writing; ++tries) {
-            writing = folder.pendingBytes() > 0;
-            if (!writing) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-        ::kill(child, signal);
-        const auto result = jobs_test::finishProgram(child, folder.path());
+        const bool writing = test_support::waitUntil([&] { return folder.pendingBytes() > 0; });
+        ::kill(program.pid, signal);
+        const auto result = test_support::finishProgram(program);
         ASSERT_TRUE(writing) << "never saw the job writing";
         EXPECT_FALSE(result.exited);
         EXPECT_EQ(result.status, signal);
@@ -161,18 +157,17 @@ TEST(Program, AnInterruptRemovesTheTemporaryFileWhateverTheLengthOfItsName) {
         ASSERT_EQ(::ftruncate(::fileno(big), off_t{8} << 30), 0);
         std::fclose(big);
     }
-    const pid_t child = jobs_test::startProgram(folder.path(), "2\nbig\n" + output + "\ny\n4\n");
-    bool writing = false;
-    for (int tries = 0; tries < 6000 && !writing; ++tries) {
+    auto program =
+        test_support::startProgram(folder.path(), {}, {.input = "2\nbig\n" + output + "\ny\n4\n"});
+    const bool writing = test_support::waitUntil([&] {
+        bool holdsData = false;
         for (const auto& [name, size] : temporaryFilesAt(deep.descriptor)) {
-            writing = writing || size > 0;
+            holdsData = holdsData || size > 0;
         }
-        if (!writing) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ::kill(child, SIGINT);
-    const auto result = jobs_test::finishProgram(child, folder.path());
+        return holdsData;
+    });
+    ::kill(program.pid, SIGINT);
+    const auto result = test_support::finishProgram(program);
     ASSERT_TRUE(writing) << "never saw the job writing";
     EXPECT_FALSE(result.exited);
     EXPECT_EQ(result.status, SIGINT);
@@ -206,7 +201,10 @@ TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
     writeFile(folder / "in", plain);
     // Writing to the program after it has gone must not end this test either.
     const auto previous = ::signal(SIGPIPE, SIG_IGN);
-    auto program = jobs_test::startPipedProgram(folder.path());
+    test_support::RunOptions options;
+    options.inputHeld = true;
+    options.output = test_support::Stream::held;
+    auto program = test_support::startProgram(folder.path(), {}, options);
     ASSERT_GE(program.pid, 0);
     const std::string typed = "2\nin\nout\n";
     ASSERT_EQ(::write(program.input, typed.data(), typed.size()),
@@ -217,7 +215,7 @@ TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
     const std::string rest = "y\n4\n";
     const bool typedRest =
         ::write(program.input, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
-    const auto result = jobs_test::finishPipedProgram(program);
+    const auto result = test_support::finishProgram(program);
     ::signal(SIGPIPE, previous);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(typedRest);
@@ -237,13 +235,14 @@ TEST(Program, AWriteFailureInOneWorkerDiscardsTheWholeOutput) {
     writeFile(folder / "in", jobs_test::patternBytes((6u << 20) + 5, 2));
     // The limit lies inside the third chunk: the chunks before it are written, the ones
     // from it on fail, whichever worker has them.
-    jobs_test::ChildOptions options;
+    test_support::RunOptions options;
+    options.input = "2\nin\nout\ny\ny\n4\n";
     options.fileSizeLimit = (2u << 20) + 4096;
     for (const unsigned workers : {1u, 2u, 4u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         options.workers = workers;
         writeFile(folder / "out", old);
-        const auto result = jobs_test::runProgram(folder.path(), "2\nin\nout\ny\ny\n4\n", options);
+        const auto result = test_support::runProgram(folder.path(), {}, options);
         ASSERT_TRUE(result.exited && result.status == 0);
         EXPECT_NE(result.output.find(kOutputNotWritten + "out\n"), std::string::npos);
         EXPECT_EQ(result.output.find(kDone), std::string::npos);
@@ -271,10 +270,10 @@ TEST(Program, MemoryStaysAFewMebibytesPerWorkerWhateverTheFileSize) {
     }
     for (const unsigned workers : {1u, 2u, 4u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        jobs_test::ChildOptions options;
+        test_support::RunOptions options;
+        options.input = "2\nbig\nbig.enc\ny\ny\n4\n";
         options.workers = workers;
-        const auto result =
-            jobs_test::runProgram(folder.path(), "2\nbig\nbig.enc\ny\ny\n4\n", options);
+        const auto result = test_support::runProgram(folder.path(), {}, options);
         ASSERT_TRUE(result.exited && result.status == 0);
         ASSERT_NE(result.output.find(kDone), std::string::npos);
         EXPECT_EQ(fs::file_size(folder / "big.enc"), std::uintmax_t{64} << 20);

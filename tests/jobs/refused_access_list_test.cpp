@@ -12,6 +12,7 @@
 #include <optional>
 #include <tuple>
 
+#include "accepting_events.h"
 #include "access_lists.h"
 #include "failing_fsetxattr.h"
 #include "jobs/file_job.h"
@@ -29,13 +30,6 @@ using test_support::kKey;
 const Bytes kPlain = jobs_test::patternBytes(4000, 61);
 const Bytes kOld(10, 0x0d);
 constexpr const char* kAccessList = "system.posix_acl_access";
-
-class Accepting final : public jobs::JobEvents {
-  public:
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
 
 // The owner reads and writes, user 65534 reads, the owning group nothing, the mask read
 // and write; in the kernel's form (version 2, then tag, permissions, id, little-endian).
@@ -81,7 +75,7 @@ TEST(RefusedAccessList, FailsTheJobAndLeavesTheFileWithItsList) {
 
         const FailureLifted lifted;
         jobs_test::failSettingAccessLists(c.error);
-        Accepting events;
+        test_support::AcceptingEvents events;
         const jobs::JobResult result =
             jobs::encryptFile(jobs::FileJob{(folder / "in").string(), old.string(), kKey}, events);
         jobs_test::failSettingAccessLists(0);

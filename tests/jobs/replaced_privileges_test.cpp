@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "accepting_events.h"
 #include "jobs/file_job.h"
 #include "other_user.h"
 #include "scratch.h"
@@ -27,13 +28,6 @@ using test_support::kKey;
 const Bytes kPlain = jobs_test::patternBytes(5000, 41);
 
 constexpr const char* kCapability = "security.capability";
-
-class Accepting final : public jobs::JobEvents {
-  public:
-    void tableReady(const idea::SubkeyTable&) override {}
-    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
-    bool progress(std::uint64_t, std::uint64_t) override { return true; }
-};
 
 // A file capability as the kernel stores it (revision 2, little-endian): effective, and
 // CAP_NET_RAW (13) permitted.
@@ -98,7 +92,7 @@ TEST_P(ReplacedPrivileges, StayBehind) {
     // others may write, another user's file would not be replaced at all.
     const fs::path here = fs::current_path();
     fs::current_path(folder.path());
-    Accepting events;
+    test_support::AcceptingEvents events;
     const jobs::JobResult result = jobs::encryptFile(jobs::FileJob{"in", "program", kKey}, events);
     fs::current_path(here);
     ASSERT_EQ(result.outcome, jobs::Outcome::done);
