@@ -31,11 +31,6 @@ platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key) {
     return file.commit();
 }
 
-bool saveKeyFile(const std::string& name, const idea::Key& key) {
-    platform::OutputFile file = findKeyFile(name);
-    return saveKeyFile(file, key).ok();
-}
-
 namespace {
 
 // The first 16 bytes of the open `file` into `key`; closes it.

@@ -21,9 +21,6 @@ platform::OutputFile findKeyFile(const std::string& name);
 // write or flush.
 platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key);
 
-// Both, for a caller with no question to ask.
-bool saveKeyFile(const std::string& name, const idea::Key& key);
-
 // Which step of loading a key file failed.
 enum class KeyLoadFailure {
     none,

@@ -16,6 +16,7 @@
 #include "accepting_events.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
+#include "save_key_file.h"
 #include "scratch.h"
 #include "test_key.h"
 
@@ -107,8 +108,9 @@ TEST(Durability, AKeyFileIsOnTheDiskBeforeItIsReportedSaved) {
     jobs_test::writeFile(folder / "old.key", jobs_test::Bytes(16, 1));
     for (const char* name : {"new.key", "old.key"}) {
         SCOPED_TRACE(name);
-        expectFlushedBeforeAndAfterTheMove(
-            folder / name, [&] { return keys::saveKeyFile((folder / name).string(), kKey); });
+        expectFlushedBeforeAndAfterTheMove(folder / name, [&] {
+            return test_support::saveKeyFileAt((folder / name).string(), kKey);
+        });
     }
 }
 

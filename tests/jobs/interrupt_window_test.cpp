@@ -14,6 +14,7 @@
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "platform/output_test_hook.h"
+#include "save_key_file.h"
 #include "scratch.h"
 #include "test_key.h"
 
@@ -65,7 +66,9 @@ TEST(InterruptWindow, AnInterruptTheMomentThePendingFileExistsRemovesIt) {
              jobs::encryptFile(jobs::FileJob{in.string(), out.string(), kKey}, events);
          }},
         {"a key file", false,
-         [](const fs::path&, const fs::path& out) { keys::saveKeyFile(out.string(), kKey); }},
+         [](const fs::path&, const fs::path& out) {
+             test_support::saveKeyFileAt(out.string(), kKey);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,6 +18,7 @@
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
+#include "save_key_file.h"
 #include "scratch.h"
 #include "test_key.h"
 
@@ -137,7 +138,7 @@ TEST(NewFileAccess, ANewOutputGetsWhatTouchGetsUnderTheFoldersDefaultAccessList)
         }
 
         // A key file made there is the user's alone, with no list naming anyone else.
-        ASSERT_TRUE(keys::saveKeyFile((folder / "key").string(), kKey));
+        ASSERT_TRUE(test_support::saveKeyFileAt((folder / "key").string(), kKey));
         EXPECT_EQ(accessOf(folder / "key"), (Access{0600, std::nullopt}));
     }
 }

@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
+#include "save_key_file.h"
 #include "scratch.h"
 #include "terminal/messages.h"
 #include "test_key.h"
@@ -140,7 +141,7 @@ TEST(OutputObject, ANameEndingInASlashNamesAFolder) {
         EXPECT_EQ(result.outputStep, OutputStep::find);
         EXPECT_EQ(result.error, c.error);
         // A key file to such a name is not saved either.
-        EXPECT_FALSE(keys::saveKeyFile((folder / c.name).string(), kKey));
+        EXPECT_FALSE(test_support::saveKeyFileAt((folder / c.name).string(), kKey));
     }
     EXPECT_FALSE(fs::exists(folder / "newdir"));
     EXPECT_EQ(readFile(folder / "f"), Bytes(5, 5));

@@ -12,6 +12,7 @@
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
+#include "save_key_file.h"
 #include "scratch.h"
 #include "test_key.h"
 
@@ -77,7 +78,7 @@ TEST(PassThroughFolder, TakesOutputsAndKeyFiles) {
             const std::string scene = whatAnyToolCanDo(passThrough.path());
             if (c.keyFile) {
                 return scene + ": " +
-                       (keys::saveKeyFile(output.string(), kKey) ? "saved" : "failed");
+                       (test_support::saveKeyFileAt(output.string(), kKey) ? "saved" : "failed");
             }
             test_support::AcceptingEvents events;
             const jobs::JobResult result = jobs::encryptFile(

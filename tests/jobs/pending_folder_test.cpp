@@ -20,6 +20,7 @@
 #include "keys/key_file.h"
 #include "other_user.h"
 #include "platform/output_test_hook.h"
+#include "save_key_file.h"
 #include "scratch.h"
 #include "test_key.h"
 
@@ -99,7 +100,7 @@ Bytes writtenBy(const Save& save) {
 // Saves as `save` says to `name`: true when it said it was done.
 bool saveTo(const Save& save, const fs::path& input, const fs::path& name) {
     if (save.keyFile) {
-        return keys::saveKeyFile(name.string(), kKey);
+        return test_support::saveKeyFileAt(name.string(), kKey);
     }
     test_support::AcceptingEvents events;
     return jobs::encryptFile(jobs::FileJob{input.string(), name.string(), kKey}, events).outcome ==

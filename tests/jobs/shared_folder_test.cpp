@@ -19,6 +19,7 @@
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
+#include "save_key_file.h"
 #include "scratch.h"
 #include "terminal/messages.h"
 #include "test_key.h"
@@ -222,14 +223,14 @@ TEST(SharedFolder, AKeyFileIsNotSavedThroughAnotherUsersLink) {
     REQUIRE_ROOT();
     Scene scene;
     plantLinkAsOtherUser(scene.theirs / "stolen.key", scene.shared / "my.key");
-    EXPECT_FALSE(keys::saveKeyFile((scene.shared / "my.key").string(), kKey));
+    EXPECT_FALSE(test_support::saveKeyFileAt((scene.shared / "my.key").string(), kKey));
     EXPECT_FALSE(fs::exists(scene.theirs / "stolen.key"));
     EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
     EXPECT_TRUE(temporaryFilesIn(scene.theirs.path()).empty());
 
     // My own link there is followed, and the key file it leads to is owner-only.
     fs::create_symlink(scene.mine / "real.key", scene.shared / "mine.key");
-    ASSERT_TRUE(keys::saveKeyFile((scene.shared / "mine.key").string(), kKey));
+    ASSERT_TRUE(test_support::saveKeyFileAt((scene.shared / "mine.key").string(), kKey));
     EXPECT_EQ(readFile(scene.mine / "real.key"), Bytes(kKey.begin(), kKey.end()));
     EXPECT_EQ(modeOf(scene.mine / "real.key"), 0600u);
 }

@@ -10,6 +10,7 @@
 
 #include "cipher/idea.h"
 #include "keys/key_file.h"
+#include "save_key_file.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ const std::string kKeyBytes(reinterpret_cast<const char*>(kKeyWithZeroAndNewline
 
 TEST_F(KeyFileTest, SavesExactlySixteenRawBytesForTheOwnerOnly) {
     const mode_t old = ::umask(0);  // even the most permissive umask gives 0600
-    ASSERT_TRUE(keys::saveKeyFile(path("new.key"), kKeyWithZeroAndNewline));
+    ASSERT_TRUE(test_support::saveKeyFileAt(path("new.key"), kKeyWithZeroAndNewline));
     ::umask(old);
     EXPECT_EQ(readFile("new.key"), kKeyBytes);
     EXPECT_EQ(mode("new.key"), 0600u);
@@ -62,23 +63,23 @@ TEST_F(KeyFileTest, SavesExactlySixteenRawBytesForTheOwnerOnly) {
 TEST_F(KeyFileTest, ReplacesAnExistingFileAndMakesItOwnerOnly) {
     writeFile("old.key", std::string(100, 'x'));
     ASSERT_EQ(::chmod(path("old.key").c_str(), 0666), 0);
-    ASSERT_TRUE(keys::saveKeyFile(path("old.key"), kKeyWithZeroAndNewline));
+    ASSERT_TRUE(test_support::saveKeyFileAt(path("old.key"), kKeyWithZeroAndNewline));
     EXPECT_EQ(readFile("old.key"), kKeyBytes);
     EXPECT_EQ(mode("old.key"), 0600u);
 }
 
 TEST_F(KeyFileTest, SaveFailsWhereNoFileCanBeMade) {
     fs::create_directory(path("folder"));
-    EXPECT_FALSE(keys::saveKeyFile(path("folder"), kKeyWithZeroAndNewline));
-    EXPECT_FALSE(keys::saveKeyFile(path("missing/dir/k.key"), kKeyWithZeroAndNewline));
-    EXPECT_FALSE(keys::saveKeyFile("", kKeyWithZeroAndNewline));
+    EXPECT_FALSE(test_support::saveKeyFileAt(path("folder"), kKeyWithZeroAndNewline));
+    EXPECT_FALSE(test_support::saveKeyFileAt(path("missing/dir/k.key"), kKeyWithZeroAndNewline));
+    EXPECT_FALSE(test_support::saveKeyFileAt("", kKeyWithZeroAndNewline));
 }
 
 TEST_F(KeyFileTest, SaveRefusesDevicesAndLeavesTheirModeAlone) {
     // Not a regular file: nothing is saved, and the device keeps its permissions.
     struct stat before {};
     ASSERT_EQ(::stat("/dev/null", &before), 0);
-    EXPECT_FALSE(keys::saveKeyFile("/dev/null", kKeyWithZeroAndNewline));
+    EXPECT_FALSE(test_support::saveKeyFileAt("/dev/null", kKeyWithZeroAndNewline));
     struct stat after {};
     ASSERT_EQ(::stat("/dev/null", &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -109,7 +110,7 @@ TEST_F(KeyFileTest, FailedLoadLeavesTheKeyAsItWas) {
 }
 
 TEST_F(KeyFileTest, SavedKeyLoadsBack) {
-    ASSERT_TRUE(keys::saveKeyFile(path("round.key"), kKeyWithZeroAndNewline));
+    ASSERT_TRUE(test_support::saveKeyFileAt(path("round.key"), kKeyWithZeroAndNewline));
     idea::Key key{};
     ASSERT_TRUE(keys::loadKeyFile(path("round.key"), key));
     EXPECT_EQ(key, kKeyWithZeroAndNewline);
