@@ -25,7 +25,6 @@ idea::SubkeyTable tableFor(const idea::Key& key, Direction direction) {
                                            : idea::decryptionTable(key);
 }
 
-// Closes a stream the job opened.
 struct StreamCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
