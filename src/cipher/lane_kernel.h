@@ -1,5 +1,6 @@
-// The block transform on vector lanes, written once for every instruction set. A kernel
-// file (blocks_sse2.cpp, blocks_avx2.cpp, blocks_avx512bw.cpp, blocks_neon.cpp) defines
+// The block transform on lanes, written once for every instruction set. A kernel file
+// (blocks_scalar.cpp, whose lanes are one block wide in plain registers, blocks_portable.cpp,
+// blocks_sse2.cpp, blocks_avx2.cpp, blocks_avx512bw.cpp, blocks_neon.cpp) defines
 // IDEACRYPT_LANE_TARGET (the target attribute's text, such as "avx2") where its instruction
 // set needs one, includes this file, and supplies a lane-traits type L with what truly
 // differs between instruction sets:
@@ -146,14 +147,13 @@ struct MaskMul {
     }
 };
 
-// The kernel's transformGroups entry (kernels.h): three groups at a time while they last,
-// then one.
-template <class L>
+// The kernel's transformGroups entry (kernels.h): kGroups groups at a time while they
+// last, then one.
+template <class L, int kGroups = 3>
 IDEACRYPT_LANE_INLINE std::size_t transformWholeGroups(std::span<std::uint8_t> bytes,
                                                        const SubkeyTable& table) {
     LaneTable<L> lanes;
     spreadTable<L>(table, lanes);
-    constexpr int kGroups = 3;
     const std::size_t blocks = bytes.size() / kBlockBytes;
     std::uint8_t* const data = bytes.data();
     std::size_t done = 0;
