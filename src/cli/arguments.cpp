@@ -176,6 +176,19 @@ bool takesKeyFile(Command command) {
     return command == Command::encrypt || command == Command::decrypt;
 }
 
+// A file's name given by an option (-k, -o): only to encrypt or decrypt, and only once.
+std::optional<UsageError> setFileOption(Command command, std::optional<std::string>& file,
+                                        const FoundOption& option) {
+    if (!takesKeyFile(command)) {
+        return UsageError{UsageProblem::optionNotForCommand, option.shownName};
+    }
+    if (file) {
+        return UsageError{UsageProblem::repeatedOption, option.shownName};
+    }
+    file = option.value;
+    return std::nullopt;
+}
+
 // One option's effect on the arguments so far; an option given twice or one the command
 // has no use for is an error.
 std::optional<UsageError> applyOption(Arguments& arguments, const FoundOption& option) {
@@ -188,23 +201,9 @@ std::optional<UsageError> applyOption(Arguments& arguments, const FoundOption& o
             arguments.force = true;
             return std::nullopt;
         case 'k':
-            if (!takesKeyFile(arguments.command)) {
-                return UsageError{UsageProblem::optionNotForCommand, option.shownName};
-            }
-            if (arguments.keyFile) {
-                return UsageError{UsageProblem::repeatedOption, option.shownName};
-            }
-            arguments.keyFile = option.value;
-            return std::nullopt;
+            return setFileOption(arguments.command, arguments.keyFile, option);
         case 'o':
-            if (!takesKeyFile(arguments.command)) {
-                return UsageError{UsageProblem::optionNotForCommand, option.shownName};
-            }
-            if (arguments.outputFile) {
-                return UsageError{UsageProblem::repeatedOption, option.shownName};
-            }
-            arguments.outputFile = option.value;
-            return std::nullopt;
+            return setFileOption(arguments.command, arguments.outputFile, option);
         default:
             break;
     }
