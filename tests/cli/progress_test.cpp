@@ -6,25 +6,16 @@
 #include <chrono>
 
 #include "cli/command_line_events.h"
+#include "progress_line_support.h"
 #include "pseudo_terminal.h"
 
 namespace {
 
-// What erases a line of `size` bytes, its "\r" included.
-std::string erasure(std::size_t size) {
-    std::string blank(size + 1, ' ');
-    blank.front() = '\r';
-    blank.back() = '\r';
-    return blank;
-}
+using test_support::erasure;
+using test_support::testClock;
+using test_support::testNow;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-std::chrono::steady_clock::time_point testNow =
-    std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-std::chrono::steady_clock::time_point testClock() {
-    return testNow;
-}
 
 TEST(CommandLineProgress, ShowsTheRateAndTheTimeLeftAndIsErasedAtTheEnd) {
     test_support::PseudoTerminal pty;

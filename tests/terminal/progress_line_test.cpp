@@ -6,20 +6,16 @@
 #include <sstream>
 #include <string>
 
+#include "progress_line_support.h"
 #include "pseudo_terminal.h"
 #include "terminal/progress_line.h"
 
 namespace {
 
-// What erases a line of `size` bytes, its "\r" included.
-std::string erasure(std::size_t size) {
-    std::string blank(size + 1, ' ');
-    blank.front() = '\r';
-    blank.back() = '\r';
-    return blank;
-}
-
+using test_support::erasure;
 using test_support::PseudoTerminal;
+using test_support::testClock;
+using test_support::testNow;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
@@ -39,19 +35,9 @@ TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
     EXPECT_EQ(pty.shown(), "");
 
     terminal::endProgress(progress);
-    std::string blank(line.size() + 1, ' ');
-    blank.front() = '\r';
-    blank.back() = '\r';
-    EXPECT_EQ(pty.shown(), blank);
+    EXPECT_EQ(pty.shown(), erasure(line.size()));
     terminal::endProgress(progress);
     EXPECT_EQ(pty.shown(), "");
-}
-
-// The clock the tests set: no test waits for time to pass.
-std::chrono::steady_clock::time_point testNow =
-    std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-std::chrono::steady_clock::time_point testClock() {
-    return testNow;
 }
 
 const terminal::RateUnits kEnglishUnits{" MiB/s", " s", " min", " h"};
