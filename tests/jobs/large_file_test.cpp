@@ -56,8 +56,8 @@ TEST(LargeFile, FiveGibibytesEncryptInLittleMemoryAndDecryptBack) {
         ::close(fd);
     }
 
-    const auto encryption =
-        test_support::runProgram(folder.path(), {}, {.input = "2\nsparse\nsparse.enc\ny\n4\n"});
+    const auto encryption = test_support::runProgram(
+        folder.path(), {}, {.input = "2\nsparse\nsparse.enc\ny\n4\n", .measurePeakMemory = true});
     ASSERT_TRUE(encryption.exited && encryption.status == 0);
     ASSERT_NE(encryption.output.find(kDone), std::string::npos);
     ASSERT_EQ(fs::file_size(folder / "sparse.enc"), kSize);
@@ -67,8 +67,8 @@ TEST(LargeFile, FiveGibibytesEncryptInLittleMemoryAndDecryptBack) {
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     PipeContent decrypted;
     std::thread reader([&] { decrypted = readAll(folder / "pipe"); });
-    const auto decryption =
-        test_support::runProgram(folder.path(), {}, {.input = "3\nsparse.enc\npipe\ny\ny\n4\n"});
+    const auto decryption = test_support::runProgram(
+        folder.path(), {}, {.input = "3\nsparse.enc\npipe\ny\ny\n4\n", .measurePeakMemory = true});
     // Should the program not have opened the pipe, this lets the reader see its end.
     const int unblock = ::open((folder / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
     if (unblock >= 0) {

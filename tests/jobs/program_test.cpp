@@ -273,6 +273,7 @@ TEST(Program, MemoryStaysAFewMebibytesPerWorkerWhateverTheFileSize) {
         test_support::RunOptions options;
         options.input = "2\nbig\nbig.enc\ny\ny\n4\n";
         options.workers = workers;
+        options.measurePeakMemory = true;
         const auto result = test_support::runProgram(folder.path(), {}, options);
         ASSERT_TRUE(result.exited && result.status == 0);
         ASSERT_NE(result.output.find(kDone), std::string::npos);

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -211,6 +212,33 @@ std::vector<std::string> commandWords(const std::string& program,
     return words;
 }
 
+// A new empty file for GNU time's report, in the temporary folder.
+std::string peakReportFile() {
+    std::string path = (std::filesystem::temp_directory_path() / "ideacrypt-peak-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        throw std::runtime_error("mkstemp");
+    }
+    ::close(fd);
+    return path;
+}
+
+// GNU time's report: the peak in KiB on its last line (a line before it says that the
+// program ended by a signal, when it did). The file goes once read.
+long readPeakReport(const std::string& path) {
+    std::ifstream report(path);
+    std::string line;
+    std::string last;
+    while (std::getline(report, line)) {
+        last = line;
+    }
+    std::filesystem::remove(path);
+    if (last.empty()) {
+        throw std::runtime_error("GNU time reported no peak");
+    }
+    return std::stol(last);
+}
+
 // Feeds `input` to the child and collects what it writes, until both outputs end. A
 // terminal's master stays open until then: closing it would hang up the terminal before
 // the child has read what was typed.
@@ -318,6 +346,7 @@ bool limitIfSet(int resource, const std::optional<unsigned long long>& bytes) {
 // The channels of a started child, and the thread that feeds and reads those the test
 // does not hold.
 struct Exchange {
+    std::string peakReport;  // where GNU time writes the peak, when it is measured
     Channel in;
     Channel out;
     Channel err;
@@ -349,10 +378,18 @@ StartedProgram startCommand(const std::string& program, const std::filesystem::p
     // A child that ends without reading all its input must not end the test with it.
     ::signal(SIGPIPE, SIG_IGN);
     const std::string directory = folder.string();
-    const WordVector argv(commandWords(program, arguments));
+    auto exchange = std::make_unique<Exchange>();
+    std::vector<std::string> words = commandWords(program, arguments);
+    if (options.measurePeakMemory) {
+        if (options.runAs) {
+            throw std::logic_error("the peak is measured only for a program run as the test");
+        }
+        exchange->peakReport = peakReportFile();
+        words.insert(words.begin(), {"/usr/bin/time", "-f", "%M", "-o", exchange->peakReport});
+    }
+    const WordVector argv(std::move(words));
     const WordVector envp(childEnvironment(options));
 
-    auto exchange = std::make_unique<Exchange>();
     exchange->in = inputChannel(options);
     exchange->out = options.outputFile
                         ? fileChannel(*options.outputFile, O_WRONLY | O_CREAT | O_APPEND)
@@ -401,21 +438,24 @@ RunResult finishProgram(StartedProgram& program) {
     closeIfOpen(program.input);
     closeIfOpen(program.output);
     RunResult result;
+    std::string peakReport;
     if (program.exchange) {
+        peakReport = std::move(program.exchange->peakReport);
         program.exchange->thread.join();
         result.output = std::move(program.exchange->output);
         result.errors = std::move(program.exchange->errors);
         program.exchange.reset();
     }
     int status = 0;
-    rusage usage{};
-    if (::wait4(program.pid, &status, 0, &usage) != program.pid) {
-        throw std::runtime_error("wait4");
+    if (::waitpid(program.pid, &status, 0) != program.pid) {
+        throw std::runtime_error("waitpid");
     }
     program.pid = -1;
     result.exited = WIFEXITED(status);
     result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    result.peakKiB = usage.ru_maxrss;
+    if (!peakReport.empty()) {
+        result.peakKiB = readPeakReport(peakReport);
+    }
     return result;
 }
 

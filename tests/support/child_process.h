@@ -57,6 +57,11 @@ struct RunOptions {
     // command under `nohup` or in the background.
     std::vector<int> ignoredSignals{};
     std::optional<Account> runAs{};
+    // The program runs under GNU time (/usr/bin/time), which tells its own largest resident
+    // set (RunResult::peakKiB). wait4 cannot: a forked child's record starts with every page
+    // the test process held at the fork, which says more of the test (how many tests ran
+    // before it in the same process) than of the program. Not with runAs.
+    bool measurePeakMemory = false;
 };
 
 struct RunResult {
@@ -64,7 +69,7 @@ struct RunResult {
     int status = 0;       // exit status, or the signal that ended it
     std::string output;   // standard output (empty when it went elsewhere)
     std::string errors;   // standard error (likewise)
-    long peakKiB = 0;     // largest resident set, in KiB
+    long peakKiB = 0;     // the program's largest resident set in KiB, when measured
 };
 
 // The program under test, where every user may run it from (see child_process.cpp).
