@@ -7,6 +7,7 @@
 #include "platform/user_language.h"
 #include "terminal/command_line_texts.h"
 #include "terminal/console.h"
+#include "terminal/key_file_warning.h"
 
 namespace cli {
 
@@ -156,15 +157,8 @@ std::string keyFileFailureLine(Language language, const std::string& name,
 
 std::string keyFileWarningLine(Language language, const std::string& name,
                                platform::FileExposure exposure) {
-    switch (exposure) {
-        case platform::FileExposure::privateToUser:
-            return {};
-        case platform::FileExposure::othersMayWrite:
-            return failureLine(language, text::kKeyFileOthersMayWrite, keyShown(language, name));
-        case platform::FileExposure::notAFile:
-            break;
-    }
-    return failureLine(language, text::kKeyFileNotAFile, keyShown(language, name));
+    const terminal::Bilingual* warning = terminal::keyFileWarning(exposure);
+    return warning == nullptr ? std::string() : failureLine(language, *warning, keyShown(language, name));
 }
 
 std::string programFailureLine(Language language, ProgramFailure failure,

@@ -1,5 +1,6 @@
 #include "console/key_menu.h"
 
+#include <cerrno>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,8 @@
 #include "console/replace_question.h"
 #include "console/show_key.h"
 #include "secure/wipe.h"
+#include "terminal/key_file_warning.h"
+#include "terminal/language.h"
 #include "terminal/messages.h"
 
 namespace console {
@@ -102,16 +105,31 @@ void generateAndSaveKey(Console& console, idea::Key& key, const FileWork& work) 
     }
 }
 
+// A key file that others could have written or put at its name is loaded, as on the
+// command line, with the same warning beside the dialogue.
+void warnAboutKeyFile(Console& console, const std::string& name,
+                      platform::FileExposure exposure) {
+    if (const terminal::Bilingual* warning = terminal::keyFileWarning(exposure)) {
+        terminal::writeLines(console.warnings,
+                             "ideacrypt: " + terminal::inLanguage(*warning, terminal::Language::russian) +
+                                 terminal::printable(name) + "\n");
+    }
+}
+
 void loadKey(Console& console, idea::Key& key, const FileWork& work) {
     writeMessage(console, msg::kLoadKeyName);
     const auto file = readKeyFileName(console);
     if (!file) {
         return;
     }
-    if (file->tooLong || !work.loadKeyFile(file->name, key)) {
+    const keys::KeyFileLoad load =
+        file->tooLong ? keys::KeyFileLoad{keys::KeyLoadFailure::notOpened, ENAMETOOLONG}
+                      : work.loadKeyFile(file->name, key);
+    if (!load) {
         reportKeyFile(console, msg::kKeyNotLoaded, *file);
         return;
     }
+    warnAboutKeyFile(console, file->name, load.exposure);
     showKey(console, msg::kLoadedKeyLabel, key);
     writeRaw(console, "\n");
 }

@@ -33,8 +33,9 @@ platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key) {
 
 namespace {
 
-// The first 16 bytes of the open `file` into `key`; closes it.
-KeyFileLoad readKey(std::FILE* file, idea::Key& key) {
+// The first 16 bytes of the open `file` into `key`; closes it. `exposure`: who else may
+// have put the file there.
+KeyFileLoad readKey(std::FILE* file, idea::Key& key, platform::FileExposure exposure) {
     const std::uint64_t size =
         platform::fileSize(file);  // of the file open, whatever the name holds now
     // Unbuffered: no copy of the key is left in a stream buffer after the close, and
@@ -47,7 +48,6 @@ KeyFileLoad readKey(std::FILE* file, idea::Key& key) {
     const bool complete = std::fread(read.data(), 1, read.size(), file) == read.size();
     const int error = errno;
     const bool failed = std::ferror(file) != 0;
-    const platform::FileExposure exposure = platform::exposureOf(file);
     std::fclose(file);
     if (!complete) {
         return {failed ? KeyLoadFailure::notRead : KeyLoadFailure::tooShort, failed ? error : 0};
@@ -63,7 +63,7 @@ KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
     if (opening.stream == nullptr) {
         return {KeyLoadFailure::notOpened, opening.error};
     }
-    return readKey(opening.stream, key);
+    return readKey(opening.stream, key, opening.exposure);
 }
 
 KeyFileLoad loadKeyFromStandardInput(idea::Key& key) {
@@ -71,7 +71,7 @@ KeyFileLoad loadKeyFromStandardInput(idea::Key& key) {
     if (input == nullptr) {
         return {KeyLoadFailure::notOpened, errno};
     }
-    return readKey(input, key);
+    return readKey(input, key, platform::exposureOf(input));
 }
 
 }  // namespace keys

@@ -23,27 +23,35 @@ enum class ReadStep {
     open,  // the file is there but could not be opened
 };
 
-// `name` opened for binary reading, or the step that failed and the system's reason. As for
-// outputs, once the name has passed a folder others may write, another user's link is not
-// followed (EACCES), wherever it is on the way, and neither is read what such a user put
-// there that is no plain file (a pipe, a socket, a device).
-struct ReadOpening {
-    std::FILE* stream = nullptr;  // null when a step failed
-    ReadStep failedStep = ReadStep::none;
-    int error = 0;  // the system's error number for the failed step
-};
-ReadOpening openForReading(const std::string& name);
-
 // Who besides the user may have put there what an open file holds: worth a warning for a
 // key file, whose bytes are the key.
 enum class FileExposure {
     privateToUser,   // a regular file that only its owner, the user or root, may write; or a
-                     // pipe of the user's own (`-k <(command)`)
-    othersMayWrite,  // a regular file its group or anyone may write, or another user's
+                     // pipe of the user's own (`-k <(command)`) that only they may write
+    othersMayWrite,  // a regular file or the user's pipe that its group or anyone may
+                     // write, or another user's file
+    placedByOthers,  // the user's own file, found where others may rename: they may have
+                     // chosen which of the user's files sits at the name
     notAFile,        // a device, a socket, another user's pipe
 };
 
-// What the file open as `stream` is, as it was opened (not what its name holds now).
+// `name` opened for binary reading, or the step that failed and the system's reason. Once
+// the name has passed a folder others may write, or one of another user's, another user's
+// link is not followed (EACCES), wherever it is on the way; neither is read what such a
+// user put there that is no plain file (a pipe, a socket, a device), nor a file with a
+// second name (a hard link they may have made). What the walk judged is what is opened,
+// never a file found again by name.
+struct ReadOpening {
+    std::FILE* stream = nullptr;  // null when a step failed
+    ReadStep failedStep = ReadStep::none;
+    int error = 0;  // the system's error number for the failed step
+    // For an opened file: who else may have put it there, as it was found.
+    FileExposure exposure = FileExposure::privateToUser;
+};
+ReadOpening openForReading(const std::string& name);
+
+// What the file open as `stream` is, as it was opened (not what its name holds now): for
+// a stream the program did not find by name (standard input).
 FileExposure exposureOf(std::FILE* stream);
 
 // The size in bytes of the file open as `stream`; 0 for a pipe or a device.

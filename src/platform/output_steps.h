@@ -16,17 +16,17 @@
 
 namespace platform {
 
-// An open directory, closed when this goes (a descriptor on POSIX systems, a handle that
-// keeps the directory from being renamed on Windows).
-class DirectoryHandle {
+// An open directory or file, closed when this goes (a descriptor on POSIX systems, a handle
+// that keeps the directory from being renamed on Windows).
+class SystemHandle {
   public:
-    DirectoryHandle() = default;
-    explicit DirectoryHandle(std::intptr_t value) : value_(value) {}
-    ~DirectoryHandle();
-    DirectoryHandle(DirectoryHandle&& other) noexcept : value_(other.value_) { other.value_ = -1; }
-    DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+    SystemHandle() = default;
+    explicit SystemHandle(std::intptr_t value) : value_(value) {}
+    ~SystemHandle();
+    SystemHandle(SystemHandle&& other) noexcept : value_(other.value_) { other.value_ = -1; }
+    SystemHandle& operator=(SystemHandle&& other) noexcept;
+    SystemHandle(const SystemHandle&) = delete;
+    SystemHandle& operator=(const SystemHandle&) = delete;
 
     std::intptr_t value() const { return value_; }
     bool isOpen() const { return value_ != -1; }
@@ -46,9 +46,17 @@ struct OutputPlace {
     bool blockDevice = false;   // `device`: a disk, overwritten like a file
     int descriptor = -1;        // `device` named as one of the program's own descriptors
                                 // (/dev/stdout, /dev/fd/N): that descriptor
-    DirectoryHandle directory;  // `newFile`, `file`, `device`: the directory that holds the name
+    SystemHandle directory;     // `newFile`, `file`, `device`: the directory that holds the name
     std::string directoryName;  // its final path, which reaches it whatever its length (Windows)
     std::string entry;          // the name within that directory, at the end of any links
+    // POSIX, `file` and `device`: what the name held, open for lookups only and held until
+    // the output is committed or dropped, so that its identity cannot pass to another file
+    // and its access rules are read from the very file the user agreed to replace.
+    SystemHandle found;
+    // POSIX: the name was reached past a folder where others may rename what is not theirs,
+    // so they may have chosen which of the user's files sits there; a replacement then gets
+    // no wider access than a new file would get there.
+    bool othersMayRename = false;
 };
 
 // The file an output is written to until it is complete: new, made where no one else can
@@ -62,7 +70,7 @@ struct PendingOutput {
     std::string path;
     FileIdentity identity;
     // POSIX: the private folder, its name in the place's directory and its identity.
-    DirectoryHandle folder;
+    SystemHandle folder;
     std::string folderEntry;
     FileIdentity folderIdentity;
 };

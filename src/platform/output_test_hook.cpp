@@ -4,6 +4,7 @@ namespace platform::testing {
 
 namespace {
 void (*afterPendingCreated)() = nullptr;
+void (*afterPrivateFolderMade)() = nullptr;
 void (*beforeTakingName)() = nullptr;
 void (*afterTakingName)() = nullptr;
 const char* (*letters)() = nullptr;
@@ -17,6 +18,10 @@ void run(void (*hook)()) {
 
 void setAfterPendingCreated(void (*hook)()) {
     afterPendingCreated = hook;
+}
+
+void setAfterPrivateFolderMade(void (*hook)()) {
+    afterPrivateFolderMade = hook;
 }
 
 void setBeforeTakingName(void (*hook)()) {
@@ -33,6 +38,10 @@ void setPendingLetters(const char* (*hook)()) {
 
 void runAfterPendingCreated() {
     run(afterPendingCreated);
+}
+
+void runAfterPrivateFolderMade() {
+    run(afterPrivateFolderMade);
 }
 
 void runBeforeTakingName() {

@@ -8,6 +8,10 @@ namespace platform::testing {
 // one there, to see that it removes the file).
 void setAfterPendingCreated(void (*hook)());
 
+// The instant after a pending output's private folder was made, before it is opened and
+// checked (a test exchanges it there with another folder, as a neighbour could).
+void setAfterPrivateFolderMade(void (*hook)());
+
 // The instant before a complete pending output takes the name's place: its data and access
 // rules are on the disk, and what the name holds is about to be checked (a test changes it
 // there, to see that the check is made then and not only earlier).
@@ -25,6 +29,7 @@ void setPendingLetters(const char* (*hook)());
 
 // Called by each system's output steps at those moments: runs the hook, if one is set.
 void runAfterPendingCreated();
+void runAfterPrivateFolderMade();
 void runBeforeTakingName();
 void runAfterTakingName();
 const char* pendingLetters();

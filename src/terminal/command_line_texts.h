@@ -89,6 +89,10 @@ inline constexpr Bilingual kInternalError = {"Internal error", "Внутренн
 inline constexpr Bilingual kKeyFileOthersMayWrite = {
     "Warning: other users may change the key file: ",
     "Предупреждение: файл ключа могут изменить другие пользователи: "};
+inline constexpr Bilingual kKeyFilePlacedByOthers = {
+    "Warning: other users may rename files where the key file is, and so choose it: ",
+    "Предупреждение: там, где лежит файл ключа, другие пользователи могут переименовывать "
+    "файлы и так подменить его: "};
 inline constexpr Bilingual kKeyFileNotAFile = {
     "Warning: the key file is neither a regular file nor a pipe of your own: ",
     "Предупреждение: файл ключа - не обычный файл и не свой канал: "};

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
+#include <iostream>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +31,9 @@ struct Console {
     // Set up with the console, so that the dialogue, which shows its menus again after every
     // choice, converts none of its messages while it runs.
     const ConvertedMessages& messages = convertedMessages();
+    // Warnings beside the dialogue (standard error), so that the dialogue's own texts on
+    // `out` stay as they are.
+    std::ostream& warnings = std::cerr;
 };
 
 // Windows-1251 text in the console's encoding (see platform/console_encoding.h).

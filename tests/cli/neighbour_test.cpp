@@ -532,34 +532,29 @@ TEST(NeighbourLinks, AnAbsoluteTargetIsJudgedAsTypedARelativeOneStaysShared) {
     if (!jobs_test::canPlayOtherUser()) {
         GTEST_SKIP() << "playing other users needs root (as in CI)";
     }
-    // Outside every shared folder, the neighbour's own folder holds their link; root's two
-    // links in a sticky folder lead there, one by an absolute path, one climbing out of
-    // the shared folder by "..".
+    // Outside every shared folder, the neighbour's own folder: typed as it is, root may make
+    // a new file in it. Root's two links in a folder where anyone may rename (not sticky)
+    // lead there, one by an absolute path, one climbing out of that folder by "..": past
+    // such a folder, what sits at every name may be anyone's choice, so the neighbour's
+    // folder may not receive the output.
     FolderUnderRoot outside;
     ASSERT_TRUE(fs::create_directory(outside / "theirs"));
     ASSERT_EQ(::chown((outside / "theirs").c_str(), kNeighbour, kNeighbourGroup), 0);
-    const fs::path theirLink = outside / "theirs" / "out";
-    const fs::path target = outside / "target";
-    ASSERT_EQ(
-        jobs_test::asOtherUser([&] {
-            return std::string(::symlink(target.c_str(), theirLink.c_str()) == 0 ? "made" : "no");
-        }),
-        std::string("made"));
-    FolderUnderTmp shared{0, 0, 01777};
+    const fs::path target = outside / "theirs" / "new";
+    FolderUnderTmp shared{0, 0, 0777};
     FolderUnderTmp home{0, 0, 0700};
     writeFile(home / "in", kPlain);
-    fs::create_symlink(theirLink, shared / "absolute");
-    fs::create_symlink(fs::path("../..") / theirLink.relative_path(), shared / "relative");
+    fs::create_symlink(target, shared / "absolute");
+    fs::create_symlink(fs::path("../..") / target.relative_path(), shared / "relative");
 
     struct Case {
         const char* what;
         fs::path output;
         bool followed;
     };
-    for (const Case& c :
-         {Case{"their link typed where no one else may write", theirLink, true},
-          Case{"root's link to it by an absolute path", shared / "absolute", true},
-          Case{"root's link to it by a relative path", shared / "relative", false}}) {
+    for (const Case& c : {Case{"the neighbour's folder typed as it is", target, true},
+                          Case{"root's link to it by an absolute path", shared / "absolute", true},
+                          Case{"root's link to it by a relative path", shared / "relative", false}}) {
         SCOPED_TRACE(c.what);
         fs::remove(target);
         const jobs::JobResult result = encryptAsRoot(home / "in", c.output);
@@ -568,7 +563,8 @@ TEST(NeighbourLinks, AnAbsoluteTargetIsJudgedAsTypedARelativeOneStaysShared) {
             EXPECT_EQ(readFile(target), kEncrypted);
         } else {
             EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-            EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+            EXPECT_EQ(result.outputStep, platform::OutputStep::find);
+            EXPECT_EQ(result.error, EACCES);
             EXPECT_FALSE(fs::exists(target));
         }
     }

@@ -237,46 +237,47 @@ TEST(SharedFolder, AKeyFileIsNotSavedThroughAnotherUsersLink) {
 
 TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
     REQUIRE_ROOT();
-    // The user replaces a file of their own in the other user's folder; while the data is
-    // written, the other user moves the pending output away and puts a link to a root-only
-    // file at its name. The pending file, in a private folder reached through its
-    // descriptor, is out of their reach: the job completes, the linked file keeps its own
-    // owner, mode and bytes, and their link stays.
+    // The user replaces a file of their own in a group folder where the other user may
+    // rename; while the data is written, the other user moves the pending output away and
+    // puts a link to a root-only file at its name. The pending file, in a private folder
+    // reached through its descriptor, is out of their reach: the job completes, the linked
+    // file keeps its own owner, mode and bytes, and their link stays.
     Scene scene;
+    FolderUnderTmp team{0, kOtherGroup, 02770};
     writeFile(scene.mine / "in", kPlain);
     writeFile(scene.mine / "secret", Bytes(32, 5));
     ASSERT_EQ(::chmod((scene.mine / "secret").c_str(), 0600), 0);
-    writeFile(scene.theirs / "out", Bytes(3, 3));
-    ASSERT_EQ(::chmod((scene.theirs / "out").c_str(), 0644), 0);
+    writeFile(team / "out", Bytes(3, 3));
+    ASSERT_EQ(::chmod((team / "out").c_str(), 0644), 0);
 
     HookedEvents events;
     events.duringWrite = [&] {
         const auto swapped = asOtherUser([&] {
-            const auto pending = temporaryFilesIn(scene.theirs.path());
+            const auto pending = temporaryFilesIn(team.path());
             if (pending.size() != 1) {
                 return std::string("no pending file");
             }
             std::error_code error;
-            fs::rename(scene.theirs / pending[0], scene.theirs / "moved", error);
+            fs::rename(team / pending[0], team / "moved", error);
             if (!error) {
-                fs::create_symlink(scene.mine / "secret", scene.theirs / pending[0], error);
+                fs::create_symlink(scene.mine / "secret", team / pending[0], error);
             }
             return std::string(error ? error.message() : "swapped");
         });
         ASSERT_EQ(swapped, "swapped");
     };
-    const jobs::JobResult result = encrypt(scene.mine / "in", scene.theirs / "out", events);
+    const jobs::JobResult result = encrypt(scene.mine / "in", team / "out", events);
     EXPECT_EQ(events.told, (std::vector<std::string>{"table", "question", "progress"}));
     EXPECT_EQ(result.outcome, jobs::Outcome::done);
     const struct stat secret = statusOf(scene.mine / "secret");
     EXPECT_EQ(secret.st_uid, 0u);
     EXPECT_EQ(secret.st_mode & 07777, 0600u);
     EXPECT_EQ(readFile(scene.mine / "secret"), Bytes(32, 5));
-    EXPECT_EQ(readFile(scene.theirs / "out"), kEncrypted);
-    const auto planted = temporaryFilesIn(scene.theirs.path());
+    EXPECT_EQ(readFile(team / "out"), kEncrypted);
+    const auto planted = temporaryFilesIn(team.path());
     ASSERT_EQ(planted.size(), 1u);
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(scene.theirs / planted[0])));
-    EXPECT_TRUE(fs::is_empty(scene.theirs / "moved"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(team / planted[0])));
+    EXPECT_TRUE(fs::is_empty(team / "moved"));
 }
 
 // --- Key files --------------------------------------------------------------------------------

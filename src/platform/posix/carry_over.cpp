@@ -18,9 +18,11 @@ namespace platform::posix {
 
 namespace {
 
-// The file being replaced, opened without following links, and checked to be the one
-// that was found. Read access is not needed: without it the descriptor serves lookups
-// only, and its attributes are read through /proc.
+// The file being replaced: its status from the descriptor held since it was found, and
+// a descriptor for its attributes, opened without following links and checked to be that
+// very file (held open, its identity cannot have passed to another). Read access is not
+// needed: without it the descriptor serves lookups only, and its attributes are read
+// through /proc.
 struct ReplacedFile {
     int fd = -1;
     bool pathOnly = false;
@@ -34,6 +36,10 @@ struct ReplacedFile {
 };
 
 bool openReplaced(const OutputPlace& place, ReplacedFile& replaced) {
+    struct stat held {};
+    if (::fstat(static_cast<int>(place.found.value()), &held) != 0 || identityOf(held) != place.identity) {
+        return false;
+    }
     const int flags = O_NOFOLLOW | O_CLOEXEC;
     replaced.fd =
         ::openat(folderOf(place), place.entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | flags);
@@ -41,8 +47,12 @@ bool openReplaced(const OutputPlace& place, ReplacedFile& replaced) {
         replaced.fd = ::openat(folderOf(place), place.entry.c_str(), O_PATH | flags);
         replaced.pathOnly = true;
     }
-    return replaced.fd >= 0 && ::fstat(replaced.fd, &replaced.status) == 0 &&
-           S_ISREG(replaced.status.st_mode) && identityOf(replaced.status) == place.identity;
+    if (replaced.fd < 0 || ::fstat(replaced.fd, &replaced.status) != 0 ||
+        !S_ISREG(replaced.status.st_mode) || identityOf(replaced.status) != place.identity) {
+        return false;
+    }
+    replaced.status = held;
+    return true;
 }
 
 std::string procPathOf(int fd) {
@@ -141,13 +151,14 @@ int copyAttribute(const ReplacedFile& from, int to, const char* name, bool close
     return !accessList && isUnsupported(errno) ? 0 : errno;
 }
 
-int copyAttributes(const ReplacedFile& from, int to, bool closeGroup) {
+// `withAccessList`: the access list too; else the new file keeps the one it has.
+int copyAttributes(const ReplacedFile& from, int to, bool closeGroup, bool withAccessList) {
     const std::vector<char> names = attributeNames(from);
     bool accessList = false;
     for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
         const char* name = names.data() + at;
         if (name == kAccessList) {
-            accessList = true;
+            accessList = withAccessList;
         } else if (const int error = copyAttribute(from, to, name, closeGroup); error != 0) {
             return error;
         }
@@ -176,6 +187,11 @@ void dropInheritedAccessList(int to) {
     ::fremovexattr(to, kAccessList.data());
 }
 
+// The replaced file's rules, as far as `to` may take them. Where others may rename, the
+// neighbour may have chosen which of the user's files sat at the name (one of their 0640
+// files over their 0600 target): the replacement then gets no more than the kernel gave it
+// as a new file there (the umask, or the folder's default access list, which it keeps),
+// and the replaced file's rules can only narrow that.
 Status takeAccessOf(const OutputPlace& place, int to) {
     ReplacedFile replaced;
     if (!openReplaced(place, replaced)) {
@@ -184,13 +200,24 @@ Status takeAccessOf(const OutputPlace& place, int to) {
         }
         return Failure{OutputStep::carryOver, errno};
     }
+    struct stat asNew {};
+    if (::fstat(to, &asNew) != 0) {
+        return Failure{OutputStep::carryOver, errno};
+    }
     const bool groupKept = keepOwnership(to, replaced.status);
-    dropInheritedAccessList(to);
-    const mode_t mode = replaced.status.st_mode & (groupKept ? 0777 : 0707);
+    const bool boundedByNewFile = place.othersMayRename;
+    if (!boundedByNewFile) {
+        dropInheritedAccessList(to);
+    }
+    mode_t mode = replaced.status.st_mode & (groupKept ? 0777 : 0707);
+    if (boundedByNewFile) {
+        mode &= asNew.st_mode;
+    }
     if (::fchmod(to, mode) != 0) {
         return Failure{OutputStep::carryOver, errno};
     }
-    if (const int error = copyAttributes(replaced, to, !groupKept); error != 0) {
+    if (const int error = copyAttributes(replaced, to, !groupKept, !boundedByNewFile);
+        error != 0) {
         return Failure{OutputStep::carryOver, error};
     }
     return {};

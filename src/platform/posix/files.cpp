@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,39 +18,96 @@ bool isExistingFile(const std::string& name) {
     return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+namespace {
+
+// As ssh judges a private key: a regular file owned by the user or by root, or a pipe of
+// the user's own (`-k <(command)`), that no one else may write through its group or other
+// bits (with an access list, the group bits are its mask, which bounds every named entry).
+FileExposure exposureOf(const struct stat& status, bool othersMayRename) {
+    const bool ownOrRoots = status.st_uid == ::geteuid() || status.st_uid == 0;
+    const bool othersWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (S_ISFIFO(status.st_mode)) {
+        if (status.st_uid != ::geteuid()) {
+            return FileExposure::notAFile;
+        }
+    } else if (!S_ISREG(status.st_mode)) {
+        return FileExposure::notAFile;
+    }
+    if (!ownOrRoots || othersWrite) {
+        return FileExposure::othersMayWrite;
+    }
+    // A file of the user's own, in a folder where others may rename: they may have chosen
+    // which of the user's files sits at this name.
+    return othersMayRename ? FileExposure::placedByOthers : FileExposure::privateToUser;
+}
+
+// The open descriptor `opened` is the file held as `judged`: the same file, never a second
+// one found by name.
+bool isSameFile(int opened, const struct stat& judged) {
+    struct stat status {};
+    return ::fstat(opened, &status) == 0 && status.st_dev == judged.st_dev &&
+           status.st_ino == judged.st_ino;
+}
+
+// The file the walk judged, open for reading. Reopened through the descriptor held since
+// the walk, so no name is looked up again: what was judged is what is read. Without /proc,
+// the entry is opened once more in the folder held, without blocking (a pipe put there
+// meanwhile must not hold the job), and kept only when it is the file held.
+int openJudged(const posix::WalkedName& walked) {
+    const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
+    const std::string held = "/proc/self/fd/" + std::to_string(walked.node.get());
+    int descriptor = ::open(held.c_str(), flags);
+    if (descriptor >= 0 || errno != ENOENT) {
+        return descriptor;
+    }
+    const bool pipe = S_ISFIFO(walked.status->st_mode);
+    descriptor = ::openat(walked.folder.get(), walked.entry.c_str(),
+                          flags | O_NOFOLLOW | (pipe ? 0 : O_NONBLOCK));
+    if (descriptor < 0) {
+        return -1;
+    }
+    if (!isSameFile(descriptor, *walked.status)) {
+        ::close(descriptor);
+        errno = ENOENT;  // the file judged is no longer at the name
+        return -1;
+    }
+    const int statusFlags = ::fcntl(descriptor, F_GETFL);
+    if (statusFlags >= 0) {
+        ::fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK);
+    }
+    return descriptor;
+}
+
+}  // namespace
+
 ReadOpening openForReading(const std::string& name) {
     // The program's own descriptors (-k <(cmd), /dev/stdin) lead to what the shell
     // connected, which may have no name: the system opens them as they are.
     if (posix::descriptorNamed(name)) {
         std::FILE* stream = std::fopen(name.c_str(), "rb");
-        return stream != nullptr ? ReadOpening{stream}
-                                 : ReadOpening{nullptr, ReadStep::open, errno};
+        if (stream == nullptr) {
+            return ReadOpening{nullptr, ReadStep::open, errno};
+        }
+        return ReadOpening{stream, ReadStep::none, 0, exposureOf(stream)};
     }
     // Walked first, under the trust rule at every step, to tell a name that leads nowhere
     // from a file that will not open, each with the system's reason.
-    posix::WalkedName walked = posix::walkName(name, posix::WalkPurpose::read);
+    const posix::WalkedName walked = posix::walkName(name, posix::WalkPurpose::read);
     if (walked.error != 0 || !walked.status) {
         return {nullptr, ReadStep::find, walked.error != 0 ? walked.error : ENOENT};
     }
     if (S_ISDIR(walked.status->st_mode)) {
         return {nullptr, ReadStep::find, EISDIR};
     }
-    // A pipe, socket or device the rule does not trust would hand the job another user's
-    // bytes, or their key.
-    if (!walked.trusted) {
+    // Refused: another user's pipe, socket or device, which would hand the job their bytes
+    // or their key; or a second name of a file, perhaps the user's own, that a neighbour
+    // linked there.
+    if (walked.verdict == posix::Verdict::refuse) {
         return {nullptr, ReadStep::find, EACCES};
     }
-    const int descriptor = ::openat(walked.folder.get(), walked.entry.c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = openJudged(walked);
     if (descriptor < 0) {
         return {nullptr, ReadStep::open, errno};
-    }
-    // What was opened counts, not what the name held a moment before.
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        ::close(descriptor);
-        return {nullptr, ReadStep::open, error};
     }
     std::FILE* stream = ::fdopen(descriptor, "rb");
     if (stream == nullptr) {
@@ -57,7 +115,7 @@ ReadOpening openForReading(const std::string& name) {
         ::close(descriptor);
         return {nullptr, ReadStep::open, error};
     }
-    return {stream};
+    return {stream, ReadStep::none, 0, exposureOf(*walked.status, walked.trail.othersMayRename)};
 }
 
 FileExposure exposureOf(std::FILE* stream) {
@@ -65,20 +123,7 @@ FileExposure exposureOf(std::FILE* stream) {
     if (::fstat(::fileno(stream), &status) != 0) {
         return FileExposure::notAFile;  // nothing known about it: not to be trusted either
     }
-    const uid_t user = ::geteuid();
-    if (S_ISFIFO(status.st_mode)) {
-        return status.st_uid == user ? FileExposure::privateToUser : FileExposure::notAFile;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return FileExposure::notAFile;
-    }
-    // As ssh judges a private key: owned by the user or by root, and writable by no one else
-    // through its group or other bits. (An access list is not read.)
-    const bool ownOrRoots = status.st_uid == user || status.st_uid == 0;
-    if (!ownOrRoots || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return FileExposure::othersMayWrite;
-    }
-    return FileExposure::privateToUser;
+    return exposureOf(status, false);
 }
 
 std::uint64_t fileSize(std::FILE* stream) {

@@ -12,13 +12,13 @@
 
 namespace platform {
 
-DirectoryHandle::~DirectoryHandle() {
+SystemHandle::~SystemHandle() {
     if (value_ != -1) {
         ::close(static_cast<int>(value_));
     }
 }
 
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
+SystemHandle& SystemHandle::operator=(SystemHandle&& other) noexcept {
     if (this != &other) {
         if (value_ != -1) {
             ::close(static_cast<int>(value_));
@@ -43,9 +43,9 @@ OutputPlace failedPlace(OutputKind kind, int error) {
 // The walk ended at a folder opened for lookups only; one opened for reading can also be
 // flushed to the disk. A folder the user may only pass through and write (mode 0333)
 // stays open for lookups.
-DirectoryHandle folderOf(posix::WalkedName& walked) {
+SystemHandle folderOf(posix::WalkedName& walked) {
     const int readable = ::openat(walked.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return DirectoryHandle(readable >= 0 ? readable : walked.folder.release());
+    return SystemHandle(readable >= 0 ? readable : walked.folder.release());
 }
 
 // In a sticky folder only the file's owner, the folder's owner and the superuser may
@@ -56,9 +56,9 @@ bool stickyForbidsReplacing(const struct stat& file, const struct stat& folder) 
            folder.st_uid != user;
 }
 
-// `trusted`: what the walk's trust rule said of it.
+// `verdict`: what the walk's trust rule said of it.
 void describeExisting(OutputPlace& place, const struct stat& status, const struct stat& folder,
-                      bool trusted) {
+                      posix::Verdict verdict) {
     place.identity = identityOf(status);
     if (S_ISDIR(status.st_mode)) {
         place.kind = OutputKind::directory;
@@ -66,7 +66,7 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
         return;
     }
     if (!S_ISREG(status.st_mode)) {
-        if (!trusted) {
+        if (verdict != posix::Verdict::use) {
             place.kind = OutputKind::foreign;
             place.error = EACCES;
             return;
@@ -79,7 +79,7 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
     // As an open for writing would decide: the mode bits for the effective user (anything
     // for the superuser) and the kernel's rule for sticky folders; and never a file the
     // trust rule refuses, another user's where others may write.
-    place.writable = trusted &&
+    place.writable = verdict == posix::Verdict::use &&
                      ::faccessat(static_cast<int>(place.directory.value()), place.entry.c_str(),
                                  W_OK, AT_EACCESS) == 0 &&
                      !stickyForbidsReplacing(status, folder);
@@ -115,14 +115,24 @@ OutputPlace findOutputPlace(const std::string& name) {
     if (walked.error != 0) {
         return failedPlace(OutputKind::unreachable, walked.error);
     }
+    // Past a shared folder, the folder the output is made in must be the user's or the
+    // superuser's: a neighbour's folder (put in place of the user's, or made before the
+    // user made it) would hand them the output.
+    if (walked.folderVerdict != posix::Verdict::follow) {
+        return failedPlace(OutputKind::unreachable, EACCES);
+    }
     OutputPlace place;
     place.entry = walked.entry;
+    place.othersMayRename = walked.trail.othersMayRename;
     place.directory = folderOf(walked);
     if (!walked.status) {
         place.kind = OutputKind::newFile;
         return place;
     }
-    describeExisting(place, *walked.status, walked.folderStatus, walked.trusted);
+    describeExisting(place, *walked.status, walked.folderStatus, walked.verdict);
+    if (place.kind == OutputKind::file || place.kind == OutputKind::device) {
+        place.found = SystemHandle(walked.node.release());
+    }
     return place;
 }
 

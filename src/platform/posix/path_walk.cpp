@@ -56,57 +56,6 @@ Descriptor openStart(std::string_view path) {
         ::open(!path.empty() && path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// The trust boundary, the one rule every step of every walk is judged by.
-//
-// A folder that users other than its owner may write (group- or world-writable, sticky or
-// not) lets them add, and unless it is sticky also rename and remove, what it holds. Once
-// the walk has looked up a name in such a folder, everything after it is judged as shared,
-// whoever owns the folders that follow: a neighbour may have put their own folder there,
-// or renamed the user's away and put theirs in its place, and a folder of theirs holds
-// whatever they like. Folders are passed through (they only lead further, and stay
-// judged as shared); what else the walk meets is trusted only when it belongs to the user
-// (the effective one) or to the superuser, who could have changed it anyway:
-//   - a link is followed only then, and only when it has no second name, since a hard
-//     link to someone's link is one more link at a place its owner never chose;
-//   - what the name holds (a pipe, a socket, a device, a file to replace) is used only
-//     then; a regular file of anyone's may still be read (an input, a key file: its
-//     bytes are judged by whoever reads them), but never written through or replaced,
-//     as the kernel's protected_regular refuses it, so that it never hands the output to
-//     its owner.
-// The superuser gets the same protection: the program relies on no fs.protected_*.
-//
-// Following a trusted link does not end the shared part of the walk when the target is
-// relative: it goes on from the folder that holds the link, where the neighbour may have
-// moved or replaced the folders the target climbs through. An absolute target starts
-// again at "/", and is judged as if the user had typed it: the link's content is the
-// user's or the superuser's own choice, and whatever it passes is judged afresh, so that
-// a target that enters a shared folder is shared from there on. (Which of the user's own
-// links sits at a name in a folder others may rename in is theirs to change; the rule
-// keeps them to the user's choices.)
-struct Trail {
-    bool shared = false;  // the walk has entered a folder others may write
-};
-
-bool othersMayWrite(const struct stat& folder) {
-    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-bool trustedOwner(const struct stat& node) {
-    return node.st_uid == ::geteuid() || node.st_uid == 0;
-}
-
-// `node` was found in `folder`: may the walk use it?
-bool judge(Trail& trail, const struct stat& folder, const struct stat& node, WalkPurpose purpose) {
-    trail.shared = trail.shared || othersMayWrite(folder);
-    if (!trail.shared || S_ISDIR(node.st_mode)) {
-        return true;
-    }
-    if (S_ISLNK(node.st_mode)) {
-        return trustedOwner(node) && node.st_nlink == 1;
-    }
-    return trustedOwner(node) || (S_ISREG(node.st_mode) && purpose == WalkPurpose::read);
-}
-
 // The target of the link open as `link` (an O_PATH descriptor of the link itself).
 std::optional<std::string> linkTarget(int link, const struct stat& status) {
     std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1,
@@ -130,13 +79,30 @@ WalkedName failedWalk(int error, bool refused = false) {
     return walked;
 }
 
-WalkedName endOfWalk(Descriptor folder, const struct stat& folderStatus, std::string entry,
-                     std::optional<struct stat> status, bool trusted) {
+// Where a walk stands: the folder it is in, how that folder was judged, and the trail.
+struct Position {
+    Descriptor folder;
+    Verdict folderVerdict = Verdict::follow;
+    Trail trail;
+};
+
+// A walk starts, or starts again at an absolute link's target, judged afresh.
+Position startAt(std::string_view path) {
+    Position at;
+    at.folder = openStart(path);
+    return at;
+}
+
+WalkedName endOfWalk(Position& at, const struct stat& folderStatus, std::string entry,
+                     Descriptor node, std::optional<struct stat> status, Verdict verdict) {
     WalkedName walked;
+    walked.verdict = verdict;
+    walked.folderVerdict = at.folderVerdict;
+    walked.trail = at.trail;
+    walked.folder = std::move(at.folder);
     walked.folderStatus = folderStatus;
-    walked.trusted = trusted;
-    walked.folder = std::move(folder);
     walked.entry = std::move(entry);
+    walked.node = std::move(node);
     walked.status = status;
     return walked;
 }
@@ -147,29 +113,31 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
     if (name.empty()) {
         return failedWalk(ENOENT);
     }
+    const uid_t user = ::geteuid();
     std::deque<std::string> parts;
     prependParts(name, parts);
-    Descriptor folder = openStart(name);
-    if (folder.get() < 0) {
+    // The starting folder, the root or the working folder, is the user's own choice.
+    Position at = startAt(name);
+    if (at.folder.get() < 0) {
         return failedWalk(errno);
     }
     if (parts.empty()) {  // "/" itself
         parts.emplace_back(".");
     }
-    Trail trail;
     int links = 0;
     while (!parts.empty()) {
         const std::string part = std::move(parts.front());
         parts.pop_front();
         const bool last = parts.empty();
         struct stat folderStatus {};
-        if (::fstat(folder.get(), &folderStatus) != 0) {
+        if (::fstat(at.folder.get(), &folderStatus) != 0) {
             return failedWalk(errno);
         }
-        Descriptor node(::openat(folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        at.trail = afterLookupIn(at.trail, folderStatus, user);
+        Descriptor node(::openat(at.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (node.get() < 0) {
             if (errno == ENOENT && last) {
-                return endOfWalk(std::move(folder), folderStatus, part, std::nullopt, true);
+                return endOfWalk(at, folderStatus, part, Descriptor(), std::nullopt, Verdict::use);
             }
             return failedWalk(errno);
         }
@@ -177,9 +145,9 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
         if (::fstat(node.get(), &status) != 0) {
             return failedWalk(errno);
         }
-        const bool trusted = judge(trail, folderStatus, status, purpose);
+        const Verdict verdict = judge(at.trail, status, purpose, user);
         if (S_ISLNK(status.st_mode)) {
-            if (!trusted) {
+            if (verdict != Verdict::follow) {
                 return failedWalk(EACCES, true);
             }
             if (++links > kMaxLinks) {
@@ -190,12 +158,16 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
                 return failedWalk(errno);
             }
             prependParts(*target, parts);
-            if (target->front() == '/') {  // judged afresh from "/": see judge
-                folder = openStart(*target);
-                if (folder.get() < 0) {
+            // Following a trusted link does not end the shared part of the walk when the
+            // target is relative: it goes on from the folder that holds the link, where the
+            // neighbour may have moved or replaced the folders the target climbs through. An
+            // absolute target starts again at "/", judged as if the user had typed it: the
+            // link's content is the user's or the superuser's own choice.
+            if (target->front() == '/') {
+                at = startAt(*target);
+                if (at.folder.get() < 0) {
                     return failedWalk(errno);
                 }
-                trail = Trail{};
             }
             if (parts.empty()) {  // a link to "/"
                 parts.emplace_back(".");
@@ -203,12 +175,13 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
             continue;
         }
         if (last) {
-            return endOfWalk(std::move(folder), folderStatus, part, status, trusted);
+            return endOfWalk(at, folderStatus, part, std::move(node), status, verdict);
         }
         if (!S_ISDIR(status.st_mode)) {
             return failedWalk(ENOTDIR);
         }
-        folder = std::move(node);
+        at.folder = std::move(node);
+        at.folderVerdict = verdict;
     }
     return failedWalk(ENOENT);  // not reached: the last part always ends the walk
 }

@@ -1,11 +1,14 @@
-// Names walked one part at a time, each step judged by one trust rule (judge, in
-// path_walk.cpp) whether or not the kernel's fs.protected_* settings are on.
+// Names walked one part at a time, each step judged by one trust rule (trust_rule.h)
+// whether or not the kernel's fs.protected_* settings are on. What was judged is held open
+// and handed on: the caller uses those descriptors, never the name again.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <optional>
 #include <string>
+
+#include "platform/posix/trust_rule.h"
 
 namespace platform::posix {
 
@@ -31,27 +34,25 @@ class Descriptor {
     int value_ = -1;
 };
 
-// What the end of a walk is for: reading (an input, a key file) or writing (an output).
-enum class WalkPurpose { read, write };
-
-// The end of a walk: the folder that holds the last part (opened for lookups only), the
-// last part's name there, and what it holds.
+// The end of a walk: the folder that holds the last part, the last part's name there, and
+// what it holds, each opened for lookups only (O_PATH) and held, so that what was judged
+// stays what it was (an open file's identity cannot pass to another file).
 struct WalkedName {
     int error = 0;         // the system's error number when the walk failed
     bool refused = false;  // the trust rule refused a link on the way (error is EACCES)
-    bool trusted = true;   // what the name holds passes the trust rule for the purpose
+    Verdict verdict = Verdict::use;            // of what the name holds (nothing: use)
+    Verdict folderVerdict = Verdict::follow;   // of the folder that holds it
+    Trail trail;                               // after the last part was looked up
     Descriptor folder;
     struct stat folderStatus {};
     std::string entry;
-    std::optional<struct stat> status;  // nothing there (yet)
+    Descriptor node;                    // what the name holds; none when nothing is there
+    std::optional<struct stat> status;  // of `node`; nothing there (yet)
 };
 
 // Walks `name` from the root or the working folder, following the symbolic links on the
-// way, including one at the last part, as far as the trust rule lets it: once the walk has
-// entered a folder that users other than its owner may write, only links of the user's
-// own or the superuser's are followed, and what the name holds is trusted only when it is
-// the user's or the superuser's (or, read, a regular file of anyone's). A name ending in
-// "/" names a folder.
+// way, including one at the last part, as far as the trust rule lets it (a refused link
+// ends the walk). A name ending in "/" names a folder.
 WalkedName walkName(const std::string& name, WalkPurpose purpose);
 
 // The descriptor a name of the program's own descriptors stands for: /dev/stdin,

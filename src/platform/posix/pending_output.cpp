@@ -17,12 +17,16 @@
 // the group of a set-group-id folder. Nothing is computed by hand.
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/output_steps.h"
@@ -80,11 +84,50 @@ std::string privateFolderEntryFor(const std::string& entry) {
     return folder;
 }
 
-// The folder just made is the one opened: a folder of the user's. Between mkdirat and
-// openat another user with write access to the place's folder may have put one of theirs
-// at the name (a link is not followed at all).
-bool isOurFolder(const struct stat& status) {
-    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+// The access list a folder gives what is made in it (its default one), as the kernel keeps
+// it; empty when it has none or the file system has no access lists.
+std::vector<char> defaultAccessList(int folder) {
+    constexpr const char* kDefaultList = "system.posix_acl_default";
+    std::vector<char> list(1024);
+    ssize_t size = ::fgetxattr(folder, kDefaultList, list.data(), list.size());
+    if (size < 0 && errno == EBADF) {  // a folder open for lookups only (mode 0333)
+        const std::string held = "/proc/self/fd/" + std::to_string(folder);
+        size = ::getxattr(held.c_str(), kDefaultList, list.data(), list.size());
+    }
+    list.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    return list;
+}
+
+bool isEmptyFolder(int folder) {
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (listing == nullptr) {
+        if (copy >= 0) {
+            ::close(copy);
+        }
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        empty = empty && (name == "." || name == "..");
+    }
+    ::closedir(listing);
+    return empty;
+}
+
+// The folder just made is the one opened, checked through its descriptor before anything is
+// made in it. Between mkdirat and openat another user with write access to the place's
+// folder may have put one of theirs at the name, or exchanged ours with a folder of the
+// user's that is not private (a link is not followed at all). Ours is the user's, mode 0700
+// (with an access list, its mask then grants no named entry anything), empty with no
+// folder in it, and gives what is made in it exactly what the place's folder gives a new
+// file (it inherited its default access list, if any).
+bool isOurNewFolder(int privateFolder, const struct stat& status, int placeFolder) {
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & 0777) == S_IRWXU && status.st_nlink == 2 &&
+           isEmptyFolder(privateFolder) &&
+           defaultAccessList(privateFolder) == defaultAccessList(placeFolder);
 }
 
 enum class Made { done, nameTaken, failed };
@@ -98,19 +141,23 @@ Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& 
         error = errno;
         return error == EEXIST ? Made::nameTaken : Made::failed;
     }
+    // A test stands here for a neighbour who acts the instant the folder exists.
+    testing::runAfterPrivateFolderMade();
     const int privateFolder = ::openat(folderOf(place), folderEntry.c_str(),
                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status {};
-    if (privateFolder < 0 || ::fstat(privateFolder, &status) != 0 || !isOurFolder(status)) {
-        // Ours is elsewhere now, empty; what is at the name is left alone, and the output
-        // is not made (another attempt would leave another empty folder).
+    if (privateFolder < 0 || ::fstat(privateFolder, &status) != 0 ||
+        !isOurNewFolder(privateFolder, status, folderOf(place))) {
+        // Ours is elsewhere now, empty; what is at the name is left alone (it may be a
+        // folder of the user's), and the output is not made (another attempt would leave
+        // another empty folder).
         error = privateFolder < 0 ? errno : EEXIST;
         if (privateFolder >= 0) {
             ::close(privateFolder);
         }
         return Made::failed;
     }
-    pending.folder = DirectoryHandle(privateFolder);
+    pending.folder = SystemHandle(privateFolder);
     pending.folderEntry = folderEntry;
     pending.folderIdentity = identityOf(status);
     posix::removeFolderOnInterrupt(folderOf(place), folderEntry, privateFolder, status);
@@ -166,11 +213,13 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
     if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
         return Failure{OutputStep::open, EINVAL};
     }
-    // A new output gets what any new file there gets; a replacement (given the replaced
-    // file's rules at the commit) and a key file stay owner-only.
-    const mode_t mode = access == OutputAccess::likeReplaced && place.kind == OutputKind::newFile
-                            ? 0666
-                            : S_IRUSR | S_IWUSR;
+    // A new output gets what any new file there gets; so does a replacement where others
+    // may rename (what the kernel gives it then bounds what the replaced file's rules may
+    // grant, see carry_over.h). Any other replacement (given the replaced file's rules at
+    // the commit) and a key file stay owner-only.
+    const bool likeNewFile = place.kind == OutputKind::newFile || place.othersMayRename;
+    const mode_t mode =
+        access == OutputAccess::likeReplaced && likeNewFile ? 0666 : S_IRUSR | S_IWUSR;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         switch (makeIn(place, mode, pending, error)) {

@@ -12,13 +12,13 @@
 
 namespace platform {
 
-DirectoryHandle::~DirectoryHandle() {
+SystemHandle::~SystemHandle() {
     if (value_ != -1) {
         CloseHandle(reinterpret_cast<HANDLE>(value_));
     }
 }
 
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
+SystemHandle& SystemHandle::operator=(SystemHandle&& other) noexcept {
     if (this != &other) {
         if (value_ != -1) {
             CloseHandle(reinterpret_cast<HANDLE>(value_));
@@ -113,7 +113,7 @@ bool openPlaceFolder(OutputPlace& place, const std::wstring& path) {
     if (folder == INVALID_HANDLE_VALUE) {
         return false;
     }
-    place.directory = DirectoryHandle(reinterpret_cast<std::intptr_t>(folder));
+    place.directory = SystemHandle(reinterpret_cast<std::intptr_t>(folder));
     // Wine gives no final path longer than 260 units; the full path opened, which the open
     // folder keeps from being renamed, reaches the same folder.
     const std::wstring finalName = finalPathOf(folder);

@@ -1,0 +1,47 @@
+#include "platform/posix/trust_rule.h"
+
+namespace platform::posix {
+
+namespace {
+
+bool trustedOwner(const struct stat& node, uid_t user) {
+    return node.st_uid == user || node.st_uid == 0;
+}
+
+bool othersMayWrite(const struct stat& folder) {
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+}  // namespace
+
+Trail afterLookupIn(Trail trail, const struct stat& folder, uid_t user) {
+    const bool foreignOwner = !trustedOwner(folder, user);
+    const bool sticky = (folder.st_mode & S_ISVTX) != 0;
+    trail.othersMayRename =
+        trail.othersMayRename || foreignOwner || (othersMayWrite(folder) && !sticky);
+    trail.shared = trail.othersMayRename || othersMayWrite(folder);
+    return trail;
+}
+
+Verdict judge(const Trail& trail, const struct stat& node, WalkPurpose purpose, uid_t user) {
+    const bool trusted = trustedOwner(node, user);
+    if (S_ISDIR(node.st_mode)) {
+        return !trail.shared || trusted ? Verdict::follow : Verdict::readOnly;
+    }
+    if (S_ISLNK(node.st_mode)) {
+        return !trail.shared || (trusted && node.st_nlink == 1) ? Verdict::follow
+                                                                 : Verdict::refuse;
+    }
+    if (!trail.shared) {
+        return Verdict::use;
+    }
+    if (S_ISREG(node.st_mode)) {
+        if (purpose == WalkPurpose::read) {
+            return node.st_nlink == 1 ? Verdict::use : Verdict::refuse;
+        }
+        return trusted ? Verdict::use : Verdict::readOnly;
+    }
+    return trusted ? Verdict::use : Verdict::refuse;
+}
+
+}  // namespace platform::posix
