@@ -5,6 +5,7 @@ namespace platform::testing {
 namespace {
 void (*afterPendingCreated)() = nullptr;
 void (*afterPrivateFolderMade)() = nullptr;
+void (*afterInputJudged)() = nullptr;
 void (*beforeTakingName)() = nullptr;
 void (*afterTakingName)() = nullptr;
 const char* (*letters)() = nullptr;
@@ -22,6 +23,10 @@ void setAfterPendingCreated(void (*hook)()) {
 
 void setAfterPrivateFolderMade(void (*hook)()) {
     afterPrivateFolderMade = hook;
+}
+
+void setAfterInputJudged(void (*hook)()) {
+    afterInputJudged = hook;
 }
 
 void setBeforeTakingName(void (*hook)()) {
@@ -42,6 +47,10 @@ void runAfterPendingCreated() {
 
 void runAfterPrivateFolderMade() {
     run(afterPrivateFolderMade);
+}
+
+void runAfterInputJudged() {
+    run(afterInputJudged);
 }
 
 void runBeforeTakingName() {

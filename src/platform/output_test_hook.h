@@ -12,6 +12,10 @@ void setAfterPendingCreated(void (*hook)());
 // checked (a test exchanges it there with another folder, as a neighbour could).
 void setAfterPrivateFolderMade(void (*hook)());
 
+// The instant after an input or key file was judged by the walk, before it is opened (a
+// test puts another file at the name there, to see that the file judged is the one read).
+void setAfterInputJudged(void (*hook)());
+
 // The instant before a complete pending output takes the name's place: its data and access
 // rules are on the disk, and what the name holds is about to be checked (a test changes it
 // there, to see that the check is made then and not only earlier).
@@ -30,6 +34,7 @@ void setPendingLetters(const char* (*hook)());
 // Called by each system's output steps at those moments: runs the hook, if one is set.
 void runAfterPendingCreated();
 void runAfterPrivateFolderMade();
+void runAfterInputJudged();
 void runBeforeTakingName();
 void runAfterTakingName();
 const char* pendingLetters();

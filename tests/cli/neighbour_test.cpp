@@ -501,27 +501,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, NeighbourAtEveryStep, testing::ValuesIn(everyRow(
 
 // --- Where a trusted link leads --------------------------------------------------------------
 
-// A folder directly under "/", which only root may write: a walk through it is not shared.
-class FolderUnderRoot {
-  public:
-    FolderUnderRoot() {
-        std::string pattern = "/ideacrypt-trust.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr || ::chmod(pattern.c_str(), 0755) != 0) {
-            throw std::runtime_error("cannot make a folder under /");
-        }
-        path_ = pattern;
-    }
-    ~FolderUnderRoot() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    FolderUnderRoot(const FolderUnderRoot&) = delete;
-    FolderUnderRoot& operator=(const FolderUnderRoot&) = delete;
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
 
 jobs::JobResult encryptAsRoot(const fs::path& input, const fs::path& output) {
     test_support::AcceptingEvents events;
@@ -537,7 +516,7 @@ TEST(NeighbourLinks, AnAbsoluteTargetIsJudgedAsTypedARelativeOneStaysShared) {
     // lead there, one by an absolute path, one climbing out of that folder by "..": past
     // such a folder, what sits at every name may be anyone's choice, so the neighbour's
     // folder may not receive the output.
-    FolderUnderRoot outside;
+    jobs_test::FolderUnderRoot outside{0, 0, 0755};
     ASSERT_TRUE(fs::create_directory(outside / "theirs"));
     ASSERT_EQ(::chown((outside / "theirs").c_str(), kNeighbour, kNeighbourGroup), 0);
     const fs::path target = outside / "theirs" / "new";

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -9,6 +14,8 @@
 #include "console/file_work.h"
 #include "console/main_loop.h"
 #include "keys/key_file.h"
+#include "terminal/command_line_texts.h"
+#include "terminal/language.h"
 #include "terminal/messages.h"
 
 namespace {
@@ -115,6 +122,47 @@ TEST(KeyMenu, KeyFilesAreFoundAndLoadedThroughTheFileWork) {
     EXPECT_EQ(foundNames, std::vector<std::string>{"nowhere/saved.key"});
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].name, "nowhere/saved.key");
+}
+
+}  // namespace
+
+namespace {
+
+// The dialogue loads a key file that others may have written, as the command line does, and
+// says so beside the dialogue, on its warnings stream, in its language: the dialogue's own
+// texts stay as they are.
+TEST(KeyMenu, AKeyFileOthersMayWriteIsWarnedAboutBesideTheDialogue) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ideacrypt-menu-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(folder);
+    const std::string name = (folder / "k.key").string();
+    struct Case {
+        mode_t mode;
+        bool warned;
+    };
+    std::string privateShown;
+    for (const Case& c : {Case{0600, false}, Case{0620, true}, Case{0602, true}}) {
+        SCOPED_TRACE(c.mode);
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << "0123456789abcdef";
+        ASSERT_EQ(::chmod(name.c_str(), c.mode), 0);
+        std::istringstream in("1 3 " + name + " 4");
+        std::ostringstream out;
+        std::ostringstream warnings;
+        terminal::Console console{in, out, terminal::convertedMessages(), warnings};
+        console::runMainLoop(console, console::FileWork{});
+        const std::string expected =
+            c.warned ? "ideacrypt: " +
+                           terminal::inLanguage(terminal::msg::command_line::kKeyFileOthersMayWrite,
+                                                terminal::Language::russian) +
+                           name + "\n"
+                     : std::string();
+        EXPECT_EQ(warnings.str(), expected);
+        if (c.mode == 0600) {
+            privateShown = out.str();
+        }
+        EXPECT_EQ(out.str(), privateShown);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -67,16 +67,16 @@ std::optional<std::string> asUser(uid_t user, gid_t group,
     return answer;
 }
 
-FolderUnderTmp::FolderUnderTmp(uid_t owner, gid_t group, mode_t mode) {
-    std::string pattern = "/tmp/ideacrypt-users.XXXXXX";
+OwnedFolder::OwnedFolder(const char* parent, uid_t owner, gid_t group, mode_t mode) {
+    std::string pattern = std::string(parent) + "/ideacrypt-users.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr || ::chown(pattern.c_str(), owner, group) != 0 ||
         ::chmod(pattern.c_str(), mode) != 0) {
-        throw std::runtime_error("cannot make a folder under /tmp");
+        throw std::runtime_error("cannot make a folder under " + std::string(parent) + "/");
     }
     path_ = pattern;
 }
 
-FolderUnderTmp::~FolderUnderTmp() {
+OwnedFolder::~OwnedFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }

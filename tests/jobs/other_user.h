@@ -36,20 +36,32 @@ std::optional<std::string> asUser(uid_t user, gid_t group,
                                   const std::function<std::string()>& action,
                                   const std::vector<gid_t>& extraGroups = {});
 
-// A new folder directly under /tmp (so that every user can reach it), with the given owner
-// and mode (01777 for a folder shared like /tmp itself); removed with what it holds.
-class FolderUnderTmp {
+// A new folder with the given owner and mode, directly under `parent`; removed with what it
+// holds.
+class OwnedFolder {
   public:
-    FolderUnderTmp(uid_t owner, gid_t group, mode_t mode);
-    ~FolderUnderTmp();
-    FolderUnderTmp(const FolderUnderTmp&) = delete;
-    FolderUnderTmp& operator=(const FolderUnderTmp&) = delete;
+    OwnedFolder(const char* parent, uid_t owner, gid_t group, mode_t mode);
+    ~OwnedFolder();
+    OwnedFolder(const OwnedFolder&) = delete;
+    OwnedFolder& operator=(const OwnedFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
   private:
     std::filesystem::path path_;
+};
+
+// Under /tmp, so that every user can reach it (01777 for a folder shared like /tmp itself).
+class FolderUnderTmp : public OwnedFolder {
+  public:
+    FolderUnderTmp(uid_t owner, gid_t group, mode_t mode) : OwnedFolder("/tmp", owner, group, mode) {}
+};
+
+// Directly under "/", which only root may write: no shared folder is on the way to it.
+class FolderUnderRoot : public OwnedFolder {
+  public:
+    FolderUnderRoot(uid_t owner, gid_t group, mode_t mode) : OwnedFolder("", owner, group, mode) {}
 };
 
 // Names in `folder` (not below it) that look like a job's temporary file.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/output_test_hook.h"
 #include "platform/posix/path_walk.h"
 
 namespace platform {
@@ -105,6 +106,7 @@ ReadOpening openForReading(const std::string& name) {
     if (walked.verdict == posix::Verdict::refuse) {
         return {nullptr, ReadStep::find, EACCES};
     }
+    testing::runAfterInputJudged();
     const int descriptor = openJudged(walked);
     if (descriptor < 0) {
         return {nullptr, ReadStep::open, errno};

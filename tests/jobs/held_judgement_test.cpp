@@ -1,0 +1,473 @@
+// What the walk judged is what the job uses, and no neighbour picks which of the user's
+// files sits at a name: each scene is a local user's attack on a job of root's (CI runs as
+// root) or of an ordinary user's, played by child processes that drop to unprivileged
+// accounts (other_user.h). The neighbour is kOtherUser; "team" folders (mode 2770, not
+// sticky) let them rename anything in them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "access_lists.h"
+#include "accepting_events.h"
+#include "jobs/file_job.h"
+#include "keys/key_file.h"
+#include "other_user.h"
+#include "platform/output_test_hook.h"
+#include "scratch.h"
+#include "test_key.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jobs_test::asOtherUser;
+using jobs_test::asUser;
+using jobs_test::Bytes;
+using jobs_test::FolderUnderRoot;
+using jobs_test::FolderUnderTmp;
+using jobs_test::kOtherGroup;
+using jobs_test::kOtherUser;
+using jobs_test::kSecondGroup;
+using jobs_test::kSecondUser;
+using jobs_test::readFile;
+using jobs_test::temporaryFilesIn;
+using jobs_test::writeFile;
+using test_support::kKey;
+
+const Bytes kPlain = jobs_test::patternBytes(300000, 33);
+const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
+const Bytes kSecret(40, 0x5e);  // what a file of the victim's holds
+const Bytes kTheirs(24, 0x7a);  // what a file of the neighbour's holds
+
+struct stat statusOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+void ownAs(const fs::path& path, uid_t user, gid_t group, mode_t mode) {
+    ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// The neighbour's action, which must have been carried out.
+void asNeighbour(const std::function<bool()>& action) {
+    ASSERT_EQ(asOtherUser([&] { return std::string(action() ? "done" : "failed"); }),
+              std::string("done"));
+}
+
+// A job's events: every question answered yes, and `duringWrite` run once, after the first
+// chunk: the moment a neighbour acts while the job runs.
+class ActingEvents final : public jobs::JobEvents {
+  public:
+    std::function<void()> duringWrite;
+    void tableReady(const idea::SubkeyTable&) override {}
+    bool mayReplaceOutput(const platform::OutputFile&) override { return true; }
+    bool progress(std::uint64_t, std::uint64_t) override {
+        if (duringWrite) {
+            std::exchange(duringWrite, nullptr)();
+        }
+        return true;
+    }
+};
+
+jobs::JobResult encrypt(const fs::path& input, const fs::path& output) {
+    test_support::AcceptingEvents events;
+    return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
+}
+
+// What a test hook runs at its moment, disarmed whatever happens.
+std::function<void()> atHook;
+void runAtHook() {
+    if (atHook) {
+        std::exchange(atHook, nullptr)();
+    }
+}
+struct Hooks {
+    Hooks() = default;
+    ~Hooks() {
+        platform::testing::setAfterPrivateFolderMade(nullptr);
+        platform::testing::setAfterInputJudged(nullptr);
+        atHook = nullptr;
+    }
+    Hooks(const Hooks&) = delete;
+    Hooks& operator=(const Hooks&) = delete;
+};
+
+// --- The file agreed to be replaced is held -----------------------------------------------------
+
+TEST(HeldJudgement, AReplacedFileIsHeldSoItsNumberCannotPassToTheNeighbours) {
+    REQUIRE_ROOT();
+    // Root replaces its own 0600 file in a team folder. While the job runs, the neighbour
+    // removes it and makes files of theirs at its name until one gets its inode number. Held
+    // open, the number is never free: the commit finds another file at the name, replaces
+    // nothing and hands the neighbour nothing.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    writeFile(team / "in", kPlain);
+    writeFile(team / "out", kSecret);
+    ownAs(team / "out", 0, 0, 0600);
+    const ino_t agreed = statusOf(team / "out").st_ino;
+    ActingEvents events;
+    events.duringWrite = [&] {
+        asNeighbour([&] {
+            const fs::path out = team / "out";
+            ::unlink(out.c_str());
+            for (int attempt = 0; attempt < 64; ++attempt) {
+                const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                struct stat status {};
+                if (fd < 0 || ::fstat(fd, &status) != 0) {
+                    return false;
+                }
+                const bool written = ::fchmod(fd, 0666) == 0 &&
+                                     ::write(fd, kTheirs.data(), kTheirs.size()) ==
+                                         static_cast<ssize_t>(kTheirs.size());
+                ::close(fd);
+                if (!written) {
+                    return false;
+                }
+                if (status.st_ino == agreed) {
+                    return true;
+                }
+                ::unlink(out.c_str());
+            }
+            // Never reused: leave one of theirs at the name.
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            const bool written = fd >= 0 && ::fchmod(fd, 0666) == 0 &&
+                                 ::write(fd, kTheirs.data(), kTheirs.size()) ==
+                                     static_cast<ssize_t>(kTheirs.size());
+            return ::close(fd) == 0 && written;
+        });
+    };
+    const jobs::JobResult result =
+        jobs::encryptFile(jobs::FileJob{(team / "in").string(), (team / "out").string(), kKey}, events);
+    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+    EXPECT_EQ(result.outputStep, platform::OutputStep::changed);
+    const struct stat left = statusOf(team / "out");
+    EXPECT_EQ(left.st_uid, kOtherUser);
+    EXPECT_EQ(readFile(team / "out"), kTheirs);
+    EXPECT_TRUE(temporaryFilesIn(team.path()).empty());
+}
+
+// --- A folder of another owner is shared ------------------------------------------------------
+
+TEST(HeldJudgement, AFolderOfAnotherOwnerIsSharedWhereverItIs) {
+    REQUIRE_ROOT();
+    // The neighbour's own 0755 folder, reached through folders only root may write (their
+    // home, say): no group or other bit lets anyone else in, yet its owner chooses every
+    // link in it.
+    FolderUnderRoot theirs{kOtherUser, kOtherGroup, 0755};
+    FolderUnderRoot roots{0, 0, 0700};
+    FolderUnderRoot users{kSecondUser, kSecondGroup, 0700};
+    writeFile(roots / "in", kPlain);
+    writeFile(roots / "secret", kSecret);
+    ownAs(roots / "secret", 0, 0, 0600);
+    writeFile(users / "diary", kSecret);
+    ownAs(users / "diary", kSecondUser, kSecondGroup, 0600);
+    asNeighbour([&] {
+        return ::symlink((roots / "secret").c_str(), (theirs / "out.idea").c_str()) == 0 &&
+               ::symlink((roots / "cron-job").c_str(), (theirs / "result.txt").c_str()) == 0 &&
+               ::symlink((users / "diary").c_str(), (theirs / "offered").c_str()) == 0;
+    });
+
+    // Root replacing what their link points at, or making a file where it points.
+    for (const char* link : {"out.idea", "result.txt"}) {
+        SCOPED_TRACE(link);
+        const jobs::JobResult result = encrypt(roots / "in", theirs / link);
+        EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+        EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+    }
+    EXPECT_EQ(readFile(roots / "secret"), kSecret);
+    EXPECT_FALSE(fs::exists(roots / "cron-job"));
+
+    // A user encrypting "the neighbour's file", which is the user's own diary, into a folder
+    // the neighbour can read.
+    const auto told = asUser(kSecondUser, kSecondGroup, [&] {
+        return std::to_string(static_cast<int>(encrypt(theirs / "offered", users / "for-them").outcome));
+    });
+    EXPECT_EQ(told, std::to_string(static_cast<int>(jobs::Outcome::inputMissing)));
+    EXPECT_FALSE(fs::exists(users / "for-them"));
+}
+
+TEST(HeldJudgement, ARelativeNameInAWorkingFolderOfAnotherOwnerIsJudgedAsShared) {
+    REQUIRE_ROOT();
+    // The dialogue's names are relative to the working folder; where that is the
+    // neighbour's, their link at a typed name leads to one of the user's own files.
+    FolderUnderRoot theirs{kOtherUser, kOtherGroup, 0755};
+    FolderUnderRoot roots{0, 0, 0700};
+    writeFile(roots / "in", kPlain);
+    writeFile(roots / "mine", kSecret);
+    asNeighbour([&] { return ::symlink((roots / "mine").c_str(), (theirs / "typed").c_str()) == 0; });
+    const int previous = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(previous, 0);
+    ASSERT_EQ(::chdir(theirs.path().c_str()), 0);
+    const jobs::JobResult result = encrypt(roots / "in", "typed");
+    ASSERT_EQ(::fchdir(previous), 0);
+    ::close(previous);
+    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+    EXPECT_EQ(readFile(roots / "mine"), kSecret);
+}
+
+// --- The folder that receives the output ----------------------------------------------------
+
+TEST(HeldJudgement, PastASharedFolderTheOutputIsMadeOnlyInAFolderOfTheUsersOrRoots) {
+    REQUIRE_ROOT();
+    // Before root's `mkdir -p shared/dir`, the neighbour made `dir` (0777 for an ordinary
+    // user's job; for root, 0700 would do): the output would be theirs to read.
+    FolderUnderTmp shared{0, 0, 01777};
+    FolderUnderTmp roots{0, 0, 0700};
+    writeFile(roots / "in", kPlain);
+    asNeighbour([&] { return ::mkdir((shared / "dir").c_str(), 0777) == 0 && ::chmod((shared / "dir").c_str(), 0777) == 0; });
+    const jobs::JobResult result = encrypt(roots / "in", shared / "dir" / "out");
+    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+    EXPECT_EQ(result.outputStep, platform::OutputStep::find);
+    EXPECT_EQ(result.error, EACCES);
+    EXPECT_TRUE(fs::is_empty(shared / "dir"));
+
+    // A folder of root's own there is used as ever.
+    ASSERT_TRUE(fs::create_directory(shared / "own"));
+    EXPECT_EQ(encrypt(roots / "in", shared / "own" / "out").outcome, jobs::Outcome::done);
+    EXPECT_EQ(readFile(shared / "own" / "out"), kEncrypted);
+}
+
+// --- Inputs and key files the neighbour placed ----------------------------------------------
+
+TEST(HeldJudgement, ASecondNameOfAFilePastASharedFolderIsNeitherInputNorKey) {
+    REQUIRE_ROOT();
+    // With fs.protected_hardlinks off, anyone may give a readable file of root's, or a
+    // user's 0600 diary, a second name in /tmp and offer it as a key file or an input. (Root
+    // makes the links here, as the kernel would let the neighbour.)
+    FolderUnderTmp shared{0, 0, 01777};
+    FolderUnderTmp roots{0, 0, 0755};
+    writeFile(roots / "readable", Bytes(kKey.begin(), kKey.end()));
+    ASSERT_EQ(::link((roots / "readable").c_str(), (shared / "key").c_str()), 0);
+    idea::Key key{};
+    const keys::KeyFileLoad load = keys::loadKeyFile((shared / "key").string(), key);
+    EXPECT_EQ(load.failure, keys::KeyLoadFailure::notOpened);
+    EXPECT_EQ(load.error, EACCES);
+    EXPECT_EQ(key, idea::Key{});
+
+    FolderUnderTmp users{kSecondUser, kSecondGroup, 0700};
+    writeFile(users / "diary", kPlain);
+    ownAs(users / "diary", kSecondUser, kSecondGroup, 0600);
+    ASSERT_EQ(::link((users / "diary").c_str(), (shared / "offered").c_str()), 0);
+    const auto told = asUser(kSecondUser, kSecondGroup, [&] {
+        const jobs::JobResult result = encrypt(shared / "offered", users / "for-them");
+        return std::to_string(static_cast<int>(result.outcome)) + "/" + std::to_string(result.error);
+    });
+    EXPECT_EQ(told, std::to_string(static_cast<int>(jobs::Outcome::inputMissing)) + "/" +
+                        std::to_string(EACCES));
+    EXPECT_FALSE(fs::exists(users / "for-them"));
+
+    // The only name of a file in the same place is read as ever.
+    writeFile(shared / "single", Bytes(kKey.begin(), kKey.end()));
+    EXPECT_TRUE(keys::loadKeyFile((shared / "single").string(), key));
+    EXPECT_EQ(key, kKey);
+}
+
+TEST(HeldJudgement, AKeyFileTheNeighbourMayHaveChosenIsWarnedAbout) {
+    REQUIRE_ROOT();
+    // In a team folder the neighbour renamed one of root's group-readable files over root's
+    // key file: root's own file, at a name the neighbour chose.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    writeFile(team / "k.key", Bytes(kKey.begin(), kKey.end()));
+    ownAs(team / "k.key", 0, 0, 0600);
+    writeFile(team / "notes", Bytes(16, 0x11));
+    ownAs(team / "notes", 0, kOtherGroup, 0640);
+    asNeighbour([&] { return ::rename((team / "notes").c_str(), (team / "k.key").c_str()) == 0; });
+    idea::Key key{};
+    const keys::KeyFileLoad load = keys::loadKeyFile((team / "k.key").string(), key);
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load.exposure, platform::FileExposure::placedByOthers);
+
+    // The same file in a folder of root's own, inside a sticky folder: no one else may rename
+    // there, so nothing is said.
+    FolderUnderTmp roots{0, 0, 0700};
+    writeFile(roots / "k.key", Bytes(kKey.begin(), kKey.end()));
+    ownAs(roots / "k.key", 0, 0, 0600);
+    EXPECT_EQ(keys::loadKeyFile((roots / "k.key").string(), key).exposure,
+              platform::FileExposure::privateToUser);
+}
+
+TEST(HeldJudgement, APipeOfTheUsersOwnThatOthersMayWriteIsWarnedAbout) {
+    // `mkfifo -m 622`: the user's pipe, but anyone may write the key into it.
+    const fs::path folder = fs::temp_directory_path() / ("ideacrypt-pipe-" + std::to_string(::getpid()));
+    fs::create_directory(folder);
+    struct Case {
+        mode_t mode;
+        platform::FileExposure exposure;
+    };
+    for (const Case& c : {Case{0622, platform::FileExposure::othersMayWrite},
+                          Case{0600, platform::FileExposure::privateToUser}}) {
+        SCOPED_TRACE(c.mode);
+        const fs::path pipe = folder / "key-pipe";
+        fs::remove(pipe);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), c.mode), 0);
+        ASSERT_EQ(::chmod(pipe.c_str(), c.mode), 0);
+        const int writer = ::open(pipe.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, kKey.data(), kKey.size()), static_cast<ssize_t>(kKey.size()));
+        idea::Key key{};
+        const keys::KeyFileLoad load = keys::loadKeyFile(pipe.string(), key);
+        ::close(writer);
+        ASSERT_TRUE(load);
+        EXPECT_EQ(key, kKey);
+        EXPECT_EQ(load.exposure, c.exposure);
+    }
+    fs::remove_all(folder);
+}
+
+TEST(HeldJudgement, TheInputJudgedIsTheInputRead) {
+    REQUIRE_ROOT();
+    // Between the walk and the open, the neighbour puts their own file (here, a pipe they
+    // would write their key into) at the name in a team folder: the file judged is read.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    writeFile(team / "k.key", Bytes(kKey.begin(), kKey.end()));
+    ownAs(team / "k.key", 0, 0, 0600);
+    const Hooks hooks;
+    atHook = [&] {
+        asNeighbour([&] {
+            return ::rename((team / "k.key").c_str(), (team / "moved").c_str()) == 0 &&
+                   ::mkfifo((team / "k.key").c_str(), 0666) == 0;
+        });
+    };
+    platform::testing::setAfterInputJudged(&runAtHook);
+    idea::Key key{};
+    const keys::KeyFileLoad load = keys::loadKeyFile((team / "k.key").string(), key);
+    ASSERT_TRUE(load);
+    EXPECT_EQ(key, kKey);
+}
+
+// --- What a replacement takes over --------------------------------------------------------------
+
+TEST(HeldJudgement, WhereOthersMayRenameAReplacementIsNoWiderThanANewFile) {
+    REQUIRE_ROOT();
+    // The neighbour renamed root's 0640 group file over root's 0600 target: under umask 077
+    // a new file would be 0600, and so is the replacement.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    FolderUnderTmp roots{0, 0, 0700};
+    writeFile(roots / "in", kPlain);
+    writeFile(team / "out", kSecret);
+    ownAs(team / "out", 0, 0, 0600);
+    writeFile(team / "shared-notes", kSecret);
+    ownAs(team / "shared-notes", 0, kOtherGroup, 0640);
+    asNeighbour([&] { return ::rename((team / "shared-notes").c_str(), (team / "out").c_str()) == 0; });
+    const mode_t previous = ::umask(077);
+    const jobs::JobResult result = encrypt(roots / "in", team / "out");
+    ::umask(previous);
+    ASSERT_EQ(result.outcome, jobs::Outcome::done);
+    EXPECT_EQ(statusOf(team / "out").st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(team / "out"), kEncrypted);
+
+    // Where no one else may rename, the replaced file's rules are kept as they were.
+    writeFile(roots / "group-file", kSecret);
+    ownAs(roots / "group-file", 0, kOtherGroup, 0640);
+    ::umask(077);
+    EXPECT_EQ(encrypt(roots / "in", roots / "group-file").outcome, jobs::Outcome::done);
+    ::umask(previous);
+    EXPECT_EQ(statusOf(roots / "group-file").st_mode & 07777, 0640u);
+}
+
+TEST(HeldJudgement, AReplacementLeavesNoAccessListInheritedFromItsFolder) {
+    REQUIRE_ROOT();
+    // The folder's default access list names the neighbour; the file replaced had no list.
+    // The replacement has the replaced file's rules, not the folder's default.
+    FolderUnderTmp roots{0, 0, 0755};
+    writeFile(roots / "in", kPlain);
+    writeFile(roots / "out", kSecret);
+    ownAs(roots / "out", 0, 0, 0600);
+    const std::string defaults = test_support::accessList(
+        {{0x01, 7, 0xffffffff}, {0x02, 6, kOtherUser}, {0x04, 5, 0xffffffff},
+         {0x10, 7, 0xffffffff}, {0x20, 5, 0xffffffff}});
+    if (::setxattr(roots.path().c_str(), "system.posix_acl_default", defaults.data(),
+                   defaults.size(), 0) != 0) {
+        GTEST_SKIP() << "no access lists on " << roots.path();
+    }
+    ASSERT_EQ(encrypt(roots / "in", roots / "out").outcome, jobs::Outcome::done);
+    EXPECT_EQ(test_support::attribute(roots / "out", "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(statusOf(roots / "out").st_mode & 07777, 0600u);
+    const auto read = asOtherUser([&] { return std::string(::open((roots / "out").c_str(), O_RDONLY) >= 0 ? "read" : "refused"); });
+    EXPECT_EQ(read, std::string("refused"));
+}
+
+// --- The private folder -----------------------------------------------------------------------
+
+TEST(HeldJudgement, APrivateFolderExchangedBeforeItIsUsedIsNeitherUsedNorRemoved) {
+    REQUIRE_ROOT();
+    // The moment the private folder exists, the neighbour exchanges it (RENAME_EXCHANGE)
+    // with a folder they may move in the team folder: one of root's own that is not private
+    // (a default access list for the group), or one of their own holding a file at the
+    // pending file's name. Either is refused before anything is made in it, and stays.
+    struct Case {
+        const char* what;
+        bool roots;
+    };
+    for (const Case& c : {Case{"root's folder with a default access list", true},
+                          Case{"the neighbour's folder", false}}) {
+        SCOPED_TRACE(c.what);
+        FolderUnderTmp team{0, kOtherGroup, 02770};
+        FolderUnderTmp roots{0, 0, 0700};
+        writeFile(roots / "in", kPlain);
+        const fs::path other = team / "other";
+        if (c.roots) {
+            ASSERT_TRUE(fs::create_directory(other));
+            ownAs(other, 0, kOtherGroup, 0700);
+            const std::string defaults = test_support::accessList(
+                {{0x01, 7, 0xffffffff}, {0x04, 6, 0xffffffff}, {0x20, 0, 0xffffffff}});
+            if (::setxattr(other.c_str(), "system.posix_acl_default", defaults.data(),
+                           defaults.size(), 0) != 0) {
+                GTEST_SKIP() << "no access lists on " << team.path();
+            }
+        } else {
+            asNeighbour([&] {
+                return ::mkdir(other.c_str(), 0777) == 0 && ::chmod(other.c_str(), 0777) == 0 &&
+                       ::close(::open((other / "out").c_str(), O_WRONLY | O_CREAT, 0666)) == 0;
+            });
+        }
+        const Hooks hooks;
+        atHook = [&] {
+            asNeighbour([&] {
+                const auto pending = temporaryFilesIn(team.path());
+                return pending.size() == 1 &&
+                       ::renameat2(AT_FDCWD, (team / pending[0]).c_str(), AT_FDCWD, other.c_str(),
+                                   RENAME_EXCHANGE) == 0;
+            });
+        };
+        platform::testing::setAfterPrivateFolderMade(&runAtHook);
+        const jobs::JobResult result = encrypt(roots / "in", team / "out");
+        EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
+        EXPECT_EQ(result.outputStep, platform::OutputStep::open);
+        EXPECT_FALSE(fs::exists(team / "out"));
+        // Whatever now sits at the private name is left alone, as is the folder exchanged.
+        const auto pending = temporaryFilesIn(team.path());
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_TRUE(fs::is_directory(team / pending[0]));
+        if (!c.roots) {
+            EXPECT_EQ(fs::file_size(team / pending[0] / "out"), 0u);
+        }
+    }
+}
+
+TEST(HeldJudgement, AnOutputFolderTheUserMayNotWriteFailsWithTheSystemsReason) {
+    REQUIRE_ROOT();
+    FolderUnderTmp roots{0, 0, 0755};
+    FolderUnderTmp users{kSecondUser, kSecondGroup, 0700};
+    writeFile(users / "in", kPlain);
+    ownAs(users / "in", kSecondUser, kSecondGroup, 0600);
+    const auto told = asUser(kSecondUser, kSecondGroup, [&] {
+        const jobs::JobResult result = encrypt(users / "in", roots / "out");
+        return std::to_string(static_cast<int>(result.outputStep)) + "/" + std::to_string(result.error);
+    });
+    EXPECT_EQ(told, std::to_string(static_cast<int>(platform::OutputStep::open)) + "/" +
+                        std::to_string(EACCES));
+    EXPECT_TRUE(fs::is_empty(roots.path()));
+}
+
+}  // namespace
