@@ -15,6 +15,7 @@ struct OutputFile::Steps {
     OutputAccess access = OutputAccess::likeReplaced;
     bool standardOutput = false;
     PendingOutput pending;
+    std::vector<std::string> leftoversRemoved;
 };
 
 OutputFile::OutputFile(std::string name, std::unique_ptr<Steps> steps)
@@ -112,6 +113,7 @@ Status OutputFile::open() {
             return opened;
         }
     } else {
+        steps.leftoversRemoved = removeLeftovers(steps.place);
         if (Status created = createPendingOutput(steps.place, steps.pending, steps.access);
             !created) {
             return created;
@@ -122,6 +124,11 @@ Status OutputFile::open() {
     // stays in a stream buffer.
     std::setvbuf(stream_, nullptr, _IONBF, 0);
     return {};
+}
+
+const std::vector<std::string>& OutputFile::leftoversRemoved() const {
+    static const std::vector<std::string> none;
+    return steps_ ? steps_->leftoversRemoved : none;
 }
 
 Status OutputFile::write(std::span<const std::uint8_t> bytes) {

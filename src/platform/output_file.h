@@ -26,6 +26,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/file_identity.h"
 #include "platform/output_failure.h"
@@ -84,6 +85,9 @@ class OutputFile {
     // The pending file (or the device) opened for writing. A file the user may not write
     // fails here, before anything is written.
     Status open();
+
+    // What killed jobs had left at this name, removed by open: the names of their folders.
+    const std::vector<std::string>& leftoversRemoved() const;
 
     // The open output, unbuffered; null before open and after commit or discard.
     std::FILE* stream() const { return stream_; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/file_identity.h"
 #include "platform/output_failure.h"
@@ -81,6 +82,10 @@ struct PendingOutput {
 // others may write, another user's link, pipe or device is `foreign` and another user's
 // file is not writable.
 OutputPlace findOutputPlace(const std::string& name);
+
+// Removes what killed jobs left at this output's name (POSIX: their private folders, of the
+// user's own, that no running job holds; Windows: nothing) and returns their names.
+std::vector<std::string> removeLeftovers(const OutputPlace& place);
 
 // Makes the pending file for an output committed with `access`. Removal on interrupt is
 // armed before the file exists and stays armed until the file is committed or discarded.

@@ -507,24 +507,26 @@ jobs::JobResult encryptAsRoot(const fs::path& input, const fs::path& output) {
     return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
 }
 
-TEST(NeighbourLinks, AnAbsoluteTargetIsJudgedAsTypedARelativeOneStaysShared) {
+TEST(NeighbourLinks, RootsLinkIsFollowedOnlyWhereNoOneElseCouldHaveMovedIt) {
     if (!jobs_test::canPlayOtherUser()) {
         GTEST_SKIP() << "playing other users needs root (as in CI)";
     }
     // Outside every shared folder, the neighbour's own folder: typed as it is, root may make
-    // a new file in it. Root's two links in a folder where anyone may rename (not sticky)
-    // lead there, one by an absolute path, one climbing out of that folder by "..": past
-    // such a folder, what sits at every name may be anyone's choice, so the neighbour's
-    // folder may not receive the output.
+    // a new file in it. Root's links lead there, by an absolute path or climbing out by
+    // "..", from a sticky folder (no one else may move root's links there) and from one
+    // where anyone may rename (someone may have moved one of root's links to the name).
     jobs_test::FolderUnderRoot outside{0, 0, 0755};
     ASSERT_TRUE(fs::create_directory(outside / "theirs"));
     ASSERT_EQ(::chown((outside / "theirs").c_str(), kNeighbour, kNeighbourGroup), 0);
     const fs::path target = outside / "theirs" / "new";
-    FolderUnderTmp shared{0, 0, 0777};
+    FolderUnderTmp sticky{0, 0, 01777};
+    FolderUnderTmp renamable{0, 0, 0777};
     FolderUnderTmp home{0, 0, 0700};
     writeFile(home / "in", kPlain);
-    fs::create_symlink(target, shared / "absolute");
-    fs::create_symlink(fs::path("../..") / target.relative_path(), shared / "relative");
+    for (const FolderUnderTmp* folder : {&sticky, &renamable}) {
+        fs::create_symlink(target, *folder / "absolute");
+        fs::create_symlink(fs::path("../..") / target.relative_path(), *folder / "relative");
+    }
 
     struct Case {
         const char* what;
@@ -532,8 +534,10 @@ TEST(NeighbourLinks, AnAbsoluteTargetIsJudgedAsTypedARelativeOneStaysShared) {
         bool followed;
     };
     for (const Case& c : {Case{"the neighbour's folder typed as it is", target, true},
-                          Case{"root's link to it by an absolute path", shared / "absolute", true},
-                          Case{"root's link to it by a relative path", shared / "relative", false}}) {
+                          Case{"absolute, from a sticky folder", sticky / "absolute", true},
+                          Case{"relative, from a sticky folder", sticky / "relative", true},
+                          Case{"absolute, where anyone may rename", renamable / "absolute", false},
+                          Case{"relative, where anyone may rename", renamable / "relative", false}}) {
         SCOPED_TRACE(c.what);
         fs::remove(target);
         const jobs::JobResult result = encryptAsRoot(home / "in", c.output);
@@ -542,8 +546,7 @@ TEST(NeighbourLinks, AnAbsoluteTargetIsJudgedAsTypedARelativeOneStaysShared) {
             EXPECT_EQ(readFile(target), kEncrypted);
         } else {
             EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-            EXPECT_EQ(result.outputStep, platform::OutputStep::find);
-            EXPECT_EQ(result.error, EACCES);
+            EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
             EXPECT_FALSE(fs::exists(target));
         }
     }

@@ -258,12 +258,6 @@ TEST(SharedFolderCommand, WhatTheUserOrTheFolderOwnerMadeIsStillUsed) {
              return s.shared / "mine" / "result";
          },
          [](Scene& s) { return s.home / "result"; }},
-        {"root's link in the group folder",
-         [](Scene& s) {
-             fs::create_symlink(s.home / "result", s.team / "result");
-             return s.team / "result";
-         },
-         [](Scene& s) { return s.home / "result"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,6 +266,17 @@ TEST(SharedFolderCommand, WhatTheUserOrTheFolderOwnerMadeIsStillUsed) {
         EXPECT_EQ(runAsVictim(scene, {"encrypt", "-k", "k.key", "plain", output.string()}), 0);
         EXPECT_EQ(readFile(c.written(scene)), kEncrypted);
     }
+}
+
+TEST(SharedFolderCommand, EvenRootsLinkInTheGroupFolderIsNotFollowed) {
+    REQUIRE_ROOT();
+    // Anyone in the group may rename there: the link at the name may be one of root's that a
+    // neighbour moved there, leading to a file of the victim's they chose.
+    Scene scene(kVictim);
+    fs::create_symlink(scene.home / "result", scene.team / "result");
+    EXPECT_EQ(runAsVictim(scene, {"encrypt", "-k", "k.key", "plain", (scene.team / "result").string()}),
+              1);
+    EXPECT_FALSE(fs::exists(scene.home / "result"));
 }
 
 TEST(SharedFolderCommand, MyOwnPipeInTheSharedFolderStillReceivesTheOutput) {

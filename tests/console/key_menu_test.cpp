@@ -130,7 +130,8 @@ namespace {
 
 // The dialogue loads a key file that others may have written, as the command line does, and
 // says so beside the dialogue, on its warnings stream, in its language: the dialogue's own
-// texts stay as they are.
+// texts stay as they are. (Windows judges no key file by its mode bits.)
+#ifndef _WIN32
 TEST(KeyMenu, AKeyFileOthersMayWriteIsWarnedAboutBesideTheDialogue) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("ideacrypt-menu-" + std::to_string(::getpid()));
@@ -164,5 +165,6 @@ TEST(KeyMenu, AKeyFileOthersMayWriteIsWarnedAboutBesideTheDialogue) {
     }
     std::filesystem::remove_all(folder);
 }
+#endif
 
 }  // namespace

@@ -471,3 +471,107 @@ TEST(HeldJudgement, AnOutputFolderTheUserMayNotWriteFailsWithTheSystemsReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Found in the red-team round ---------------------------------------------------------------
+
+TEST(HeldJudgement, WhereOthersMayRenameAReplacementKeepsTheGroupANewFileGets) {
+    REQUIRE_ROOT();
+    // In a group folder without the set-group-id bit, under umask 027, the neighbour renamed
+    // root's 0640 file of their group over root's target: carried over, that group would
+    // let them read the output. A new file there gets root's group.
+    FolderUnderTmp team{0, kOtherGroup, 0770};
+    FolderUnderTmp roots{0, 0, 0700};
+    writeFile(roots / "in", kPlain);
+    writeFile(team / "out", kSecret);
+    ownAs(team / "out", 0, 0, 0600);
+    writeFile(team / "notes", kSecret);
+    ownAs(team / "notes", 0, kOtherGroup, 0640);
+    asNeighbour([&] { return ::rename((team / "notes").c_str(), (team / "out").c_str()) == 0; });
+    const mode_t previous = ::umask(027);
+    const jobs::JobResult result = encrypt(roots / "in", team / "out");
+    ::umask(previous);
+    ASSERT_EQ(result.outcome, jobs::Outcome::done);
+    EXPECT_EQ(statusOf(team / "out").st_gid, 0u);
+    const auto read = asOtherUser(
+        [&] { return std::string(::open((team / "out").c_str(), O_RDONLY) >= 0 ? "read" : "refused"); });
+    EXPECT_EQ(read, std::string("refused"));
+}
+
+TEST(HeldJudgement, WhereOthersMayRenameEvenTheUsersOwnLinkIsNotFollowed) {
+    REQUIRE_ROOT();
+    // The neighbour moved one of root's own links to the output's name, or to the key
+    // file's: it would lead to a file of root's they chose.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    FolderUnderTmp roots{0, 0, 0700};
+    writeFile(roots / "in", kPlain);
+    writeFile(roots / "important", kSecret);
+    writeFile(roots / "old.key", Bytes(16, 0x42));
+    fs::create_symlink(roots / "important", team / "link-to-important");
+    fs::create_symlink(roots / "old.key", team / "link-to-old-key");
+    writeFile(team / "out", kSecret);
+    asNeighbour([&] {
+        return ::rename((team / "link-to-important").c_str(), (team / "out").c_str()) == 0 &&
+               ::rename((team / "link-to-old-key").c_str(), (team / "k.key").c_str()) == 0;
+    });
+    const jobs::JobResult result = encrypt(roots / "in", team / "out");
+    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+    EXPECT_EQ(readFile(roots / "important"), kSecret);
+    idea::Key key{};
+    EXPECT_EQ(keys::loadKeyFile((team / "k.key").string(), key).failure,
+              keys::KeyLoadFailure::notOpened);
+
+    // In a sticky folder no one else could have moved it there: root's link is followed.
+    FolderUnderTmp sticky{0, 0, 01777};
+    fs::create_symlink(roots / "old.key", sticky / "k.key");
+    EXPECT_TRUE(keys::loadKeyFile((sticky / "k.key").string(), key));
+}
+
+TEST(HeldJudgement, AWorkingFolderReachedThroughAnotherOwnersIsJudgedAsTyped) {
+    REQUIRE_ROOT();
+    // Root works in a folder inside the neighbour's: typed from "/", a new output there is
+    // refused, and so it is by a relative name. In the neighbour's folder itself, reached
+    // from "/" through root's folders, both may make one.
+    FolderUnderRoot theirs{kOtherUser, kOtherGroup, 0755};
+    FolderUnderRoot roots{0, 0, 0700};
+    writeFile(roots / "in", kPlain);
+    asNeighbour([&] { return ::mkdir((theirs / "d").c_str(), 0777) == 0 && ::chmod((theirs / "d").c_str(), 0777) == 0; });
+    const int previous = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(previous, 0);
+    struct Case {
+        fs::path folder;
+        bool made;
+    };
+    for (const Case& c : {Case{theirs / "d", false}, Case{theirs.path(), true}}) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(::chdir(c.folder.c_str()), 0);
+        const jobs::JobResult relative = encrypt(roots / "in", "result.txt");
+        ASSERT_EQ(::fchdir(previous), 0);
+        const jobs::JobResult absolute = encrypt(roots / "in", c.folder / "result2.txt");
+        EXPECT_EQ(relative.outcome == jobs::Outcome::done, c.made);
+        EXPECT_EQ(absolute.outcome == jobs::Outcome::done, c.made);
+        EXPECT_EQ(fs::exists(c.folder / "result.txt"), c.made);
+    }
+    ::close(previous);
+}
+
+TEST(HeldJudgement, ASecondNameOfRootsPipeIsNoKeyFile) {
+    REQUIRE_ROOT();
+    // As a hard link to a file, one to a pipe of root's in a sticky folder may be the
+    // neighbour's choice of which pipe root reads its key from.
+    FolderUnderTmp shared{0, 0, 01777};
+    FolderUnderTmp roots{0, 0, 0700};
+    ASSERT_EQ(::mkfifo((roots / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::link((roots / "pipe").c_str(), (shared / "k.key").c_str()), 0);
+    const int writer = ::open((roots / "pipe").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, kKey.data(), kKey.size()), static_cast<ssize_t>(kKey.size()));
+    idea::Key key{};
+    const keys::KeyFileLoad load = keys::loadKeyFile((shared / "k.key").string(), key);
+    ::close(writer);
+    EXPECT_EQ(load.failure, keys::KeyLoadFailure::notOpened);
+    EXPECT_EQ(load.error, EACCES);
+}
+
+}  // namespace

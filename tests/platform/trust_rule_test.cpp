@@ -106,15 +106,22 @@ TEST(TrustRule, InAFolderOfTheUsersOwnEverythingIsFollowedOrUsed) {
 }
 
 TEST(TrustRule, PastASharedFolderOnlyWhatTheUserOrRootOwnsIsFollowedOrWritten) {
-    for (const struct stat& shared :
-         {folder(02770, kUser), folder(0757, kRoot), folder(01777, kRoot), folder(0755, kNeighbour)}) {
-        const Trail trail = afterLookupIn(Trail{}, shared, kUser);
-        SCOPED_TRACE(std::to_string(shared.st_mode & 07777) + " of " + std::to_string(shared.st_uid));
+    struct SharedFolder {
+        struct stat status;
+        bool ownLinksFollowed;  // no one else could have moved the user's links there
+    };
+    for (const SharedFolder& shared :
+         {SharedFolder{folder(02770, kUser), false}, SharedFolder{folder(0757, kRoot), false},
+          SharedFolder{folder(01777, kRoot), true}, SharedFolder{folder(0755, kNeighbour), false}}) {
+        const Trail trail = afterLookupIn(Trail{}, shared.status, kUser);
+        SCOPED_TRACE(std::to_string(shared.status.st_mode & 07777) + " of " +
+                     std::to_string(shared.status.st_uid));
+        const Verdict ownLink = shared.ownLinksFollowed ? Verdict::follow : Verdict::refuse;
         const NodeRow rows[] = {
             {"the neighbour's link", made(S_IFLNK, 0777, kNeighbour), Verdict::refuse,
              Verdict::refuse},
-            {"the user's link", made(S_IFLNK, 0777, kUser), Verdict::follow, Verdict::follow},
-            {"root's link", made(S_IFLNK, 0777, kRoot), Verdict::follow, Verdict::follow},
+            {"the user's link", made(S_IFLNK, 0777, kUser), ownLink, ownLink},
+            {"root's link", made(S_IFLNK, 0777, kRoot), ownLink, ownLink},
             {"a second name of root's link", made(S_IFLNK, 0777, kRoot, 2), Verdict::refuse,
              Verdict::refuse},
             {"the neighbour's folder", folder(0777, kNeighbour), Verdict::readOnly,
@@ -130,6 +137,8 @@ TEST(TrustRule, PastASharedFolderOnlyWhatTheUserOrRootOwnsIsFollowedOrWritten) {
             {"the neighbour's pipe", made(S_IFIFO, 0666, kNeighbour), Verdict::refuse,
              Verdict::refuse},
             {"the user's pipe", made(S_IFIFO, 0600, kUser), Verdict::use, Verdict::use},
+            {"a second name of the user's pipe", made(S_IFIFO, 0600, kUser, 2), Verdict::refuse,
+             Verdict::refuse},
             {"the neighbour's device", made(S_IFCHR, 0666, kNeighbour), Verdict::refuse,
              Verdict::refuse},
         };

@@ -204,8 +204,10 @@ Status takeAccessOf(const OutputPlace& place, int to) {
     if (::fstat(to, &asNew) != 0) {
         return Failure{OutputStep::carryOver, errno};
     }
-    const bool groupKept = keepOwnership(to, replaced.status);
+    // Where others may rename, the new file's owner and group stay those a new file gets:
+    // the group of a file the neighbour chose could be theirs.
     const bool boundedByNewFile = place.othersMayRename;
+    const bool groupKept = boundedByNewFile || keepOwnership(to, replaced.status);
     if (!boundedByNewFile) {
         dropInheritedAccessList(to);
     }

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <string_view>
+
 #include "platform/output_steps.h"
 #include "platform/posix/stat_identity.h"
 
@@ -16,6 +19,21 @@ inline int folderOf(const OutputPlace& place) {
 inline int privateFolderOf(const PendingOutput& pending) {
     return static_cast<int>(pending.folder.value());
 }
+
+// The pending file's name in its private folder: the output's name, shortened so that the
+// private folder's name stays within the usual 255-byte limit of one file name.
+inline std::string pendingFileName(const std::string& entry) {
+    constexpr std::size_t kMaxNamePart = 200;
+    return entry.empty() ? std::string("output") : entry.substr(0, kMaxNamePart);
+}
+
+// The private folder of a pending output is ".NAME.ideacrypt-XXXXXX.tmp": hidden, and a
+// leftover (after kill -9 or a power cut) says where it came from.
+inline std::string privateFolderPrefix(const std::string& entry) {
+    return "." + pendingFileName(entry) + ".ideacrypt-";
+}
+inline constexpr std::size_t kPrivateFolderLetters = 6;
+inline constexpr std::string_view kPrivateFolderSuffix = ".tmp";
 
 // Removes the pending file if it is still in the private folder, then the private folder
 // if the place's directory still holds it under its name (another user with write access

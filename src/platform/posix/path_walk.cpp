@@ -3,6 +3,8 @@
 #include "platform/posix/path_walk.h"
 
 #include <cerrno>
+#include <climits>
+#include <string>
 #include <deque>
 #include <string_view>
 
@@ -93,6 +95,40 @@ Position startAt(std::string_view path) {
     return at;
 }
 
+bool sameFile(int first, int second) {
+    struct stat one {};
+    struct stat other {};
+    return ::fstat(first, &one) == 0 && ::fstat(second, &other) == 0 &&
+           one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The working folder, judged as if its path had been typed: a relative name starts in a
+// folder that may be anyone's (the user may have gone into a neighbour's folder, or one
+// reached through theirs). When its path cannot be had or no longer leads to it, nothing
+// is known of who may have put things there, and it is judged as a folder others may
+// rename in that is not the user's.
+Position startAtWorkingFolder(WalkPurpose purpose) {
+    Position at = startAt(".");
+    if (at.folder.get() < 0) {
+        return at;
+    }
+    std::string path(PATH_MAX, '\0');
+    if (::getcwd(path.data(), path.size()) != nullptr && path.front() == '/') {
+        path.resize(std::char_traits<char>::length(path.data()));
+        // Its name looked up in its parent, as a folder named on the way is.
+        WalkedName walked = walkName(path, purpose);
+        if (walked.error == 0 && walked.node.get() >= 0 && sameFile(walked.node.get(), at.folder.get())) {
+            at.folder = std::move(walked.node);
+            at.folderVerdict = walked.verdict;
+            at.trail = walked.trail;
+            return at;
+        }
+    }
+    at.trail = Trail{true, true};
+    at.folderVerdict = Verdict::readOnly;
+    return at;
+}
+
 WalkedName endOfWalk(Position& at, const struct stat& folderStatus, std::string entry,
                      Descriptor node, std::optional<struct stat> status, Verdict verdict) {
     WalkedName walked;
@@ -116,8 +152,7 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
     const uid_t user = ::geteuid();
     std::deque<std::string> parts;
     prependParts(name, parts);
-    // The starting folder, the root or the working folder, is the user's own choice.
-    Position at = startAt(name);
+    Position at = name.front() == '/' ? startAt(name) : startAtWorkingFolder(purpose);
     if (at.folder.get() < 0) {
         return failedWalk(errno);
     }

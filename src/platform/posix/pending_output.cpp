@@ -24,6 +24,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -47,6 +48,7 @@ std::string randomLetters() {
     if (const char* fixed = testing::pendingLetters()) {
         return fixed;
     }
+    static_assert(posix::kPrivateFolderLetters == 6);
     static constexpr std::string_view kAlphabet =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char bytes[6] = {};
@@ -66,22 +68,9 @@ std::string randomLetters() {
     return letters;
 }
 
-// The output's name, shortened so that the private folder's name stays within the usual
-// 255-byte limit of one file name.
-std::string namePart(const std::string& entry) {
-    constexpr std::size_t kMaxNamePart = 200;
-    return entry.empty() ? std::string("output") : entry.substr(0, kMaxNamePart);
-}
-
-// ".NAME.ideacrypt-XXXXXX.tmp": hidden, and a leftover (after kill -9 or a power cut) says
-// where it came from; the file in it is NAME.
 std::string privateFolderEntryFor(const std::string& entry) {
-    std::string folder = ".";
-    folder += namePart(entry);
-    folder += ".ideacrypt-";
-    folder += randomLetters();
-    folder += ".tmp";
-    return folder;
+    return posix::privateFolderPrefix(entry) + randomLetters() +
+           std::string(posix::kPrivateFolderSuffix);
 }
 
 // The access list a folder gives what is made in it (its default one), as the kernel keeps
@@ -157,12 +146,19 @@ Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& 
         }
         return Made::failed;
     }
+    // Locked while the job lives: a later job at the same name tells a leftover of a killed
+    // job (removed, see leftovers.cpp) from this one, whose lock only its end releases.
+    if (::flock(privateFolder, LOCK_EX | LOCK_NB) != 0) {
+        error = errno;
+        ::close(privateFolder);
+        return Made::failed;
+    }
     pending.folder = SystemHandle(privateFolder);
     pending.folderEntry = folderEntry;
     pending.folderIdentity = identityOf(status);
     posix::removeFolderOnInterrupt(folderOf(place), folderEntry, privateFolder, status);
 
-    const std::string entry = namePart(place.entry);
+    const std::string entry = posix::pendingFileName(place.entry);
     const int fd = ::openat(privateFolder, entry.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {

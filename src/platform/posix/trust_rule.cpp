@@ -29,19 +29,22 @@ Verdict judge(const Trail& trail, const struct stat& node, WalkPurpose purpose, 
         return !trail.shared || trusted ? Verdict::follow : Verdict::readOnly;
     }
     if (S_ISLNK(node.st_mode)) {
-        return !trail.shared || (trusted && node.st_nlink == 1) ? Verdict::follow
-                                                                 : Verdict::refuse;
+        return !trail.shared ||
+                       (trusted && node.st_nlink == 1 && !trail.othersMayRename)
+                   ? Verdict::follow
+                   : Verdict::refuse;
     }
     if (!trail.shared) {
         return Verdict::use;
     }
+    const bool oneName = node.st_nlink == 1;
     if (S_ISREG(node.st_mode)) {
         if (purpose == WalkPurpose::read) {
-            return node.st_nlink == 1 ? Verdict::use : Verdict::refuse;
+            return oneName ? Verdict::use : Verdict::refuse;
         }
         return trusted ? Verdict::use : Verdict::readOnly;
     }
-    return trusted ? Verdict::use : Verdict::refuse;
+    return trusted && oneName ? Verdict::use : Verdict::refuse;
 }
 
 }  // namespace platform::posix

@@ -19,7 +19,9 @@
 //
 // The verdicts, past a shared folder (before one, everything is followed or used):
 //   - a link is followed only when it is the user's or the superuser's and has no second
-//     name (a hard link to someone's link is one more link at a place its owner never chose);
+//     name (a hard link to someone's link is one more link at a place its owner never
+//     chose), and never where others may rename: they may have moved one of the user's
+//     links to the name, and it would lead wherever that link leads;
 //   - a folder is passed through; it may receive an output only when it is the user's or
 //     the superuser's, so that no neighbour holds the folder the output is made in;
 //   - a regular file with a second name is refused: it may be a hard link the neighbour made
@@ -28,7 +30,8 @@
 //     whoever reads them), but only the user's or the superuser's is written through or
 //     replaced, as the kernel's protected_regular has it, so that the output is never
 //     handed to another user;
-//   - a pipe, a socket or a device is used only when it is the user's or the superuser's.
+//   - a pipe, a socket or a device is used only when it is the user's or the superuser's,
+//     and has no second name.
 #pragma once
 
 #include <sys/stat.h>

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/windows/error_numbers.h"
 #include "platform/windows/wide_names.h"
 
 namespace platform {
@@ -50,19 +51,38 @@ bool isExistingFile(const std::string& name) {
 }
 
 ReadOpening openForReading(const std::string& name) {
-    const std::wstring wide = wideFromTyped(name);
-    const auto attributes = attributesOf(wide);
-    if (!attributes) {
-        // The system's own error is not carried over here: whatever kept the name from
-        // being looked up, it leads to no file.
-        return {nullptr, ReadStep::find, ENOENT};
+    // One open, which follows links to the file they name, and the handle it gives is the
+    // one checked and read: no name is looked up again. Without FILE_SHARE_DELETE no one
+    // can rename or remove the file while it is open, so it stays the file checked; others
+    // may still read and write it, as on any system.
+    const HANDLE file = CreateFileW(wideFromTyped(name).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Whatever kept the name from being looked up, it leads to no file.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+            error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE) {
+            return {nullptr, ReadStep::find, ENOENT};
+        }
+        return {nullptr, ReadStep::open, windows::errorNumberOf(error)};
     }
-    if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
         return {nullptr, ReadStep::find, EISDIR};
     }
-    std::FILE* stream = _wfopen(wide.c_str(), L"rb");
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(file);
+        return {nullptr, ReadStep::open, EMFILE};
+    }
+    std::FILE* stream = _fdopen(descriptor, "rb");
     if (stream == nullptr) {
-        return {nullptr, ReadStep::open, errno};
+        const int error = errno;
+        _close(descriptor);
+        return {nullptr, ReadStep::open, error};
     }
     return {stream};
 }

@@ -48,6 +48,12 @@ std::wstring pendingEntryFor(const std::string& entry) {
 
 }  // namespace
 
+// A killed program's pending file stays beside the name ("NAME.ideacrypt-PID-N.tmp"),
+// owner-only; nothing tells a live job's from a dead one's here, so none is removed.
+std::vector<std::string> removeLeftovers(const OutputPlace&) {
+    return {};
+}
+
 Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, OutputAccess) {
     if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
         return Failure{OutputStep::open, EINVAL};

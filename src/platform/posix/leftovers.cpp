@@ -1,0 +1,94 @@
+// What a killed job left at an output's name: its private folder ".NAME.ideacrypt-XXXXXX.tmp"
+// with the partial output in it (see pending_output.cpp), which nothing else would ever
+// remove. A running job holds a lock on its private folder from before it writes into it;
+// a folder of the user's own at the same name that no one holds locked and that holds a
+// pending file is a leftover, and goes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/output_steps.h"
+#include "platform/posix/output_internals.h"
+#include "platform/posix/path_walk.h"
+
+namespace platform {
+
+namespace {
+
+using posix::Descriptor;
+using posix::identityOf;
+
+bool isPrivateFolderName(std::string_view name, const std::string& prefix) {
+    const std::size_t length =
+        prefix.size() + posix::kPrivateFolderLetters + posix::kPrivateFolderSuffix.size();
+    return name.size() == length && name.substr(0, prefix.size()) == prefix &&
+           name.substr(name.size() - posix::kPrivateFolderSuffix.size()) ==
+               posix::kPrivateFolderSuffix;
+}
+
+// The names in the folder open as `folder` that a leftover of this output could have.
+std::vector<std::string> candidatesIn(int folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (listing == nullptr) {
+        if (copy >= 0) {
+            ::close(copy);
+        }
+        return names;  // a folder the user may pass through but not list: nothing to see
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isPrivateFolderName(entry->d_name, prefix)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// Removes the leftover `name` of `folder`, if it is one: a private folder of the user's,
+// locked by no running job, holding the pending file `pendingName` and nothing else. A
+// folder with no pending file yet may be a job's that has just made it and is about to
+// lock it: it stays.
+bool removeLeftover(int folder, const std::string& name, const std::string& pendingName) {
+    const Descriptor held(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (held.get() < 0 || ::fstat(held.get(), &status) != 0 || status.st_uid != ::geteuid() ||
+        (status.st_mode & 0777) != S_IRWXU || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
+        return false;
+    }
+    struct stat pending {};
+    if (::fstatat(held.get(), pendingName.c_str(), &pending, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(pending.st_mode) || ::unlinkat(held.get(), pendingName.c_str(), 0) != 0) {
+        return false;
+    }
+    // Held open, the folder's identity is its own: what the name holds is it, or it stays.
+    struct stat atName {};
+    return ::fstatat(folder, name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
+           identityOf(atName) == identityOf(status) &&
+           ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> removeLeftovers(const OutputPlace& place) {
+    std::vector<std::string> removed;
+    if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
+        return removed;
+    }
+    const int folder = posix::folderOf(place);
+    for (const std::string& name : candidatesIn(folder, posix::privateFolderPrefix(place.entry))) {
+        if (removeLeftover(folder, name, posix::pendingFileName(place.entry))) {
+            removed.push_back(name);
+        }
+    }
+    return removed;
+}
+
+}  // namespace platform
