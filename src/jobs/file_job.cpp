@@ -37,6 +37,8 @@ struct Input {
     // been read in part before the program started, so only a file the job opened itself
     // may be read at offsets by the workers.
     bool readFromStart = true;
+    // Found where others may rename: they may have chosen which of the user's files it is.
+    bool placedByOthers = false;
 };
 
 // An input that is open, or the job's result when it could not be.
@@ -69,7 +71,9 @@ InputOpening openInput(const FileJob& job) {
                                                                : Outcome::inputNotOpened,
                 opening.error};
     }
-    return {inputOf(opening.stream, true)};
+    Input input = inputOf(opening.stream, true);
+    input.placedByOthers = opening.exposure == platform::FileExposure::placedByOthers;
+    return {std::move(input)};
 }
 
 platform::OutputFile findOutput(const FileJob& job) {
@@ -203,6 +207,11 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     }
     if (!mayWriteOutput(job, output, overInput, events)) {
         return failed(overInput ? Outcome::outputIsInput : Outcome::declined, 0);
+    }
+    // A neighbour who chose which of the user's files is the input must not read what it
+    // becomes: the output then grants no one more than the input did.
+    if (input.placedByOthers) {
+        output.shareNoMoreThan(input.stream.get());
     }
     if (const platform::Status opened = output.open(); !opened) {
         return outputFailed(opened.failure());

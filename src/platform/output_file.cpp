@@ -126,6 +126,12 @@ Status OutputFile::open() {
     return {};
 }
 
+void OutputFile::shareNoMoreThan(std::FILE* input) {
+    if (steps_) {
+        steps_->place.sharedAtMost = accessOf(input);
+    }
+}
+
 const std::vector<std::string>& OutputFile::leftoversRemoved() const {
     static const std::vector<std::string> none;
     return steps_ ? steps_->leftoversRemoved : none;

@@ -82,6 +82,10 @@ class OutputFile {
     // leads nowhere, another user's link or pipe. Nothing when it can be.
     std::optional<Failure> refusal() const;
 
+    // The committed file grants its group and others no more than the file open as `input`
+    // does (POSIX; Windows keeps what it gives). For an input someone else may have chosen.
+    void shareNoMoreThan(std::FILE* input);
+
     // The pending file (or the device) opened for writing. A file the user may not write
     // fails here, before anything is written.
     Status open();

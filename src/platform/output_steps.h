@@ -58,7 +58,14 @@ struct OutputPlace {
     // so they may have chosen which of the user's files sits there; a replacement then gets
     // no wider access than a new file would get there.
     bool othersMayRename = false;
+    // POSIX: the permission bits the committed file's group and others get at most (an
+    // input someone else may have chosen grants no more); all of them when unset.
+    unsigned sharedAtMost = 077;
 };
+
+// The permission bits the file open as `stream` grants its group and others (POSIX); all
+// of them where a file's access is not told by such bits (Windows).
+unsigned accessOf(std::FILE* stream);
 
 // The file an output is written to until it is complete: new, made where no one else can
 // reach or rename it (on POSIX systems in a private folder beside the name, on Windows

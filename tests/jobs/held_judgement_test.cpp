@@ -574,4 +574,44 @@ TEST(HeldJudgement, ASecondNameOfRootsPipeIsNoKeyFile) {
     EXPECT_EQ(load.error, EACCES);
 }
 
+TEST(HeldJudgement, AnInputTheNeighbourMayHaveChosenSharesNoMoreThanItDid) {
+    REQUIRE_ROOT();
+    // In a team folder the neighbour offered a file to decrypt, then renamed root's own 0600
+    // encrypted file over it. Under umask 027 a new file there is 0640 and of the team's
+    // group: the output of an input only root could read stays root's alone.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    writeFile(team / "mine.idea", kEncrypted);
+    ownAs(team / "mine.idea", 0, 0, 0600);
+    asNeighbour([&] {
+        return ::close(::open((team / "offered.idea").c_str(), O_WRONLY | O_CREAT, 0640)) == 0 &&
+               ::rename((team / "mine.idea").c_str(), (team / "offered.idea").c_str()) == 0;
+    });
+    const mode_t previous = ::umask(027);
+    test_support::AcceptingEvents events;
+    const jobs::JobResult result = jobs::decryptFile(
+        jobs::FileJob{(team / "offered.idea").string(), (team / "offered.txt").string(), kKey},
+        events);
+    ::umask(previous);
+    ASSERT_EQ(result.outcome, jobs::Outcome::done);
+    EXPECT_EQ(readFile(team / "offered.txt"), kPlain);
+    EXPECT_EQ(statusOf(team / "offered.txt").st_mode & 077, 0u);
+    const auto read = asOtherUser([&] {
+        return std::string(::open((team / "offered.txt").c_str(), O_RDONLY) >= 0 ? "read" : "refused");
+    });
+    EXPECT_EQ(read, std::string("refused"));
+
+    // An input where no one else may rename gives the output what a new file gets.
+    FolderUnderTmp roots{0, 0, 0755};
+    writeFile(roots / "mine.idea", kEncrypted);
+    ownAs(roots / "mine.idea", 0, 0, 0600);
+    ::umask(022);
+    EXPECT_EQ(jobs::decryptFile(jobs::FileJob{(roots / "mine.idea").string(),
+                                              (roots / "mine.txt").string(), kKey},
+                                events)
+                  .outcome,
+              jobs::Outcome::done);
+    ::umask(previous);
+    EXPECT_EQ(statusOf(roots / "mine.txt").st_mode & 07777, 0644u);
+}
+
 }  // namespace

@@ -227,6 +227,20 @@ Status takeAccessOf(const OutputPlace& place, int to) {
 
 }  // namespace
 
+// The group and others keep no more than `place.sharedAtMost` (with an access list, the
+// group bits are its mask, which bounds every named entry).
+Status limitSharing(const OutputPlace& place, int to) {
+    struct stat status {};
+    if (::fstat(to, &status) != 0) {
+        return Failure{OutputStep::carryOver, errno};
+    }
+    const mode_t limited = status.st_mode & (07700 | place.sharedAtMost);
+    if ((status.st_mode & 07777) != (limited & 07777) && ::fchmod(to, limited & 07777) != 0) {
+        return Failure{OutputStep::carryOver, errno};
+    }
+    return {};
+}
+
 Status giveAccessRules(const OutputPlace& place, int to, OutputAccess access) {
     if (access == OutputAccess::ownerOnly) {
         dropInheritedAccessList(to);
@@ -235,11 +249,13 @@ Status giveAccessRules(const OutputPlace& place, int to, OutputAccess access) {
         }
         return {};
     }
-    if (place.kind == OutputKind::file) {
-        return takeAccessOf(place, to);
-    }
     // A new output keeps what the kernel gave it when it was made (see pending_output.cpp).
-    return {};
+    if (place.kind == OutputKind::file) {
+        if (Status taken = takeAccessOf(place, to); !taken) {
+            return taken;
+        }
+    }
+    return limitSharing(place, to);
 }
 
 }  // namespace platform::posix

@@ -30,7 +30,10 @@ inline std::string pendingFileName(const std::string& entry) {
 // The private folder of a pending output is ".NAME.ideacrypt-XXXXXX.tmp": hidden, and a
 // leftover (after kill -9 or a power cut) says where it came from.
 inline std::string privateFolderPrefix(const std::string& entry) {
-    return "." + pendingFileName(entry) + ".ideacrypt-";
+    std::string prefix = ".";
+    prefix += pendingFileName(entry);
+    prefix += ".ideacrypt-";
+    return prefix;
 }
 inline constexpr std::size_t kPrivateFolderLetters = 6;
 inline constexpr std::string_view kPrivateFolderSuffix = ".tmp";

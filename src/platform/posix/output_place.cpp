@@ -104,6 +104,11 @@ OutputPlace descriptorPlace(int descriptor) {
 
 }  // namespace
 
+unsigned accessOf(std::FILE* stream) {
+    struct stat status {};
+    return ::fstat(::fileno(stream), &status) == 0 ? status.st_mode & 077 : 0;
+}
+
 OutputPlace findOutputPlace(const std::string& name) {
     if (const auto descriptor = posix::descriptorNamed(name)) {
         return descriptorPlace(*descriptor);
