@@ -2,7 +2,8 @@
 // with the partial output in it (see pending_output.cpp), which nothing else would ever
 // remove. A running job holds a lock on its private folder from before it writes into it;
 // a folder of the user's own at the same name that no one holds locked and that holds a
-// pending file is a leftover, and goes.
+// pending file and nothing else is a leftover, and goes. Only where no one else may rename:
+// there a neighbour could give one of the user's own folders a leftover's name.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,7 +34,10 @@ bool isPrivateFolderName(std::string_view name, const std::string& prefix) {
 }
 
 // The names in the folder open as `folder` that a leftover of this output could have.
-std::vector<std::string> candidatesIn(int folder, const std::string& prefix) {
+
+// The names in the folder open as `folder`, "." and ".." aside; nothing when it cannot be
+// listed.
+std::vector<std::string> namesIn(int folder) {
     std::vector<std::string> names;
     const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -41,11 +45,12 @@ std::vector<std::string> candidatesIn(int folder, const std::string& prefix) {
         if (copy >= 0) {
             ::close(copy);
         }
-        return names;  // a folder the user may pass through but not list: nothing to see
+        return names;
     }
     while (const dirent* entry = ::readdir(listing)) {
-        if (isPrivateFolderName(entry->d_name, prefix)) {
-            names.emplace_back(entry->d_name);
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
         }
     }
     ::closedir(listing);
@@ -64,7 +69,8 @@ bool removeLeftover(int folder, const std::string& name, const std::string& pend
         return false;
     }
     struct stat pending {};
-    if (::fstatat(held.get(), pendingName.c_str(), &pending, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (namesIn(held.get()) != std::vector<std::string>{pendingName} ||
+        ::fstatat(held.get(), pendingName.c_str(), &pending, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(pending.st_mode) || ::unlinkat(held.get(), pendingName.c_str(), 0) != 0) {
         return false;
     }
@@ -79,12 +85,15 @@ bool removeLeftover(int folder, const std::string& name, const std::string& pend
 
 std::vector<std::string> removeLeftovers(const OutputPlace& place) {
     std::vector<std::string> removed;
-    if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
+    if ((place.kind != OutputKind::newFile && place.kind != OutputKind::file) ||
+        place.othersMayRename) {
         return removed;
     }
     const int folder = posix::folderOf(place);
-    for (const std::string& name : candidatesIn(folder, posix::privateFolderPrefix(place.entry))) {
-        if (removeLeftover(folder, name, posix::pendingFileName(place.entry))) {
+    const std::string prefix = posix::privateFolderPrefix(place.entry);
+    for (const std::string& name : namesIn(folder)) {
+        if (isPrivateFolderName(name, prefix) &&
+            removeLeftover(folder, name, posix::pendingFileName(place.entry))) {
             removed.push_back(name);
         }
     }
