@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/parallel_transform.h"
+#include "platform/windows/error_numbers.h"
 
 namespace {
 
@@ -175,6 +176,25 @@ TEST_F(PositionedIoTest, SeveralWorkersGiveTheBytesOfOneBlockAtATime) {
             EXPECT_EQ(reports.size(), (size + 4095) / 4096);
             EXPECT_EQ(reports.back(), size);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every Windows failure reaches the reports through one map, whichever step met it.
+TEST(ErrorNumbers, TheSystemsErrorsAsTheReportsNameThem) {
+    struct Row {
+        DWORD error;
+        int number;
+    };
+    for (const Row& row : {Row{ERROR_FILE_TOO_LARGE, EFBIG}, Row{ERROR_DISK_FULL, ENOSPC},
+                           Row{ERROR_HANDLE_DISK_FULL, ENOSPC}, Row{ERROR_ACCESS_DENIED, EACCES},
+                           Row{ERROR_LOCK_VIOLATION, EACCES}, Row{ERROR_INVALID_HANDLE, EBADF},
+                           Row{ERROR_FILE_NOT_FOUND, ENOENT}, Row{ERROR_CRC, EIO}}) {
+        SCOPED_TRACE(row.error);
+        EXPECT_EQ(platform::windows::errorNumberOf(row.error), row.number);
     }
 }
 

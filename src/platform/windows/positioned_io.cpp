@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/windows/error_numbers.h"
+
 namespace platform {
 
 namespace {
@@ -25,24 +27,6 @@ OVERLAPPED overlappedAt(std::uint64_t offset) {
     overlapped.Offset = static_cast<DWORD>(offset);
     overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
     return overlapped;
-}
-
-// The errno value the C runtime gives for the same failure.
-int errnoOf(DWORD error) {
-    switch (error) {
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_LOCK_VIOLATION:
-            return EACCES;
-        case ERROR_INVALID_HANDLE:
-            return EBADF;
-        case ERROR_FILE_TOO_LARGE:
-            return EFBIG;
-        default:
-            return EIO;
-    }
 }
 
 DWORD pieceOf(std::size_t remaining) {
@@ -62,7 +46,7 @@ TransferCount readAt(int descriptor, std::span<std::uint8_t> buffer, std::uint64
             const DWORD error = GetLastError();
             // A read from the end of the file on, given an offset, fails with this.
             if (error != ERROR_HANDLE_EOF) {
-                count.error = errnoOf(error);
+                count.error = windows::errorNumberOf(error);
             }
             break;
         }
@@ -82,7 +66,7 @@ TransferCount writeAt(int descriptor, std::span<const std::uint8_t> bytes, std::
         DWORD put = 0;
         if (!WriteFile(file, bytes.data() + count.bytes, pieceOf(bytes.size() - count.bytes), &put,
                        &at)) {
-            count.error = errnoOf(GetLastError());
+            count.error = windows::errorNumberOf(GetLastError());
             break;
         }
         if (put == 0) {
