@@ -13,7 +13,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/output_failure.h"
-#include "platform/output_file.h"
+#include "platform/output_kinds.h"
 
 namespace platform {
 
