@@ -12,11 +12,6 @@
 
 namespace platform {
 
-bool isExistingFile(const std::string& name) {
-    struct stat status {};
-    return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
 ReadOpening openForReading(const std::string& name) {
     // The program's own descriptors (-k <(cmd), /dev/stdin) lead to what the shell
     // connected, which may have no name: the system opens them as they are.

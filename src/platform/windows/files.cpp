@@ -44,11 +44,6 @@ std::optional<DWORD> attributesOf(const std::wstring& name) {
 
 }  // namespace
 
-bool isExistingFile(const std::string& name) {
-    const auto attributes = attributesOf(wideFromTyped(name));
-    return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 ReadOpening openForReading(const std::string& name) {
     const std::wstring wide = wideFromTyped(name);
     const auto attributes = attributesOf(wide);
