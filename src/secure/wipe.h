@@ -29,9 +29,10 @@ void wipe(T& object) {
 // object names (a register spilled while it held a subkey, say), out of wipe()'s reach.
 // Call it right after that function returns, from the same caller, with Bytes more than
 // that function's frame takes. Never inlined, so that its frame takes the place of the one
-// it wipes.
+// it wipes; and not watched by AddressSanitizer, whose guard zones around the area would
+// be stack that memset leaves as it was.
 template <std::size_t Bytes>
-[[gnu::noinline]] void wipeStack() {
+[[gnu::noinline]] __attribute__((no_sanitize_address)) void wipeStack() {
     unsigned char area[Bytes];
     wipeMemory(area, sizeof area);
 }
