@@ -25,6 +25,7 @@
 #include <span>
 
 #include "cipher/idea.h"
+#include "secure/wipe.h"
 
 #ifdef IDEACRYPT_LANE_TARGET
 #define IDEACRYPT_LANE_FUNCTION __attribute__((target(IDEACRYPT_LANE_TARGET)))
@@ -46,7 +47,8 @@ struct LaneWords {
     typename R::Vec x1, x2, x3, x4;
 };
 
-// The subkey table with every subkey spread; built once per call, not per group of blocks.
+// The subkey table with every subkey spread; built once per call, not per group of blocks,
+// and wiped when the call ends.
 template <class L>
 struct LaneTable {
     typename L::Subkey subkey[kOutputRow + 1][kRoundSubkeys + 1];
@@ -147,11 +149,11 @@ struct MaskMul {
     }
 };
 
-// The kernel's transformGroups entry (kernels.h): kGroups groups at a time while they
-// last, then one.
-template <class L, int kGroups = 3>
-IDEACRYPT_LANE_INLINE std::size_t transformWholeGroups(std::span<std::uint8_t> bytes,
-                                                       const SubkeyTable& table) {
+// The transform of whole groups, kGroups groups at a time while they last, then one, over a
+// spread table of its own. Never inlined: its frame is what transformWholeGroups wipes.
+template <class L, int kGroups>
+[[gnu::noinline]] IDEACRYPT_LANE_FUNCTION std::size_t transformInOwnFrame(
+    std::span<std::uint8_t> bytes, const SubkeyTable& table) {
     LaneTable<L> lanes;
     spreadTable<L>(table, lanes);
     const std::size_t blocks = bytes.size() / kBlockBytes;
@@ -163,6 +165,27 @@ IDEACRYPT_LANE_INLINE std::size_t transformWholeGroups(std::span<std::uint8_t> b
     for (; blocks - done >= L::kLanes; done += L::kLanes) {
         transformGroups<L, 1>(data + done * kBlockBytes, lanes);
     }
+    // The spread table is the key too, up to 13 KiB of it, on a stack that the next
+    // function called reuses without clearing: wiped like every round-key table, by
+    // secure::wipe, whose stores the compiler cannot drop as dead.
+    secure::wipe(lanes);
+    return done;
+}
+
+// What a frame takes besides the spread table: the groups' words, the registers the
+// compiler spills (up to 1.5 KiB for AVX2 with GCC 12) and the alignment.
+inline constexpr std::size_t kFrameBesidesTable = 4096;
+
+// The kernel's transformGroups entry (kernels.h). The compiler also keeps subkeys where no
+// object names them: registers spilled to the stack in the rounds hold spread subkeys,
+// which secure::wipe cannot reach. So the work runs in a frame of its own, and the stack it
+// took is zeroed when it returns (as libgcrypt burns the stack after its ciphers); once per
+// call, not per group, so the rounds run as fast as before.
+template <class L, int kGroups = 3>
+IDEACRYPT_LANE_INLINE std::size_t transformWholeGroups(std::span<std::uint8_t> bytes,
+                                                       const SubkeyTable& table) {
+    const std::size_t done = transformInOwnFrame<L, kGroups>(bytes, table);
+    secure::wipeStack<sizeof(LaneTable<L>) + kFrameBesidesTable>();
     return done;
 }
 

@@ -12,9 +12,6 @@
 
 namespace platform {
 
-// True when `name` exists and is not a directory (symbolic links are followed).
-bool isExistingFile(const std::string& name);
-
 // The step of opening a file for reading that failed.
 enum class ReadStep {
     none,

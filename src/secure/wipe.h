@@ -24,6 +24,19 @@ void wipe(T& object) {
     wipeMemory(&object, sizeof object);
 }
 
+// Zeroes `Bytes` of the stack just below the caller's own frame: where the frame of the
+// function the caller called last lay, with whatever the compiler kept there that no
+// object names (a register spilled while it held a subkey, say), out of wipe()'s reach.
+// Call it right after that function returns, from the same caller, with Bytes more than
+// that function's frame takes. Never inlined, so that its frame takes the place of the one
+// it wipes; and not watched by AddressSanitizer, whose guard zones around the area would
+// be stack that memset leaves as it was.
+template <std::size_t Bytes>
+[[gnu::noinline]] __attribute__((no_sanitize_address)) void wipeStack() {
+    unsigned char area[Bytes];
+    wipeMemory(area, sizeof area);
+}
+
 // Wipes `object` when the scope it guards ends, on every way out of it.
 template <typename T>
 class WipeOnExit {

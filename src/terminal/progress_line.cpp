@@ -5,8 +5,6 @@
 #include <string>
 
 #include "platform/files.h"
-#include "terminal/console.h"
-#include "terminal/messages.h"
 
 namespace terminal {
 
@@ -61,10 +59,6 @@ Progress startProgress(std::uint64_t total, std::string unit, std::FILE* stream)
         progress.stream = stream;
     }
     return progress;
-}
-
-Progress startProgress(std::uint64_t total, std::FILE* stream) {
-    return startProgress(total, toConsole(msg::kMebibytes), stream);
 }
 
 void showProgress(Progress& progress, std::uint64_t done) {

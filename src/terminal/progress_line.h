@@ -45,9 +45,6 @@ struct Progress {
 // console's encoding).
 Progress startProgress(std::uint64_t total, std::string unit, std::FILE* stream = stderr);
 
-// The dialogue's progress line, its unit in Russian.
-Progress startProgress(std::uint64_t total, std::FILE* stream = stderr);
-
 // Shows how much of the input is done, at most a few times a second.
 void showProgress(Progress& progress, std::uint64_t done);
 

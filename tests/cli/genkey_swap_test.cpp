@@ -8,7 +8,7 @@
 
 #include "cli/command_line.h"
 #include "cli/report.h"
-#include "platform/output_test_hook.h"
+#include "output_hooks.h"
 #include "scratch.h"
 #include "terminal/command_line_texts.h"
 

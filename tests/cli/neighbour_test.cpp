@@ -34,7 +34,7 @@
 #include "cli/report.h"
 #include "jobs/file_job.h"
 #include "other_user.h"
-#include "platform/output_test_hook.h"
+#include "output_hooks.h"
 #include "scratch.h"
 #include "test_key.h"
 

@@ -13,7 +13,7 @@
 #include "accepting_events.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
-#include "platform/output_test_hook.h"
+#include "output_hooks.h"
 #include "save_key_file.h"
 #include "scratch.h"
 #include "test_key.h"

@@ -10,7 +10,7 @@
 
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
-#include "platform/output_test_hook.h"
+#include "output_hooks.h"
 #include "scratch.h"
 #include "test_key.h"
 

@@ -143,9 +143,9 @@ TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
         EXPECT_EQ(output.refusal().has_value(),
                   c.kind == OutputKind::directory || c.kind == OutputKind::unreachable);
     }
-    EXPECT_TRUE(platform::isExistingFile(name("file")));
-    EXPECT_FALSE(platform::isExistingFile(name("dir")));
-    EXPECT_FALSE(platform::isExistingFile(name("none")));
+    EXPECT_TRUE(test_support::isExistingFile(name("file")));
+    EXPECT_FALSE(test_support::isExistingFile(name("dir")));
+    EXPECT_FALSE(test_support::isExistingFile(name("none")));
 }
 
 TEST_F(FilesContract, ANewOutputAppearsWholeOnlyWhenCommitted) {

@@ -5,6 +5,8 @@
 // After windows.h.
 #include <aclapi.h>
 #include <sddl.h>
+
+#include "platform/windows/wide_names.h"
 #else
 #include <sys/stat.h>
 
@@ -51,6 +53,20 @@ std::string accessOf(const std::filesystem::path& path) {
     return result;
 }
 
+bool isExistingFile(const std::string& typedName) {
+    // Opened, not asked for its attributes, which would describe a symbolic link itself.
+    const HANDLE file = CreateFileW(platform::wideFromTyped(typedName).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    return known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool isOwnerOnly(const std::string& access) {
     const std::string user = currentUserSid();
     if (access.rfind("D:", 0) != 0) {
@@ -70,6 +86,11 @@ bool isOwnerOnly(const std::string& access) {
 }
 
 #else
+
+bool isExistingFile(const std::string& typedName) {
+    struct stat status {};
+    return ::stat(typedName.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
 
 std::string accessOf(const std::filesystem::path& path) {
     struct stat status {};

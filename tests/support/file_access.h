@@ -1,4 +1,4 @@
-// Who may use a file, as the tests of both systems read it back.
+// Who may use a file, and whether there is one, as the tests of both systems read it back.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,11 @@ std::string accessOf(const std::filesystem::path& path);
 // derives from the Unix mode, which names the system account too; Windows shows the
 // protected list of the user alone).
 bool isOwnerOnly(const std::string& access);
+
+// True when the name the user typed (in the console's encoding, as the program takes it)
+// leads to something that is not a directory, symbolic links followed. A plain look, with
+// none of the rule of whom to trust that the program applies to the names it opens.
+bool isExistingFile(const std::string& typedName);
 
 #ifdef _WIN32
 // The user running the test, as a security identifier in text ("S-1-5-21-...").

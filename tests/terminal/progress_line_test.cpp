@@ -22,7 +22,7 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
     PseudoTerminal pty;
     ASSERT_NE(pty.terminal, nullptr);
-    terminal::Progress progress = terminal::startProgress(200 * kMiB, pty.terminal);
+    terminal::Progress progress = terminal::startProgress(200 * kMiB, " MiB", pty.terminal);
     terminal::showProgress(progress, 50 * kMiB);
     const std::string line = pty.shown();
     EXPECT_EQ(line.front(), '\r');
@@ -103,14 +103,14 @@ TEST(Progress, WithoutRateUnitsTheLineIsTheSizesAlone) {
 TEST(Progress, NothingForSmallInputsOrWhenNotATerminal) {
     PseudoTerminal pty;
     ASSERT_NE(pty.terminal, nullptr);
-    terminal::Progress small = terminal::startProgress(terminal::kProgressThreshold, pty.terminal);
+    terminal::Progress small = terminal::startProgress(terminal::kProgressThreshold, " MiB", pty.terminal);
     terminal::showProgress(small, terminal::kProgressThreshold / 2);
     terminal::endProgress(small);
     EXPECT_EQ(pty.shown(), "");
 
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    terminal::Progress toFile = terminal::startProgress(1000 * kMiB, file);
+    terminal::Progress toFile = terminal::startProgress(1000 * kMiB, " MiB", file);
     terminal::showProgress(toFile, 10 * kMiB);
     terminal::endProgress(toFile);
     std::fflush(file);

@@ -118,10 +118,10 @@ std::wstring wide(const std::string& ascii) {
 TEST_F(WindowsFilesTest, ExistingFileIsAFileNotADirectoryNorAMissingName) {
     writeFile(path("plain.txt"), "x");
     ASSERT_TRUE(CreateDirectoryA(path("folder").c_str(), nullptr));
-    EXPECT_TRUE(platform::isExistingFile(path("plain.txt")));
-    EXPECT_FALSE(platform::isExistingFile(path("folder")));
-    EXPECT_FALSE(platform::isExistingFile(path("missing.txt")));
-    EXPECT_FALSE(platform::isExistingFile(path("missing\\plain.txt")));
+    EXPECT_TRUE(test_support::isExistingFile(path("plain.txt")));
+    EXPECT_FALSE(test_support::isExistingFile(path("folder")));
+    EXPECT_FALSE(test_support::isExistingFile(path("missing.txt")));
+    EXPECT_FALSE(test_support::isExistingFile(path("missing\\plain.txt")));
 }
 
 TEST_F(WindowsFilesTest, PendingFilesAreNewBesideTheTargetAndNamedAfterIt) {
@@ -381,7 +381,7 @@ TEST_F(WindowsFilesTest, ASymbolicLinksPlaceIsTheFileItReaches) {
         GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
         GTEST_SKIP() << "no symbolic link could be made here";
     }
-    EXPECT_TRUE(platform::isExistingFile(link));
+    EXPECT_TRUE(test_support::isExistingFile(link));
     const platform::OutputPlace place = platform::findOutputPlace(link);
     EXPECT_EQ(place.kind, OutputKind::file);
     EXPECT_EQ(place.entry, "real.txt");
@@ -422,7 +422,7 @@ TEST_F(WindowsFilesTest, ATypedCyrillicNameReachesTheFileOfThatName) {
     ASSERT_GT(length, 0);
     const std::string name =
         directory + "\\" + std::string(typed, static_cast<std::size_t>(length));
-    EXPECT_TRUE(platform::isExistingFile(name));
+    EXPECT_TRUE(test_support::isExistingFile(name));
     std::FILE* stream = platform::openForReading(name).stream;
     ASSERT_NE(stream, nullptr);
     char bytes[8];

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/output_file.h"
-#include "platform/output_test_hook.h"
+#include "output_hooks.h"
 
 namespace {
 

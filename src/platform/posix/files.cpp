@@ -14,11 +14,6 @@
 
 namespace platform {
 
-bool isExistingFile(const std::string& name) {
-    struct stat status {};
-    return ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
 namespace {
 
 // As ssh judges a private key: a regular file owned by the user or by root, or a pipe of

@@ -45,11 +45,6 @@ std::optional<DWORD> attributesOf(const std::wstring& name) {
 
 }  // namespace
 
-bool isExistingFile(const std::string& name) {
-    const auto attributes = attributesOf(wideFromTyped(name));
-    return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 ReadOpening openForReading(const std::string& name) {
     // One open, which follows links to the file they name, and the handle it gives is the
     // one checked and read: no name is looked up again. Without FILE_SHARE_DELETE no one

@@ -1,4 +1,4 @@
-#include "platform/output_test_hook.h"
+#include "output_hooks.h"
 
 namespace platform::testing {
 
