@@ -37,7 +37,7 @@ struct Input {
     // been read in part before the program started, so only a file the job opened itself
     // may be read at offsets by the workers.
     bool readFromStart = true;
-    // Found where others may rename: they may have chosen which of the user's files it is.
+    // Found where others may write: they may have put one of the user's files at its name.
     bool placedByOthers = false;
 };
 
@@ -72,7 +72,7 @@ InputOpening openInput(const FileJob& job) {
                 opening.error};
     }
     Input input = inputOf(opening.stream, true);
-    input.placedByOthers = opening.exposure == platform::FileExposure::placedByOthers;
+    input.placedByOthers = opening.foundInSharedFolder;
     return {std::move(input)};
 }
 

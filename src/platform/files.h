@@ -44,6 +44,9 @@ struct ReadOpening {
     int error = 0;  // the system's error number for the failed step
     // For an opened file: who else may have put it there, as it was found.
     FileExposure exposure = FileExposure::privateToUser;
+    // Found in a folder others may write (POSIX): they may have moved one of the user's
+    // files to the name, from anywhere they may write.
+    bool foundInSharedFolder = false;
 };
 ReadOpening openForReading(const std::string& name);
 

@@ -614,4 +614,60 @@ TEST(HeldJudgement, AnInputTheNeighbourMayHaveChosenSharesNoMoreThanItDid) {
     EXPECT_EQ(statusOf(roots / "mine.txt").st_mode & 07777, 0644u);
 }
 
+// Decrypts `input` to `output` as root under umask 022: true when done with the plaintext.
+bool decryptedUnderUmask022(const fs::path& input, const fs::path& output) {
+    const mode_t previous = ::umask(022);
+    test_support::AcceptingEvents events;
+    const jobs::JobResult result =
+        jobs::decryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
+    ::umask(previous);
+    return result.outcome == jobs::Outcome::done && readFile(output) == kPlain;
+}
+
+bool neighbourReads(const fs::path& path) {
+    return asOtherUser([&] {
+               return std::string(::open(path.c_str(), O_RDONLY) >= 0 ? "read" : "refused");
+           }) == std::string("read");
+}
+
+TEST(HeldJudgement, WhatANeighbourMayHaveChosenGivesThemNothingToRead) {
+    REQUIRE_ROOT();
+    constexpr gid_t kThirdGroup = 4253;  // a group the neighbour is not in
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    FolderUnderTmp sticky{0, 0, 01777};
+    FolderUnderTmp roots{0, 0, 0755};
+
+    // A file of root's that a third group may read, renamed by the neighbour to the name
+    // they offered: its output shares no more than it did, with root's group.
+    writeFile(team / "others.idea", kEncrypted);
+    ownAs(team / "others.idea", 0, kThirdGroup, 0660);
+    asNeighbour([&] { return ::rename((team / "others.idea").c_str(), (team / "offered.idea").c_str()) == 0; });
+    EXPECT_TRUE(decryptedUnderUmask022(team / "offered.idea", roots / "from-team.txt"));
+    EXPECT_EQ(statusOf(roots / "from-team.txt").st_mode & 07, 0u);
+    EXPECT_FALSE(neighbourReads(roots / "from-team.txt"));
+
+    // Root's 0600 file moved by the neighbour into a sticky folder, where no second name
+    // and no rename shows.
+    writeFile(team / "diary.idea", kEncrypted);
+    ownAs(team / "diary.idea", 0, 0, 0600);
+    asNeighbour([&] { return ::rename((team / "diary.idea").c_str(), (sticky / "msg.idea").c_str()) == 0; });
+    EXPECT_TRUE(decryptedUnderUmask022(sticky / "msg.idea", roots / "msg.txt"));
+    EXPECT_EQ(statusOf(roots / "msg.txt").st_mode & 077, 0u);
+    EXPECT_FALSE(neighbourReads(roots / "msg.txt"));
+
+    // Root's private folder and its folder shared with the group, swapped by the neighbour:
+    // what is made in a folder found where others may rename is root's alone.
+    writeFile(roots / "secret.idea", kEncrypted);
+    ASSERT_EQ(::mkdir((team / "private").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((team / "docs").c_str(), 0770), 0);
+    ownAs(team / "docs", 0, kOtherGroup, 02770);
+    asNeighbour([&] {
+        return ::rename((team / "private").c_str(), (team / "old").c_str()) == 0 &&
+               ::rename((team / "docs").c_str(), (team / "private").c_str()) == 0;
+    });
+    EXPECT_TRUE(decryptedUnderUmask022(roots / "secret.idea", team / "private" / "out.txt"));
+    EXPECT_EQ(statusOf(team / "private" / "out.txt").st_mode & 077, 0u);
+    EXPECT_FALSE(neighbourReads(team / "private" / "out.txt"));
+}
+
 }  // namespace

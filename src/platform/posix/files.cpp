@@ -112,7 +112,8 @@ ReadOpening openForReading(const std::string& name) {
         ::close(descriptor);
         return {nullptr, ReadStep::open, error};
     }
-    return {stream, ReadStep::none, 0, exposureOf(*walked.status, walked.trail.othersMayRename)};
+    return {stream, ReadStep::none, 0, exposureOf(*walked.status, walked.trail.othersMayRename),
+            walked.trail.shared};
 }
 
 FileExposure exposureOf(std::FILE* stream) {

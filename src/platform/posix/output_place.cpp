@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/output_steps.h"
@@ -104,9 +105,16 @@ OutputPlace descriptorPlace(int descriptor) {
 
 }  // namespace
 
+// With an access list the group bits are only its mask, not what any group or named user
+// is granted: such a file counts as sharing nothing.
 unsigned accessOf(std::FILE* stream) {
     struct stat status {};
-    return ::fstat(::fileno(stream), &status) == 0 ? status.st_mode & 077 : 0;
+    const int descriptor = ::fileno(stream);
+    if (::fstat(descriptor, &status) != 0) {
+        return 0;
+    }
+    const ssize_t list = ::fgetxattr(descriptor, "system.posix_acl_access", nullptr, 0);
+    return list > 0 ? 0 : status.st_mode & 077;
 }
 
 OutputPlace findOutputPlace(const std::string& name) {
@@ -129,6 +137,12 @@ OutputPlace findOutputPlace(const std::string& name) {
     OutputPlace place;
     place.entry = walked.entry;
     place.othersMayRename = walked.trail.othersMayRename;
+    // A folder found where others may rename may be another of the user's folders that a
+    // neighbour put at its name (one shared with a group, one with a default access list):
+    // what is made there is the user's alone.
+    if (walked.folderChosenByOthers) {
+        place.sharedAtMost = 0;
+    }
     place.directory = folderOf(walked);
     if (!walked.status) {
         place.kind = OutputKind::newFile;

@@ -85,6 +85,7 @@ WalkedName failedWalk(int error, bool refused = false) {
 struct Position {
     Descriptor folder;
     Verdict folderVerdict = Verdict::follow;
+    bool folderChosenByOthers = false;
     Trail trail;
 };
 
@@ -120,12 +121,14 @@ Position startAtWorkingFolder(WalkPurpose purpose) {
         if (walked.error == 0 && walked.node.get() >= 0 && sameFile(walked.node.get(), at.folder.get())) {
             at.folder = std::move(walked.node);
             at.folderVerdict = walked.verdict;
+            at.folderChosenByOthers = walked.trail.othersMayRename;
             at.trail = walked.trail;
             return at;
         }
     }
     at.trail = Trail{true, true};
     at.folderVerdict = Verdict::readOnly;
+    at.folderChosenByOthers = true;
     return at;
 }
 
@@ -134,6 +137,7 @@ WalkedName endOfWalk(Position& at, const struct stat& folderStatus, std::string 
     WalkedName walked;
     walked.verdict = verdict;
     walked.folderVerdict = at.folderVerdict;
+    walked.folderChosenByOthers = at.folderChosenByOthers;
     walked.trail = at.trail;
     walked.folder = std::move(at.folder);
     walked.folderStatus = folderStatus;
@@ -217,6 +221,7 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
         }
         at.folder = std::move(node);
         at.folderVerdict = verdict;
+        at.folderChosenByOthers = at.trail.othersMayRename;
     }
     return failedWalk(ENOENT);  // not reached: the last part always ends the walk
 }

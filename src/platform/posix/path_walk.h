@@ -42,6 +42,8 @@ struct WalkedName {
     bool refused = false;  // the trust rule refused a link on the way (error is EACCES)
     Verdict verdict = Verdict::use;            // of what the name holds (nothing: use)
     Verdict folderVerdict = Verdict::follow;   // of the folder that holds it
+    bool folderChosenByOthers = false;         // that folder was found where others may
+                                               // rename, or is a working folder of unknown path
     Trail trail;                               // after the last part was looked up
     Descriptor folder;
     struct stat folderStatus {};
