@@ -54,9 +54,11 @@ struct OutputPlace {
     // the output is committed or dropped, so that its identity cannot pass to another file
     // and its access rules are read from the very file the user agreed to replace.
     SystemHandle found;
-    // POSIX: the name was reached past a folder where others may rename what is not theirs,
-    // so they may have chosen which of the user's files sits there; a replacement then gets
-    // no wider access than a new file would get there.
+    // POSIX: the name is in a folder others may write, so they may have moved one of the
+    // user's files to it; a replacement then gets no wider access than a new file there.
+    bool foundInSharedFolder = false;
+    // POSIX: the name was reached past a folder where others may rename what is not theirs
+    // (they may have swapped whole folders of the user's).
     bool othersMayRename = false;
     // POSIX: the permission bits the committed file's group and others get at most (an
     // input someone else may have chosen grants no more); all of them when unset.

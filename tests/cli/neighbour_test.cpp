@@ -507,14 +507,14 @@ jobs::JobResult encryptAsRoot(const fs::path& input, const fs::path& output) {
     return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
 }
 
-TEST(NeighbourLinks, RootsLinkIsFollowedOnlyWhereNoOneElseCouldHaveMovedIt) {
+TEST(NeighbourLinks, RootsLinkInASharedFolderIsNotFollowedWhereverItLeads) {
     if (!jobs_test::canPlayOtherUser()) {
         GTEST_SKIP() << "playing other users needs root (as in CI)";
     }
     // Outside every shared folder, the neighbour's own folder: typed as it is, root may make
     // a new file in it. Root's links lead there, by an absolute path or climbing out by
-    // "..", from a sticky folder (no one else may move root's links there) and from one
-    // where anyone may rename (someone may have moved one of root's links to the name).
+    // "..", from a sticky folder (someone may have moved one of root's links in from a
+    // folder they may write) and from one where anyone may rename (or renamed it there).
     jobs_test::FolderUnderRoot outside{0, 0, 0755};
     ASSERT_TRUE(fs::create_directory(outside / "theirs"));
     ASSERT_EQ(::chown((outside / "theirs").c_str(), kNeighbour, kNeighbourGroup), 0);
@@ -534,8 +534,8 @@ TEST(NeighbourLinks, RootsLinkIsFollowedOnlyWhereNoOneElseCouldHaveMovedIt) {
         bool followed;
     };
     for (const Case& c : {Case{"the neighbour's folder typed as it is", target, true},
-                          Case{"absolute, from a sticky folder", sticky / "absolute", true},
-                          Case{"relative, from a sticky folder", sticky / "relative", true},
+                          Case{"absolute, from a sticky folder", sticky / "absolute", false},
+                          Case{"relative, from a sticky folder", sticky / "relative", false},
                           Case{"absolute, where anyone may rename", renamable / "absolute", false},
                           Case{"relative, where anyone may rename", renamable / "relative", false}}) {
         SCOPED_TRACE(c.what);
@@ -583,7 +583,7 @@ TEST(NeighbourLinks, TheJobAloneSaysWhetherTheOutputIsTheInputUnderTheSameRule) 
     }
     // The neighbour's link to the user's input, and the user's own, in a sticky folder.
     // Whether a name reaches the input is decided by the walk that opens it, under the
-    // shared-folder rule, not by a look at where every link leads.
+    // shared-folder rule, not by a look at where every link leads: neither is followed.
     FolderUnderTmp shared{0, 0, 01777};
     FolderUnderTmp home{kUser, kUserGroup, 0700};
     writeFile(home / "in", kPlain);
@@ -612,12 +612,13 @@ TEST(NeighbourLinks, TheJobAloneSaysWhetherTheOutputIsTheInputUnderTheSameRule) 
     };
     const std::vector<Case> cases = {
         {{"encrypt", "-k", "k.key", "in", theirs},
-         "ideacrypt: Cannot write the output file (another user's link): " + theirs +
+         "ideacrypt: Cannot write the output file (a link in a shared folder): " + theirs +
              " (Permission denied)\n"},
         {{"encrypt", "-k", "k.key", theirs, "in"},
          "ideacrypt: Cannot open the input file: " + theirs + " (Permission denied)\n"},
         {{"encrypt", "-k", "k.key", "in", mine},
-         "ideacrypt: The input and the output are one file (to replace it: -f): " + mine + "\n"},
+         "ideacrypt: Cannot write the output file (a link in a shared folder): " + mine +
+             " (Permission denied)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));

@@ -236,15 +236,18 @@ TEST(SharedFolderCommand, WhatAnotherUserPlantsTakesNoOutputKeyOrInput) {
     }
 }
 
-TEST(SharedFolderCommand, WhatTheUserOrTheFolderOwnerMadeIsStillUsed) {
+TEST(SharedFolderCommand, NoLinkInASharedFolderIsFollowedWhoeverMadeIt) {
     REQUIRE_ROOT();
+    // The neighbour may have moved the user's own link into the sticky folder from a folder
+    // they may write, or one of root's to the name in the group folder, where anyone in the
+    // group may rename: either would lead where they chose.
     struct Case {
         const char* what;
         std::function<fs::path(Scene&)> plant;  // returns the output name
-        fs::path (*written)(Scene&);            // where the output must land
+        fs::path (*notWritten)(Scene&);         // where the link leads
     };
     const std::vector<Case> cases = {
-        {"my own link in the shared folder, used as a folder",
+        {"my own link in the sticky folder, used as a folder",
          [](Scene& s) {
              EXPECT_EQ(jobs_test::asUser(kVictim, kVictimGroup,
                                          [&] {
@@ -258,25 +261,20 @@ TEST(SharedFolderCommand, WhatTheUserOrTheFolderOwnerMadeIsStillUsed) {
              return s.shared / "mine" / "result";
          },
          [](Scene& s) { return s.home / "result"; }},
+        {"root's link in the group folder",
+         [](Scene& s) {
+             fs::create_symlink(s.home / "result", s.team / "result");
+             return s.team / "result";
+         },
+         [](Scene& s) { return s.home / "result"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene(kVictim);
         const fs::path output = c.plant(scene);
-        EXPECT_EQ(runAsVictim(scene, {"encrypt", "-k", "k.key", "plain", output.string()}), 0);
-        EXPECT_EQ(readFile(c.written(scene)), kEncrypted);
+        EXPECT_EQ(runAsVictim(scene, {"encrypt", "-k", "k.key", "plain", output.string()}), 1);
+        EXPECT_FALSE(fs::exists(c.notWritten(scene)));
     }
-}
-
-TEST(SharedFolderCommand, EvenRootsLinkInTheGroupFolderIsNotFollowed) {
-    REQUIRE_ROOT();
-    // Anyone in the group may rename there: the link at the name may be one of root's that a
-    // neighbour moved there, leading to a file of the victim's they chose.
-    Scene scene(kVictim);
-    fs::create_symlink(scene.home / "result", scene.team / "result");
-    EXPECT_EQ(runAsVictim(scene, {"encrypt", "-k", "k.key", "plain", (scene.team / "result").string()}),
-              1);
-    EXPECT_FALSE(fs::exists(scene.home / "result"));
 }
 
 TEST(SharedFolderCommand, MyOwnPipeInTheSharedFolderStillReceivesTheOutput) {

@@ -499,7 +499,7 @@ TEST(HeldJudgement, WhereOthersMayRenameAReplacementKeepsTheGroupANewFileGets) {
     EXPECT_EQ(read, std::string("refused"));
 }
 
-TEST(HeldJudgement, WhereOthersMayRenameEvenTheUsersOwnLinkIsNotFollowed) {
+TEST(HeldJudgement, WhereOthersMayWriteEvenTheUsersOwnLinkIsNotFollowed) {
     REQUIRE_ROOT();
     // The neighbour moved one of root's own links to the output's name, or to the key
     // file's: it would lead to a file of root's they chose.
@@ -522,10 +522,17 @@ TEST(HeldJudgement, WhereOthersMayRenameEvenTheUsersOwnLinkIsNotFollowed) {
     EXPECT_EQ(keys::loadKeyFile((team / "k.key").string(), key).failure,
               keys::KeyLoadFailure::notOpened);
 
-    // In a sticky folder no one else could have moved it there: root's link is followed.
+    // Nor in a sticky folder, where the neighbour may move it in from the team folder
+    // (another folder they may write on the same file system), though not rename it away.
     FolderUnderTmp sticky{0, 0, 01777};
-    fs::create_symlink(roots / "old.key", sticky / "k.key");
-    EXPECT_TRUE(keys::loadKeyFile((sticky / "k.key").string(), key));
+    fs::create_symlink(roots / "important", team / "current");
+    asNeighbour([&] { return ::rename((team / "current").c_str(), (sticky / "out").c_str()) == 0; });
+    EXPECT_EQ(encrypt(roots / "in", sticky / "out").outputStep, platform::OutputStep::foreign);
+    EXPECT_EQ(readFile(roots / "important"), kSecret);
+    // Only a folder of root's own there leads further.
+    FolderUnderTmp roots2{0, 0, 0700};
+    fs::create_symlink(roots / "old.key", roots2 / "k.key");
+    EXPECT_TRUE(keys::loadKeyFile((roots2 / "k.key").string(), key));
 }
 
 TEST(HeldJudgement, AWorkingFolderReachedThroughAnotherOwnersIsJudgedAsTyped) {
@@ -666,6 +673,44 @@ TEST(HeldJudgement, WhatANeighbourMayHaveChosenGivesThemNothingToRead) {
                ::rename((team / "docs").c_str(), (team / "private").c_str()) == 0;
     });
     EXPECT_TRUE(decryptedUnderUmask022(roots / "secret.idea", team / "private" / "out.txt"));
+    EXPECT_EQ(statusOf(team / "private" / "out.txt").st_mode & 077, 0u);
+    EXPECT_FALSE(neighbourReads(team / "private" / "out.txt"));
+}
+
+TEST(HeldJudgement, AFileMovedIntoAStickyFolderGivesItsReplacementNothingWider) {
+    REQUIRE_ROOT();
+    // The neighbour moved one of root's group files out of the team folder to the name of
+    // root's output in a sticky folder: the replacement is no wider than a new file there.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    FolderUnderTmp sticky{0, 0, 01777};
+    FolderUnderTmp roots{0, 0, 0700};
+    writeFile(roots / "in", kPlain);
+    writeFile(team / "report", kSecret);
+    ownAs(team / "report", 0, kOtherGroup, 0640);
+    asNeighbour([&] { return ::rename((team / "report").c_str(), (sticky / "out").c_str()) == 0; });
+    const mode_t previous = ::umask(077);
+    const jobs::JobResult result = encrypt(roots / "in", sticky / "out");
+    ::umask(previous);
+    ASSERT_EQ(result.outcome, jobs::Outcome::done);
+    EXPECT_EQ(statusOf(sticky / "out").st_mode & 077, 0u);
+    EXPECT_FALSE(neighbourReads(sticky / "out"));
+}
+
+TEST(HeldJudgement, AnInputInASharedFolderNeverWidensWhatAChosenFolderGets) {
+    REQUIRE_ROOT();
+    // Both at once: an input readable by all in a sticky folder, and an output folder the
+    // neighbour swapped for root's group folder. The output grants its group nothing.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    FolderUnderTmp sticky{0, 0, 01777};
+    writeFile(sticky / "in.idea", kEncrypted);
+    ownAs(sticky / "in.idea", 0, 0, 0644);
+    ASSERT_EQ(::mkdir((team / "private").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((team / "public").c_str(), 0755), 0);
+    asNeighbour([&] {
+        return ::rename((team / "private").c_str(), (team / "gone").c_str()) == 0 &&
+               ::rename((team / "public").c_str(), (team / "private").c_str()) == 0;
+    });
+    EXPECT_TRUE(decryptedUnderUmask022(sticky / "in.idea", team / "private" / "out.txt"));
     EXPECT_EQ(statusOf(team / "private" / "out.txt").st_mode & 077, 0u);
     EXPECT_FALSE(neighbourReads(team / "private" / "out.txt"));
 }

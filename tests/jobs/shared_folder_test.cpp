@@ -147,12 +147,13 @@ TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
              return s.shared / "out";
          },
          false, [](Scene& s) { EXPECT_EQ(readFile(s.mine / "precious"), Bytes(10, 1)); }},
+        // Even mine: the neighbour may have moved it there from a folder they may write.
         {"my own link there",
          [](Scene& s) {
              fs::create_symlink(s.mine / "made", s.shared / "out");
              return s.shared / "out";
          },
-         true, [](Scene& s) { EXPECT_EQ(readFile(s.mine / "made"), kEncrypted); }},
+         false, [](Scene& s) { EXPECT_FALSE(fs::exists(s.mine / "made")); }},
         // Their folder is theirs alone, but it was reached through a shared one (/tmp),
         // where they may have put it: what it holds is judged as shared.
         {"their link in their own folder, reached through a shared one",
@@ -228,11 +229,14 @@ TEST(SharedFolder, AKeyFileIsNotSavedThroughAnotherUsersLink) {
     EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
     EXPECT_TRUE(temporaryFilesIn(scene.theirs.path()).empty());
 
-    // My own link there is followed, and the key file it leads to is owner-only.
+    // Nor through my own link there, which may have been moved in; a key file saved at a
+    // new name there is owner-only.
     fs::create_symlink(scene.mine / "real.key", scene.shared / "mine.key");
-    ASSERT_TRUE(test_support::saveKeyFileAt((scene.shared / "mine.key").string(), kKey));
-    EXPECT_EQ(readFile(scene.mine / "real.key"), Bytes(kKey.begin(), kKey.end()));
-    EXPECT_EQ(modeOf(scene.mine / "real.key"), 0600u);
+    EXPECT_FALSE(test_support::saveKeyFileAt((scene.shared / "mine.key").string(), kKey));
+    EXPECT_FALSE(fs::exists(scene.mine / "real.key"));
+    ASSERT_TRUE(test_support::saveKeyFileAt((scene.shared / "new.key").string(), kKey));
+    EXPECT_EQ(readFile(scene.shared / "new.key"), Bytes(kKey.begin(), kKey.end()));
+    EXPECT_EQ(modeOf(scene.shared / "new.key"), 0600u);
 }
 
 TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {

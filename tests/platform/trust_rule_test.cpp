@@ -106,17 +106,12 @@ TEST(TrustRule, InAFolderOfTheUsersOwnEverythingIsFollowedOrUsed) {
 }
 
 TEST(TrustRule, PastASharedFolderOnlyWhatTheUserOrRootOwnsIsFollowedOrWritten) {
-    struct SharedFolder {
-        struct stat status;
-        bool ownLinksFollowed;  // no one else could have moved the user's links there
-    };
-    for (const SharedFolder& shared :
-         {SharedFolder{folder(02770, kUser), false}, SharedFolder{folder(0757, kRoot), false},
-          SharedFolder{folder(01777, kRoot), true}, SharedFolder{folder(0755, kNeighbour), false}}) {
-        const Trail trail = afterLookupIn(Trail{}, shared.status, kUser);
-        SCOPED_TRACE(std::to_string(shared.status.st_mode & 07777) + " of " +
-                     std::to_string(shared.status.st_uid));
-        const Verdict ownLink = shared.ownLinksFollowed ? Verdict::follow : Verdict::refuse;
+    for (const struct stat& shared :
+         {folder(02770, kUser), folder(0757, kRoot), folder(01777, kRoot), folder(0755, kNeighbour)}) {
+        const Trail trail = afterLookupIn(Trail{}, shared, kUser);
+        SCOPED_TRACE(std::to_string(shared.st_mode & 07777) + " of " + std::to_string(shared.st_uid));
+        // Even the user's own link: the neighbour may have moved it there.
+        const Verdict ownLink = Verdict::refuse;
         const NodeRow rows[] = {
             {"the neighbour's link", made(S_IFLNK, 0777, kNeighbour), Verdict::refuse,
              Verdict::refuse},

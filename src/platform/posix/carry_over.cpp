@@ -187,11 +187,12 @@ void dropInheritedAccessList(int to) {
     ::fremovexattr(to, kAccessList.data());
 }
 
-// The replaced file's rules, as far as `to` may take them. Where others may rename, the
-// neighbour may have chosen which of the user's files sat at the name (one of their 0640
-// files over their 0600 target): the replacement then gets no more than the kernel gave it
-// as a new file there (the umask, or the folder's default access list, which it keeps),
-// and the replaced file's rules can only narrow that.
+// The replaced file's rules, as far as `to` may take them. In a folder others may write,
+// the neighbour may have chosen which of the user's files sat at the name (renamed one of
+// their 0640 files over their 0600 target, or moved it in from a group folder): the
+// replacement then gets no more than the kernel gave it as a new file there (the umask, or
+// the folder's default access list, which it keeps), and the replaced file's rules can
+// only narrow that.
 Status takeAccessOf(const OutputPlace& place, int to) {
     ReplacedFile replaced;
     if (!openReplaced(place, replaced)) {
@@ -204,9 +205,9 @@ Status takeAccessOf(const OutputPlace& place, int to) {
     if (::fstat(to, &asNew) != 0) {
         return Failure{OutputStep::carryOver, errno};
     }
-    // Where others may rename, the new file's owner and group stay those a new file gets:
-    // the group of a file the neighbour chose could be theirs.
-    const bool boundedByNewFile = place.othersMayRename;
+    // There, the new file's owner and group stay those a new file gets: the group of a file
+    // the neighbour chose could be theirs.
+    const bool boundedByNewFile = place.foundInSharedFolder;
     const bool groupKept = boundedByNewFile || keepOwnership(to, replaced.status);
     if (!boundedByNewFile) {
         dropInheritedAccessList(to);

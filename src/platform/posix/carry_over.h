@@ -11,8 +11,8 @@ namespace platform::posix {
 // a new file, what the kernel gave it when it was made (left as it is). Set-id bits and
 // file capabilities are not carried over: they were granted to the old content. When the
 // group cannot be kept, nothing of the group class (group bits, the access list's group
-// entries and named entries) grants anything: it was meant for that group. Past a folder
-// where others may rename, a replacement's access is never wider than a new file's there.
+// entries and named entries) grants anything: it was meant for that group. In a folder
+// others may write, a replacement's access is never wider than a new file's there.
 // `changed` when the name no longer holds the file found.
 Status giveAccessRules(const OutputPlace& place, int to, OutputAccess access);
 

@@ -19,7 +19,7 @@ namespace {
 // As ssh judges a private key: a regular file owned by the user or by root, or a pipe of
 // the user's own (`-k <(command)`), that no one else may write through its group or other
 // bits (with an access list, the group bits are its mask, which bounds every named entry).
-FileExposure exposureOf(const struct stat& status, bool othersMayRename) {
+FileExposure exposureOf(const struct stat& status, bool foundInSharedFolder) {
     const bool ownOrRoots = status.st_uid == ::geteuid() || status.st_uid == 0;
     const bool othersWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     if (S_ISFIFO(status.st_mode)) {
@@ -32,9 +32,9 @@ FileExposure exposureOf(const struct stat& status, bool othersMayRename) {
     if (!ownOrRoots || othersWrite) {
         return FileExposure::othersMayWrite;
     }
-    // A file of the user's own, in a folder where others may rename: they may have chosen
-    // which of the user's files sits at this name.
-    return othersMayRename ? FileExposure::placedByOthers : FileExposure::privateToUser;
+    // A file of the user's own, in a folder others may write: they may have moved one of
+    // the user's files to this name.
+    return foundInSharedFolder ? FileExposure::placedByOthers : FileExposure::privateToUser;
 }
 
 // The open descriptor `opened` is the file held as `judged`: the same file, never a second
@@ -112,7 +112,7 @@ ReadOpening openForReading(const std::string& name) {
         ::close(descriptor);
         return {nullptr, ReadStep::open, error};
     }
-    return {stream, ReadStep::none, 0, exposureOf(*walked.status, walked.trail.othersMayRename),
+    return {stream, ReadStep::none, 0, exposureOf(*walked.status, walked.trail.shared),
             walked.trail.shared};
 }
 

@@ -136,6 +136,7 @@ OutputPlace findOutputPlace(const std::string& name) {
     }
     OutputPlace place;
     place.entry = walked.entry;
+    place.foundInSharedFolder = walked.trail.shared;
     place.othersMayRename = walked.trail.othersMayRename;
     // A folder found where others may rename may be another of the user's folders that a
     // neighbour put at its name (one shared with a group, one with a default access list):

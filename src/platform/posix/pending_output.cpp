@@ -209,11 +209,11 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
     if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
         return Failure{OutputStep::open, EINVAL};
     }
-    // A new output gets what any new file there gets; so does a replacement where others
-    // may rename (what the kernel gives it then bounds what the replaced file's rules may
-    // grant, see carry_over.h). Any other replacement (given the replaced file's rules at
-    // the commit) and a key file stay owner-only.
-    const bool likeNewFile = place.kind == OutputKind::newFile || place.othersMayRename;
+    // A new output gets what any new file there gets; so does a replacement in a folder
+    // others may write (what the kernel gives it then bounds what the replaced file's rules
+    // may grant, see carry_over.h). Any other replacement (given the replaced file's rules
+    // at the commit) and a key file stay owner-only.
+    const bool likeNewFile = place.kind == OutputKind::newFile || place.foundInSharedFolder;
     const mode_t mode =
         access == OutputAccess::likeReplaced && likeNewFile ? 0666 : S_IRUSR | S_IWUSR;
     int error = EEXIST;

@@ -29,10 +29,7 @@ Verdict judge(const Trail& trail, const struct stat& node, WalkPurpose purpose, 
         return !trail.shared || trusted ? Verdict::follow : Verdict::readOnly;
     }
     if (S_ISLNK(node.st_mode)) {
-        return !trail.shared ||
-                       (trusted && node.st_nlink == 1 && !trail.othersMayRename)
-                   ? Verdict::follow
-                   : Verdict::refuse;
+        return !trail.shared ? Verdict::follow : Verdict::refuse;
     }
     if (!trail.shared) {
         return Verdict::use;

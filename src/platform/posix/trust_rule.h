@@ -10,18 +10,19 @@
 // by someone else: their folder (made before the user made theirs), their link, a hard
 // link of theirs to one of the user's files.
 //
-// Where others may also rename (a shared folder that is not sticky, or one they own), even
-// the user's own files and folders may sit at a name the neighbour chose, whole folders of
-// them swapped for others: everything after such a folder is judged as shared, whoever
-// owns the folders that follow. A sticky folder (/tmp) is different: no one but its owner
-// and the superuser may rename or remove the user's entries there, so a folder of the
-// user's found in it is the user's, and what only the user may write is theirs again.
+// Even the user's own files and links may sit at a name a neighbour chose: in any folder
+// they may write they can rename in one of the user's files or links from another folder
+// they may write (a group folder), sticky or not. Where they may also rename what is there
+// (a shared folder that is not sticky, or one they own), whole folders of the user's may
+// be swapped for others: everything after such a folder is judged as shared, whoever owns
+// the folders that follow. A folder cannot be moved in that way (moving it needs write
+// access to it), so in a sticky folder (/tmp) a folder of the user's is the user's, and
+// what only the user may write inside it is theirs again.
 //
 // The verdicts, past a shared folder (before one, everything is followed or used):
-//   - a link is followed only when it is the user's or the superuser's and has no second
-//     name (a hard link to someone's link is one more link at a place its owner never
-//     chose), and never where others may rename: they may have moved one of the user's
-//     links to the name, and it would lead wherever that link leads;
+//   - a link is not followed at all, whoever owns it: it may be the neighbour's, a second
+//     name they gave to someone's link, or one of the user's own that they moved to the
+//     name, and it would lead wherever they chose;
 //   - a folder is passed through; it may receive an output only when it is the user's or
 //     the superuser's, so that no neighbour holds the folder the output is made in;
 //   - a regular file with a second name is refused: it may be a hard link the neighbour made
