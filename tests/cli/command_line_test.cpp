@@ -403,7 +403,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.errors, "");
         EXPECT_TRUE(help.output.starts_with("Usage:\n")) << help.output;
-        EXPECT_NE(help.output.find("ideacrypt encrypt -k KEY [-f] INPUT OUTPUT"),
+        EXPECT_NE(help.output.find("ideacrypt encrypt -k KEY [-f] [INPUT [OUTPUT]]"),
                   std::string::npos);
         EXPECT_NE(help.output.find("ideacrypt genkey [-f] KEY"), std::string::npos);
     }
