@@ -65,6 +65,7 @@ const std::map<std::string, std::string> kFiles = {
     {"c7", kPlain.substr(0, 7)},
     {"c8", kPlain.substr(0, 8)},
     {"c9", kPlain.substr(0, 9)},
+    {"large-odd", kLargeOdd},
 };
 
 struct Case {
@@ -252,6 +253,12 @@ std::vector<Case> cases() {
          1,
          "",
          kNotBlocks + "c9 (9 bytes)\n"},
+        {"decrypting a file of several chunks and a part block, which workers would share",
+         {"decrypt", "-k", "good.key", "large-odd", "out"},
+         {},
+         1,
+         "",
+         kNotBlocks + "large-odd (3145733 bytes)\n"},
         {"decrypting 9 bytes to standard output: nothing written",
          {"decrypt", "-k", "good.key", "c9"},
          {},
