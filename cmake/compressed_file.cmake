@@ -11,6 +11,9 @@ function(ideacrypt_compressed_file input output)
                      COMMAND ${GZIP_PROGRAM} -9n -c ${input} > ${output}
                      DEPENDS ${input}
                      COMMENT "Compressing ${output}")
-  string(MAKE_C_IDENTIFIER "compress_${output}" target)
+  # Named after the output's place in the build folder, not its whole path, so that the
+  # build's "Built target" line is as short wherever the sources lie.
+  file(RELATIVE_PATH relative ${PROJECT_BINARY_DIR} ${output})
+  string(MAKE_C_IDENTIFIER "compress_${relative}" target)
   add_custom_target(${target} ALL DEPENDS ${output})
 endfunction()

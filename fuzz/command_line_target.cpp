@@ -348,17 +348,12 @@ void runCase(const std::uint8_t* data, std::size_t size) {
                                              arguments.command == cli::Command::version);
     require(showsText || out.str().empty(), "a job wrote text to the usage stream");
 
-    // The key is loaded before anything else of a job can fail (standard output here is
-    // a file, never a terminal), so a long key file's warning comes first whenever a job
-    // gets past its words.
-    const std::string keyWarning = isJob && keyBytes && keyBytes->size() > idea::kKeyBytes
-                                       ? cli::keyFileLongLine(terminal::Language::english,
-                                                              *arguments.keyFile, keyBytes->size())
-                                       : std::string();
-    require(errors.str().starts_with(keyWarning),
-            "no warning first for a key file of " +
-                std::to_string(keyBytes ? keyBytes->size() : 0) + " bytes");
-    const std::string afterWarnings = errors.str().substr(keyWarning.size());
+    // A key file is the key's 16 bytes, and an input to decrypt whole blocks: a job without
+    // them fails, and one with them says nothing on errors when it works.
+    const bool keyIsWhole = keyBytes && keyBytes->size() == idea::kKeyBytes;
+    const bool inputFits = inputBytes && (arguments.command != cli::Command::decrypt ||
+                                          inputBytes->size() % idea::kBlockBytes == 0);
+    const std::string afterWarnings = errors.str();
 
     if (status != 0) {
         require(changed.empty(),
@@ -367,8 +362,7 @@ void runCase(const std::uint8_t* data, std::size_t size) {
                 "failed with " + std::to_string(status) + " and " +
                     std::to_string(linesIn(afterWarnings)) + " lines after the warnings");
         // A job that had everything it needs must not fail.
-        if (isJob && keyBytes && keyBytes->size() >= idea::kKeyBytes && inputBytes &&
-            !fifoIsInput && inputName != outputName) {
+        if (isJob && keyIsWhole && inputFits && !fifoIsInput && inputName != outputName) {
             // A plain new name in work/: no folder part, room for the pending file's suffix.
             const bool plainName = !outputName.empty() && outputName.size() <= 100 &&
                                    outputName.find('/') == std::string::npos && outputName != "." &&
@@ -381,16 +375,7 @@ void runCase(const std::uint8_t* data, std::size_t size) {
         return;
     }
 
-    // A decrypted input of part blocks is said once the job is done.
-    std::string blocksWarning;
-    if (arguments.command == cli::Command::decrypt && inputBytes &&
-        inputBytes->size() % idea::kBlockBytes != 0) {
-        jobs::FileJob job{inputName, outputName, {}};
-        job.inputIsStandardInput = inputName == "-";
-        blocksWarning =
-            cli::notWholeBlocksLine(terminal::Language::english, job, inputBytes->size());
-    }
-    require(afterWarnings == blocksWarning, "succeeded but wrote more than its warnings on errors");
+    require(afterWarnings.empty(), "succeeded but wrote on errors");
     if (showsText) {
         require(!out.str().empty() && changed.empty(), "the usage or version changed files");
         return;
@@ -406,9 +391,8 @@ void runCase(const std::uint8_t* data, std::size_t size) {
         return;
     }
 
-    require(keyBytes && keyBytes->size() >= idea::kKeyBytes,
-            "succeeded without a key file of 16 bytes");
-    require(inputBytes.has_value(), "succeeded without an input");
+    require(keyIsWhole, "succeeded without a key file of 16 bytes");
+    require(inputFits, "succeeded without an input, or decrypted part blocks");
     idea::Key key{};
     std::memcpy(key.data(), keyBytes->data(), key.size());
     const idea::SubkeyTable table = arguments.command == cli::Command::encrypt

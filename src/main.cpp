@@ -14,6 +14,7 @@
 #include "platform/command_line_words.h"
 #include "platform/files.h"
 #include "platform/process_privacy.h"
+#include "platform/reader_gone.h"
 #include "terminal/console.h"
 #include "terminal/language.h"
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     // First of all, before any key is read: no core file and no debugger of another
     // process reaches the keys in this process's memory.
     platform::keepMemoryPrivate();
+    // Before the line below changes it: whether a closed pipe was to end the program.
+    platform::noteClosedPipeHandlingAtStart();
     // A closed pipe on standard output or a file-size limit fails a write instead of
     // ending the program on the spot.
     platform::reportFailedWritesInsteadOfDying();

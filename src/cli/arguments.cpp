@@ -167,8 +167,8 @@ std::optional<UsageError> readShortOptions(std::span<const OptionRule> options, 
     return std::nullopt;
 }
 
-// The names a command needs, and whether it reads a key file.
-std::size_t namesNeeded(Command command) {
+// The names a command takes: genkey exactly one, a file command at most two.
+std::size_t namesTaken(Command command) {
     return command == Command::genkey ? 1 : 2;
 }
 
@@ -210,25 +210,50 @@ std::optional<UsageError> applyOption(Arguments& arguments, const FoundOption& o
     return UsageError{UsageProblem::unknownOption, option.shownName};
 }
 
-// What a complete set of words for a file command must hold.
+// What a complete set of words for a command must hold, before a filter's missing
+// names are filled in.
 std::optional<UsageError> checkComplete(const Arguments& arguments) {
-    if (takesKeyFile(arguments.command) && !arguments.keyFile) {
+    if (arguments.command == Command::genkey) {
+        if (arguments.names.size() != namesTaken(arguments.command)) {
+            return UsageError{UsageProblem::wrongNameCount, {}, arguments.names.size(), 1};
+        }
+        if (arguments.names.front() == kStandardStream) {
+            return UsageError{UsageProblem::keyIsStream, arguments.names.front()};
+        }
+        return std::nullopt;
+    }
+    if (!arguments.keyFile) {
         return UsageError{UsageProblem::missingKeyFile};
     }
     // -o names the output, so one name is left: the input.
-    const std::size_t needed = namesNeeded(arguments.command) - (arguments.outputFile ? 1 : 0);
-    if (arguments.outputFile && arguments.names.size() == needed + 1) {
+    const std::size_t most = namesTaken(arguments.command) - (arguments.outputFile ? 1 : 0);
+    if (arguments.outputFile && arguments.names.size() == most + 1) {
         return UsageError{UsageProblem::outputNamedTwice, arguments.names.back()};
     }
-    if (arguments.names.size() != needed) {
-        return UsageError{UsageProblem::wrongNameCount, {}, arguments.names.size(), needed};
+    if (arguments.names.size() > most) {
+        return UsageError{UsageProblem::tooManyNames, {}, arguments.names.size(), most};
     }
-    // Standard input gives the key ("-k -") or the data, not both.
+    return std::nullopt;
+}
+
+// A file command's names made whole: the input, then the output, standard streams where
+// none was named, as a filter reads and writes.
+void fillFilterNames(Arguments& arguments) {
+    if (arguments.names.empty()) {
+        arguments.names.emplace_back(kStandardStream);
+    }
+    if (arguments.outputFile) {
+        arguments.outputAskedOfTerminal = arguments.outputFile == kStandardStream;
+        arguments.names.push_back(*std::exchange(arguments.outputFile, std::nullopt));
+    } else if (arguments.names.size() == 1) {
+        arguments.names.emplace_back(kStandardStream);
+    }
+}
+
+// Standard input gives the key ("-k -") or the data, not both.
+std::optional<UsageError> checkStandardInput(const Arguments& arguments) {
     if (arguments.keyFile == kStandardStream && arguments.names.front() == kStandardStream) {
         return UsageError{UsageProblem::keyAndInputFromStandardInput};
-    }
-    if (arguments.command == Command::genkey && arguments.names.front() == kStandardStream) {
-        return UsageError{UsageProblem::keyIsStream, arguments.names.front()};
     }
     return std::nullopt;
 }
@@ -307,8 +332,11 @@ ParsedArguments parseArguments(std::span<const std::string> words) {
     if (auto error = checkComplete(arguments)) {
         return ParsedArguments{{}, std::move(error)};
     }
-    if (arguments.outputFile) {
-        arguments.names.push_back(*std::exchange(arguments.outputFile, std::nullopt));
+    if (takesKeyFile(arguments.command)) {
+        fillFilterNames(arguments);
+        if (auto error = checkStandardInput(arguments)) {
+            return ParsedArguments{{}, std::move(error)};
+        }
     }
     return ParsedArguments{std::move(arguments), std::nullopt};
 }

@@ -17,8 +17,12 @@ struct Arguments {
     std::optional<std::string> keyFile{};     // -k / --key
     std::optional<std::string> outputFile{};  // -o / --output, while the words are read
     bool force = false;                       // -f / --force
-    // As given, then the output named by -o after the input; "-" is a standard stream.
+    // The input, then the output; "-" is a standard stream. A file command given fewer
+    // names is a filter: the missing input is standard input, the missing output
+    // standard output.
     std::vector<std::string> names{};
+    // "-o -": standard output asked for by name, which may then be a terminal.
+    bool outputAskedOfTerminal = false;
 };
 
 enum class UsageProblem {
@@ -33,7 +37,8 @@ enum class UsageProblem {
     missingKeyFile,
     keyIsStream,                   // "-" where genkey's key file is named
     keyAndInputFromStandardInput,  // "-k -" with "-" as the input
-    wrongNameCount,                // namesGiven, namesNeeded
+    wrongNameCount,                // namesGiven, namesNeeded (genkey: its one name)
+    tooManyNames,                  // namesGiven, namesNeeded: the most a file command takes
     outputNamedTwice,              // detail: the second name, where -o named the output already
 };
 
@@ -52,7 +57,9 @@ struct ParsedArguments {
 // The words after the program's name (at least one: with none, the program is the dialogue).
 // The options are read as getopt_long reads them: before, between or after the names,
 // short ones bundled ("-fk KEY"), long ones abbreviated to any unique beginning ("--forc");
-// "--" ends them, and "-" alone is a name.
+// "--" ends them, and "-" alone is a name. encrypt and decrypt take up to two names, as a
+// filter does: with none they read standard input and write standard output, with one
+// they read that file and write standard output.
 ParsedArguments parseArguments(std::span<const std::string> words);
 
 }  // namespace cli

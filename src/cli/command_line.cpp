@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 
@@ -12,6 +13,7 @@
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "platform/files.h"
+#include "platform/reader_gone.h"
 #include "platform/standard_streams.h"
 #include "secure/wipe.h"
 #include "terminal/command_line_texts.h"
@@ -55,32 +57,46 @@ jobs::FileJob jobOf(const Arguments& arguments, const jobs::JobSettings& setting
     job.outputName = arguments.names[1];
     job.inputIsStandardInput = job.inputName == "-";
     job.outputIsStandardOutput = job.outputName == "-";
+    // Encryption writes whole blocks only, so an input of another length was never its
+    // output: decrypting it would give garbage under any key.
+    job.wholeBlocksOnly = true;
     return job;
 }
 
-// The key file as the key menu reads it: its first 16 bytes, into `key`. A longer file
-// is most likely not a key at all (a document named where the key belongs), and a key
-// that others could have put there may not be the user's own: either way the user hears
-// of it, and the job still goes on, as it does in the dialogue.
+// The key file: the key's 16 bytes and nothing else, into `key`. A key that others could
+// have put there may not be the user's own: the user hears of it, and the job still goes
+// on. A key is never typed at a terminal: it would show as it is typed, and a word typed
+// as a key is no key of 16 random bytes.
 bool loadKey(const std::string& name, idea::Key& key, Report& report) {
-    const keys::KeyFileLoad load =
-        name == "-" ? keys::loadKeyFromStandardInput(key) : keys::loadKeyFile(name, key);
+    const bool fromStandardInput = name == "-";
+    if (fromStandardInput && platform::isTerminal(stdin)) {
+        report.keyFromTerminal();
+        return false;
+    }
+    const keys::KeyFileLoad load = fromStandardInput ? keys::loadWholeKeyFromStandardInput(key)
+                                                     : keys::loadWholeKeyFile(name, key);
     if (!load) {
         report.keyFileFailed(name, load);
         return false;
-    }
-    if (load.size > key.size()) {
-        report.keyFileLong(name, load.size);
     }
     report.keyFileExposed(name, load.exposure);
     return true;
 }
 
+// Standard output's reader went away before the end (`| head -c 10`), which is no failure
+// of the job's; a file that cannot be written still is.
+bool readerHasGone(const jobs::FileJob& job, const jobs::JobResult& result) {
+    return job.outputIsStandardOutput && result.outcome == jobs::Outcome::outputNotWritten &&
+           result.error == EPIPE;
+}
+
 int runFileJob(const Arguments& arguments, jobs::Direction direction, Language language,
                const jobs::JobSettings& settings, Report& report) {
     jobs::FileJob job = jobOf(arguments, settings);
-    // Encrypted data would only garble the terminal.
-    if (job.outputIsStandardOutput && platform::isTerminal(stdout)) {
+    // Encrypted data would only garble the terminal, and a wrong key's decryption too:
+    // written there only when asked for by name ("-o -").
+    if (job.outputIsStandardOutput && !arguments.outputAskedOfTerminal &&
+        platform::isTerminal(stdout)) {
         report.outputIsTerminal();
         return kFailed;
     }
@@ -97,15 +113,12 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
         direction == jobs::Direction::encrypt ? &jobs::encryptFile : &jobs::decryptFile;
     const jobs::JobResult result = run(job, events);
     events.finish();
+    if (readerHasGone(job, result) && platform::endForGoneReader()) {
+        return kFailed;  // quietly: the reader has what it wanted
+    }
     if (result.outcome != jobs::Outcome::done) {
         report.jobFailed(job, result);
         return kFailed;
-    }
-    // Encryption writes whole blocks only, so such an input was never its output. Its
-    // length is known for certain only at the end (a pipe tells it no sooner), so the
-    // warning follows the job, which has decrypted the blocks as the dialogue would.
-    if (direction == jobs::Direction::decrypt && events.inputBytesDone() % idea::kBlockBytes != 0) {
-        report.notWholeBlocks(job, events.inputBytesDone());
     }
     return kSucceeded;
 }

@@ -63,11 +63,25 @@ const terminal::Bilingual& usageMessage(UsageProblem problem) {
         case UsageProblem::keyAndInputFromStandardInput:
             return text::kKeyAndInputFromStandardInput;
         case UsageProblem::wrongNameCount:
+        case UsageProblem::tooManyNames:
             return text::kNamesGiven;
         case UsageProblem::outputNamedTwice:
             return text::kOutputNamedTwice;
     }
     return text::kUnknownCommand;
+}
+
+// A key file longer than 16 bytes: its size where known, or how to convert a key written
+// in hexadecimal.
+std::string keyFileTooLongLine(Language language, const std::string& name,
+                               const keys::KeyFileLoad& load) {
+    if (load.hexadecimal) {
+        return failureLine(language, text::kKeyFileHexadecimal, keyShown(language, name),
+                           inLanguage(text::kHexadecimalConversion, language));
+    }
+    return failureLine(language, text::kKeyFileNotSixteenBytes, keyShown(language, name),
+                       load.sizeKnown ? sizeShown(language, load.size)
+                                      : inLanguage(text::kMoreThanSixteenBytes, language));
 }
 
 }  // namespace
@@ -133,6 +147,8 @@ std::string jobFailureLine(Language language, const jobs::FileJob& job,
             return failureLine(language, text::kInterrupted, outputShown(language, job));
         case jobs::Outcome::outOfMemory:
             return failureLine(language, text::kJobOutOfMemory, outputShown(language, job), reason);
+        case jobs::Outcome::notWholeBlocks:
+            return notWholeBlocksLine(language, job, result.inputLength);
     }
     return failureLine(language, text::kInterrupted, outputShown(language, job));
 }
@@ -148,6 +164,8 @@ std::string keyFileFailureLine(Language language, const std::string& name,
         case keys::KeyLoadFailure::notRead:
             return failureLine(language, text::kKeyFileNotRead, keyShown(language, name),
                                systemReason(load.error));
+        case keys::KeyLoadFailure::tooLong:
+            return keyFileTooLongLine(language, name, load);
         case keys::KeyLoadFailure::tooShort:
             break;
     }
@@ -171,18 +189,16 @@ std::string programFailureLine(Language language, ProgramFailure failure,
 
 std::string usageLine(Language language, const UsageError& error) {
     std::string detail = shownName(error.detail);
-    if (error.problem == UsageProblem::wrongNameCount) {
-        detail = std::to_string(error.namesGiven) + inLanguage(text::kNamesNeeded, language) +
+    if (error.problem == UsageProblem::wrongNameCount ||
+        error.problem == UsageProblem::tooManyNames) {
+        const auto& limit =
+            error.problem == UsageProblem::tooManyNames ? text::kNamesAtMost : text::kNamesNeeded;
+        detail = std::to_string(error.namesGiven) + inLanguage(limit, language) +
                  std::to_string(error.namesNeeded);
     }
     std::string line = failureLine(language, usageMessage(error.problem), detail);
     line.insert(line.size() - 1, inLanguage(text::kHelpHint, language));
     return line;
-}
-
-std::string keyFileLongLine(Language language, const std::string& keyFile, std::uint64_t size) {
-    return failureLine(language, text::kKeyFileLong, keyShown(language, keyFile),
-                       sizeShown(language, size));
 }
 
 std::string notWholeBlocksLine(Language language, const jobs::FileJob& job, std::uint64_t length) {
@@ -211,6 +227,10 @@ void Report::outputIsTerminal() {
                     inLanguage(text::kStandardOutput, language_)));
 }
 
+void Report::keyFromTerminal() {
+    say(failureLine(language_, text::kKeyFromTerminal, {}));
+}
+
 void Report::standardOutputNotWritten() {
     say(failureLine(language_, text::kOutputNotWritten,
                     inLanguage(text::kStandardOutput, language_)));
@@ -232,16 +252,8 @@ void Report::programFailed(ProgramFailure failure, std::string_view description)
     say(programFailureLine(language_, failure, description));
 }
 
-void Report::keyFileLong(const std::string& name, std::uint64_t size) {
-    say(keyFileLongLine(language_, name, size));
-}
-
 void Report::keyFileExposed(const std::string& name, platform::FileExposure exposure) {
     say(keyFileWarningLine(language_, name, exposure));
-}
-
-void Report::notWholeBlocks(const jobs::FileJob& job, std::uint64_t length) {
-    say(notWholeBlocksLine(language_, job, length));
 }
 
 void Report::readingTerminal() {

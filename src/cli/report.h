@@ -34,6 +34,7 @@ class Report {
     void keyFileFailed(const std::string& name, const keys::KeyFileLoad& load);
     void jobFailed(const jobs::FileJob& job, const jobs::JobResult& result);
     void outputIsTerminal();                      // encrypted data is not written to a terminal
+    void keyFromTerminal();                       // "-k -" while standard input is one
     void standardOutputNotWritten();              // the usage or the version did not reach it
     void keyFileExists(const std::string& name);  // genkey without --force
     void noRandomKey(const std::string& name);
@@ -41,9 +42,7 @@ class Report {
     void programFailed(ProgramFailure failure, std::string_view description = {});
 
     // Warnings; the command goes on.
-    void keyFileLong(const std::string& name, std::uint64_t size);
     void keyFileExposed(const std::string& name, platform::FileExposure exposure);
-    void notWholeBlocks(const jobs::FileJob& job, std::uint64_t length);
     void readingTerminal();
 
   private:
@@ -84,12 +83,10 @@ std::string programFailureLine(Language language, ProgramFailure failure,
 // A usage error, with the hint where to read the usage.
 std::string usageLine(Language language, const UsageError& error);
 
-// Warnings; the job goes on. A key file longer than a key, of `size` bytes:
-std::string keyFileLongLine(Language language, const std::string& keyFile, std::uint64_t size);
-
-// A decrypted input of `length` bytes, not a whole number of blocks:
+// A decrypted input of `length` bytes, not a whole number of blocks (a failure).
 std::string notWholeBlocksLine(Language language, const jobs::FileJob& job, std::uint64_t length);
 
+// Warnings; the job goes on.
 // "-" as the input while standard input is the terminal:
 std::string readingTerminalLine(Language language);
 

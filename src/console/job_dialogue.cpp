@@ -84,6 +84,7 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
         case jobs::Outcome::declined:
         case jobs::Outcome::outputIsInput:  // the question about the input was answered no
         case jobs::Outcome::interrupted:
+        case jobs::Outcome::notWholeBlocks:  // never: the dialogue decrypts any length
             break;
     }
 }

@@ -106,6 +106,16 @@ JobResult failed(Outcome outcome, int error) {
     return JobResult{outcome, error};
 }
 
+JobResult notWholeBlocks(std::uint64_t length) {
+    JobResult result{Outcome::notWholeBlocks, 0};
+    result.inputLength = length;
+    return result;
+}
+
+bool refusesLength(bool wholeBlocksOnly, std::uint64_t length) {
+    return wholeBlocksOnly && length % idea::kBlockBytes != 0;
+}
+
 JobResult outputFailed(const platform::Failure& failure) {
     return JobResult{Outcome::outputNotWritten, failure.error, failure.step};
 }
@@ -116,11 +126,17 @@ bool suitsWorkers(const Input& input, const platform::OutputFile& output, const 
     return input.readFromStart && input.size > 0 && !isLastChunk(first) && !output.writesDirectly();
 }
 
-// One chunk after another: transformed and written, then the next one read.
+// One chunk after another: transformed and written, then the next one read. With
+// `wholeBlocksOnly`, a pipe's length is checked at its end, before its last chunk is
+// written.
 JobResult transformInTurn(const Input& input, Chunk& chunk, platform::OutputFile& output,
-                          const idea::SubkeyTable& table, JobEvents& events) {
+                          const idea::SubkeyTable& table, bool wholeBlocksOnly,
+                          JobEvents& events) {
     std::uint64_t done = 0;
     for (;;) {
+        if (isLastChunk(chunk) && refusesLength(wholeBlocksOnly, done + chunk.length)) {
+            return notWholeBlocks(done + chunk.length);
+        }
         if (const int error = transformAndWrite(chunk, table, output.stream())) {
             return outputFailed({platform::OutputStep::write, error});
         }
@@ -185,6 +201,12 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return failed(opening.failure, opening.error);
     }
     Input& input = *opening.input;
+    const bool wholeBlocksOnly = job.wholeBlocksOnly && direction == Direction::decrypt;
+    // A file's length is known before anything is shown or written (standard input's file
+    // may have been read in part: its rest is measured as it is read).
+    if (input.readFromStart && refusesLength(wholeBlocksOnly, input.size)) {
+        return notWholeBlocks(input.size);
+    }
     // Reading the first chunk before anything is shown finds an input that cannot be read
     // while nothing has been promised yet.
     if (const int error = readChunk(input.stream.get(), *first)) {
@@ -221,7 +243,8 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     // after every chunk written.
     const JobResult result = suitsWorkers(input, output, *first)
                                  ? transformWithWorkers(input, output, table, job.settings, events)
-                                 : transformInTurn(input, *first, output, table, events);
+                                 : transformInTurn(input, *first, output, table,
+                                                   wholeBlocksOnly, events);
     // The input is closed before the output replaces it (the same name typed twice).
     input.stream.reset();
     if (result.outcome != Outcome::done) {

@@ -36,6 +36,10 @@ struct FileJob {
     // named "-" is a file like any other.
     bool inputIsStandardInput = false;
     bool outputIsStandardOutput = false;
+    // Decryption takes only whole blocks, which is all encryption writes: an input of
+    // another length was not encrypted by this program (the command line's rule; the
+    // dialogue decrypts it, its last part block completed as encryption would).
+    bool wholeBlocksOnly = false;
     JobSettings settings{};
 };
 
@@ -86,6 +90,9 @@ enum class Outcome {
                        // mayWriteOverInput said no
     interrupted,       // progress said stop
     outOfMemory,       // no memory for the job's buffers or workers; the target is as it was
+    notWholeBlocks,    // FileJob::wholeBlocksOnly, and the input's length (inputLength) is
+                       // not a multiple of the block size. Known before anything is written
+                       // for a file; for a pipe at its end, before its last chunk is written.
 };
 
 struct JobResult {
@@ -94,6 +101,7 @@ struct JobResult {
     // For outputNotWritten, the output's step that failed (a failed write of the data is
     // `write`, however it was written); `find` for any other outcome.
     platform::OutputStep outputStep = platform::OutputStep::find;
+    std::uint64_t inputLength = 0;  // for notWholeBlocks
 };
 
 // The two jobs. Neither throws; every failure is a result, a failed allocation included.

@@ -1,6 +1,7 @@
 // Key files: exactly the 16 key bytes, raw, nothing else.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,7 @@ enum class KeyLoadFailure {
     notOpened,  // no file to read under the name, or it could not be opened (error says why)
     notRead,    // reading it failed (error says why)
     tooShort,   // it holds fewer than 16 bytes
+    tooLong,    // it holds more than 16 bytes, where the key must be the whole file
 };
 
 struct KeyFileLoad {
@@ -38,6 +40,11 @@ struct KeyFileLoad {
     // not known before the end), so that a caller can tell the user a longer file was taken
     // in part.
     std::uint64_t size = 0;
+    // For a file refused as tooLong: its size, when known (a pipe or a device longer than
+    // kLongestLookedAt bytes has none that was read), and whether it holds the key in
+    // hexadecimal (32 digits and a line end, at most), as a key pasted into an editor is.
+    bool sizeKnown = false;
+    bool hexadecimal = false;
 
     explicit operator bool() const { return failure == KeyLoadFailure::none; }
 };
@@ -47,8 +54,16 @@ struct KeyFileLoad {
 // result says which step failed and why.
 KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key);
 
-// The same from standard input (the command line's "-k -"): its first 16 bytes, and
-// not one byte more is taken from it.
-KeyFileLoad loadKeyFromStandardInput(idea::Key& key);
+// The command line's rule: a key file is the key's 16 bytes and nothing else, so that a
+// document or a key written in hexadecimal, named where the key belongs, is never taken
+// for a key it is not. Anything longer or shorter fails and leaves `key` as it was.
+KeyFileLoad loadWholeKeyFile(const std::string& name, idea::Key& key);
+
+// The same from standard input (the command line's "-k -"), read to its end.
+KeyFileLoad loadWholeKeyFromStandardInput(idea::Key& key);
+
+// How much of a pipe or a device is read to tell a hexadecimal key (32 digits and "\r\n")
+// from anything else longer than a key: one byte more than such a key can be.
+inline constexpr std::size_t kLongestLookedAt = 35;
 
 }  // namespace keys

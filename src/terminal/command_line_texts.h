@@ -11,18 +11,18 @@ namespace terminal::msg::command_line {
 // Its usage, shown by --help, one line each.
 inline constexpr Bilingual kUsage[] = {
     {"Usage:\n", "Использование:\n"},
-    {"  ideacrypt                                   dialogue with a menu, in Russian\n",
-     "  ideacrypt                                  диалог с меню\n"},
-    {"  ideacrypt encrypt -k KEY [-f] INPUT OUTPUT  encrypt a file\n",
-     "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n"},
-    {"  ideacrypt decrypt -k KEY [-f] INPUT OUTPUT  decrypt a file\n",
-     "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n"},
-    {"  ideacrypt genkey [-f] KEY                   write a new random key to a file\n",
-     "  ideacrypt genkey [-f] КЛЮЧ                 новый случайный ключ в файл\n"},
+    {"  ideacrypt                                       a menu dialogue, in Russian\n",
+     "  ideacrypt                                      диалог с меню\n"},
+    {"  ideacrypt encrypt -k KEY [-f] [INPUT [OUTPUT]]  encrypt a file\n",
+     "  ideacrypt encrypt -k КЛЮЧ [-f] [ВХОД [ВЫХОД]]  зашифровать файл\n"},
+    {"  ideacrypt decrypt -k KEY [-f] [INPUT [OUTPUT]]  decrypt a file\n",
+     "  ideacrypt decrypt -k КЛЮЧ [-f] [ВХОД [ВЫХОД]]  расшифровать файл\n"},
+    {"  ideacrypt genkey [-f] KEY                       a new random key in a file\n",
+     "  ideacrypt genkey [-f] КЛЮЧ                     новый случайный ключ в файл\n"},
     {"  ideacrypt -h | --help | --version\n", "  ideacrypt -h | --help | --version\n"},
     {"\n", "\n"},
-    {"  -k, --key KEY        the key file (its first 16 bytes), - for standard input\n",
-     "  -k, --key КЛЮЧ       файл ключа (его первые 16 байт), - : стандартный ввод\n"},
+    {"  -k, --key KEY        the key file, exactly its 16 bytes; - for standard input\n",
+     "  -k, --key КЛЮЧ       файл ключа, ровно 16 байт; - : стандартный ввод\n"},
     {"  -o, --output OUTPUT  OUTPUT as an option: INPUT is then the only name\n",
      "  -o, --output ВЫХОД   ВЫХОД параметром: тогда имя одно, ВХОД\n"},
     {"  -f, --force          replace an existing file, the input included\n",
@@ -31,6 +31,16 @@ inline constexpr Bilingual kUsage[] = {
      "  -                    ВХОД: стандартный ввод, ВЫХОД: стандартный вывод\n"},
     {"  --                   only file names follow\n",
      "  --                   дальше только имена файлов\n"},
+    {"Without OUTPUT the data goes to standard output (to a terminal only with -o -),\n",
+     "Без ВЫХОДА данные идут в стандартный вывод (на терминал только с -o -),\n"},
+    {"without INPUT too it comes from standard input.\n",
+     "без ВХОДА они берутся из стандартного ввода.\n"},
+    // What the user must know at the point of use: what the cipher's mode shows of a file,
+    // and that nothing tells a wrong key.
+    {"Each 8-byte block is encrypted alone (ECB): equal blocks stay equal, which shows\n",
+     "Каждый блок из 8 байт шифруется отдельно (ECB): равные блоки остаются равными,\n"},
+    {"patterns of the file. A wrong key is not detected: it decrypts to garbage.\n",
+     "что выдает узор файла. Неверный ключ не обнаруживается: выходит мусор.\n"},
     {"\n", "\n"},
     {"Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n",
      "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в аргументах.\n"},
@@ -69,16 +79,47 @@ inline constexpr Bilingual kSameFile = {
 // job would read what it writes.
 inline constexpr Bilingual kOutputIsInput = {"Standard output leads into the input file: ",
                                              "Стандартный вывод ведет во входной файл: "};
-inline constexpr Bilingual kOutputIsTerminal = {"Data is not written to a terminal: ",
-                                                "Данные не выводятся на терминал: "};
+// Unless asked for by name ("-o -"): the data would only garble the terminal.
+inline constexpr Bilingual kOutputIsTerminal = {
+    "Data is not written to a terminal (to write it there: -o -): ",
+    "Данные не выводятся на терминал (вывести их туда: -o -): "};
 inline constexpr Bilingual kInterrupted = {"The job was interrupted: ", "Задание прервано: "};
 inline constexpr Bilingual kKeyFileExists = {"The key file exists (to replace it: -f): ",
                                              "Файл ключа уже существует (заменить: -f): "};
 inline constexpr Bilingual kNoRandomKey = {"No source of random numbers for the key: ",
                                            "Нет источника случайных чисел для ключа: "};
+// Decrypting an input whose length no encryption of this program has; its name follows,
+// then its length.
+inline constexpr Bilingual kNotWholeBlocks = {
+    "Cannot decrypt: the input is not a whole number of 8-byte blocks (not encrypted by "
+    "this program): ",
+    "Расшифровка невозможна: длина входного файла не кратна 8 байтам (он зашифрован не этой "
+    "программой): "};
 // The reason a key file was not loaded when the system gave none.
 inline constexpr Bilingual kKeyFileShort = {"the file holds fewer than 16 bytes",
                                             "в файле меньше 16 байт"};
+// A key file longer than a key; the name follows, then its size, or "more than 16 bytes"
+// for a pipe whose end was not read.
+inline constexpr Bilingual kKeyFileNotSixteenBytes = {"The key file is not 16 bytes long: ",
+                                                      "Длина файла ключа - не 16 байт: "};
+inline constexpr Bilingual kMoreThanSixteenBytes = {"more than 16 bytes", "больше 16 байт"};
+// A key file of 32 hexadecimal digits (and a line end); the name follows, then how to turn
+// it into the 16 bytes.
+inline constexpr Bilingual kKeyFileHexadecimal = {
+    "The key file holds the key as 32 hexadecimal digits, not as its 16 bytes: ",
+    "Файл ключа содержит ключ в виде 32 шестнадцатеричных цифр, а не его 16 байт: "};
+#ifdef _WIN32
+inline constexpr Bilingual kHexadecimalConversion = {
+    "to convert it: certutil -decodehex HEXFILE KEYFILE",
+    "преобразовать: certutil -decodehex ФАЙЛ_HEX ФАЙЛ_КЛЮЧА"};
+#else
+inline constexpr Bilingual kHexadecimalConversion = {"to convert it: xxd -r -p HEXFILE KEYFILE",
+                                                     "преобразовать: xxd -r -p ФАЙЛ_HEX ФАЙЛ_КЛЮЧА"};
+#endif
+// "-k -" while standard input is the terminal; nothing follows.
+inline constexpr Bilingual kKeyFromTerminal = {
+    "A key is not typed at the terminal: name a key file (-k FILE; genkey makes one)",
+    "Ключ не вводится с терминала: укажите файл ключа (-k ФАЙЛ; его создает genkey)"};
 // The program ends for want of memory outside a job (the system's reason follows), or on
 // a failure it has no words for (its description follows).
 inline constexpr Bilingual kOutOfMemory = {"Out of memory", "Не хватило памяти"};
@@ -96,13 +137,6 @@ inline constexpr Bilingual kKeyFilePlacedByOthers = {
 inline constexpr Bilingual kKeyFileNotAFile = {
     "Warning: the key file is neither a regular file nor a pipe of your own: ",
     "Предупреждение: файл ключа - не обычный файл и не свой канал: "};
-// The file's name follows, then its size in parentheses.
-inline constexpr Bilingual kKeyFileLong = {
-    "The key file is longer than 16 bytes, its first 16 are the key: ",
-    "Файл ключа длиннее 16 байт, ключ - его первые 16: "};
-inline constexpr Bilingual kNotWholeBlocks = {
-    "The input is not a whole number of 8-byte blocks, so not encrypted by this program: ",
-    "Длина входного файла не кратна 8 байтам, он зашифрован не этой программой: "};
 // After a size: "(20 bytes)".
 inline constexpr Bilingual kBytes = {" bytes", " байт"};
 // "-" as the input while standard input is the terminal; nothing follows.
@@ -145,9 +179,10 @@ inline constexpr Bilingual kKeyIsStream = {"A key is kept only in a file, not in
 inline constexpr Bilingual kKeyAndInputFromStandardInput = {
     "Standard input cannot give both the key (-k -) and the input (-)",
     "Стандартный ввод не может дать и ключ (-k -), и входные данные (-)"};
-// "File names: 3, needed: 2".
+// "File names: 2, needed: 1" (genkey), "File names: 3, at most: 2" (a file command).
 inline constexpr Bilingual kNamesGiven = {"File names: ", "Имен файлов: "};
 inline constexpr Bilingual kNamesNeeded = {", needed: ", ", нужно: "};
+inline constexpr Bilingual kNamesAtMost = {", at most: ", ", не больше: "};
 // -o named the output, and a second name follows the input.
 inline constexpr Bilingual kOutputNamedTwice = {
     "The output is named by -o already, a name too many: ",

@@ -1,5 +1,7 @@
 // One line of progress for long jobs, on standard error and only when that is a terminal,
-// so that standard output (and anything reading it) stays exactly the dialogue.
+// so that standard output (and anything reading it) stays exactly the dialogue. The line
+// never wraps: it is cut to the terminal's width, asked anew at every update, and it is
+// erased at the end and before an interrupt ends the program.
 #pragma once
 
 #include <chrono>
@@ -28,9 +30,9 @@ struct RateUnits {
 
 struct Progress {
     std::FILE* stream = nullptr;  // null: nothing is shown
-    std::uint64_t total = 0;
+    std::uint64_t total = 0;      // 0: not known (a pipe), the line shows the bytes done
     std::chrono::steady_clock::time_point lastShown{};
-    int shownWidth = 0;  // bytes of the line now on screen after its "\r", 0 when none
+    int shownColumns = 0;  // columns of the line now on screen after its "\r", 0 when none
     std::string unit{};  // after the sizes, in the console's encoding: " МиБ"
     // When set, the rate since the first line and the time left follow the sizes
     // ("  210 MiB/s  6 s"), once there is a second's worth of work to tell them by.
@@ -42,7 +44,8 @@ struct Progress {
 
 // Progress for an input of `total` bytes, shown on `stream` when it is a terminal and the
 // input is larger than the threshold, the sizes followed by `unit` (already in the
-// console's encoding).
+// console's encoding). An input of unknown length (`total` 0) shows the bytes done and the
+// rate once it has passed the threshold.
 Progress startProgress(std::uint64_t total, std::string unit, std::FILE* stream = stderr);
 
 // Shows how much of the input is done, at most a few times a second.

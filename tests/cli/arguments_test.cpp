@@ -16,6 +16,7 @@ struct Accepted {
     std::optional<std::string> keyFile;
     bool force;
     Words names;
+    bool outputAskedOfTerminal = false;
 };
 
 TEST(Arguments, AcceptsEachCommandWithOptionsAnywhere) {
@@ -48,11 +49,21 @@ TEST(Arguments, AcceptsEachCommandWithOptionsAnywhere) {
         // -o names the output, before or after the one name left, the input.
         {{"encrypt", "-o", "b", "-k", "k", "a"}, Command::encrypt, "k", false, {"a", "b"}},
         {{"decrypt", "-k", "k", "a", "--output=b"}, Command::decrypt, "k", false, {"a", "b"}},
-        {{"encrypt", "-fkk", "--out", "-", "-"}, Command::encrypt, "k", true, {"-", "-"}},
+        {{"encrypt", "-fkk", "--out", "-", "-"}, Command::encrypt, "k", true, {"-", "-"}, true},
         {{"encrypt", "-kk", "-ob", "--", "-a"}, Command::encrypt, "k", false, {"-a", "b"}},
         // "-k -": the key from standard input, while the data comes from elsewhere.
         {{"encrypt", "-k", "-", "a", "-"}, Command::encrypt, "-", false, {"a", "-"}},
         {{"decrypt", "-k-", "a", "b"}, Command::decrypt, "-", false, {"a", "b"}},
+        // A filter: the names not given are the standard streams.
+        {{"encrypt", "-k", "k"}, Command::encrypt, "k", false, {"-", "-"}},
+        {{"decrypt", "-k", "k", "a"}, Command::decrypt, "k", false, {"a", "-"}},
+        {{"encrypt", "-k", "k", "-o", "b"}, Command::encrypt, "k", false, {"-", "b"}},
+        {{"decrypt", "-k", "k", "-"}, Command::decrypt, "k", false, {"-", "-"}},
+        {{"encrypt", "-k-", "a"}, Command::encrypt, "-", false, {"a", "-"}},
+        // "-o -" asks for standard output by name, a terminal included; "-" as a name does
+        // not.
+        {{"encrypt", "-k", "k", "-o", "-"}, Command::encrypt, "k", false, {"-", "-"}, true},
+        {{"decrypt", "-kk", "a", "--output=-"}, Command::decrypt, "k", false, {"a", "-"}, true},
         {{"genkey", "new.key"}, Command::genkey, std::nullopt, false, {"new.key"}},
         {{"genkey", "--force", "new.key"}, Command::genkey, std::nullopt, true, {"new.key"}},
         {{"--help"}, Command::help, std::nullopt, false, {}},
@@ -68,6 +79,7 @@ TEST(Arguments, AcceptsEachCommandWithOptionsAnywhere) {
         EXPECT_EQ(parsed.arguments.keyFile, c.keyFile);
         EXPECT_EQ(parsed.arguments.force, c.force);
         EXPECT_EQ(parsed.arguments.names, c.names);
+        EXPECT_EQ(parsed.arguments.outputAskedOfTerminal, c.outputAskedOfTerminal);
     }
 }
 
@@ -83,9 +95,7 @@ TEST(Arguments, RejectsEachUsageErrorNamingTheWordAtFault) {
     const std::vector<Rejected> cases = {
         {{"encrypt"}, UsageProblem::missingKeyFile, ""},
         {{"encrypt", "a", "b"}, UsageProblem::missingKeyFile, ""},
-        {{"encrypt", "-k", "k"}, UsageProblem::wrongNameCount, "", 0, 2},
-        {{"decrypt", "-k", "k", "a"}, UsageProblem::wrongNameCount, "", 1, 2},
-        {{"encrypt", "-k", "k", "a", "b", "c"}, UsageProblem::wrongNameCount, "", 3, 2},
+        {{"encrypt", "-k", "k", "a", "b", "c"}, UsageProblem::tooManyNames, "", 3, 2},
         {{"encrypt", "-x", "-k", "k", "a", "b"}, UsageProblem::unknownOption, "-x"},
         {{"encrypt", "-k", "k", "a", "b", "--forcex"}, UsageProblem::unknownOption, "--forcex"},
         {{"encrypt", "-fx", "-k", "k", "a", "b"}, UsageProblem::unknownOption, "-x"},
@@ -106,6 +116,9 @@ TEST(Arguments, RejectsEachUsageErrorNamingTheWordAtFault) {
         // Standard input gives the key or the data, not both.
         {{"encrypt", "-k-", "-", "b"}, UsageProblem::keyAndInputFromStandardInput, ""},
         {{"decrypt", "-k", "-", "-o", "b", "-"}, UsageProblem::keyAndInputFromStandardInput, ""},
+        // The filter's input is standard input too.
+        {{"encrypt", "-k", "-"}, UsageProblem::keyAndInputFromStandardInput, ""},
+        {{"decrypt", "-k-", "-o", "b"}, UsageProblem::keyAndInputFromStandardInput, ""},
         {{"-kk", "encrypt", "a", "b"}, UsageProblem::unknownOption, "-kk"},
         {{"encrypt", "-k"}, UsageProblem::missingValue, "-k"},
         {{"encrypt", "a", "b", "--key"}, UsageProblem::missingValue, "--key"},
@@ -113,8 +126,7 @@ TEST(Arguments, RejectsEachUsageErrorNamingTheWordAtFault) {
         {{"genkey", "-k", "k", "a"}, UsageProblem::optionNotForCommand, "-k"},
         {{"genkey"}, UsageProblem::wrongNameCount, "", 0, 1},
         {{"encrypt", "-k", "k", "-o", "b", "a", "c"}, UsageProblem::outputNamedTwice, "c"},
-        {{"encrypt", "-k", "k", "-o", "b"}, UsageProblem::wrongNameCount, "", 0, 1},
-        {{"encrypt", "-k", "k", "-o", "b", "a", "c", "d"}, UsageProblem::wrongNameCount, "", 3, 1},
+        {{"encrypt", "-k", "k", "-o", "b", "a", "c", "d"}, UsageProblem::tooManyNames, "", 3, 1},
         {{"encrypt", "-k", "k", "-ob", "--output", "c", "a"},
          UsageProblem::repeatedOption,
          "--output"},

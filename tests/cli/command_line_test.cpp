@@ -3,6 +3,7 @@
 // on standard error; on every failure the folder is exactly as it was.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <set>
 
@@ -45,12 +46,13 @@ Bytes decrypted(const Bytes& cipher) {
     return jobs_test::transformByBlocks(cipher, idea::decryptionTable(kKey));
 }
 
-// What every case starts from: a key file, a key file with four bytes more (which the job
-// ignores, with a warning), a key file one byte short, an input (not a whole number of
-// blocks), an existing file, a second name of the input (a hard link) and a folder.
+// What every case starts from: a key file, a key file with four bytes more, a key file one
+// byte short, an input (not a whole number of blocks), an input to decrypt (whole blocks),
+// an existing file, a second name of each input (a hard link) and a folder.
 struct Fixture {
     jobs_test::ScratchFolder folder;
     Bytes plain = jobs_test::patternBytes(20005, 7);
+    Bytes blocks = jobs_test::patternBytes(20000, 8);
     Bytes existing = bytesOf("old contents\n");
 
     Fixture() {
@@ -60,8 +62,10 @@ struct Fixture {
         writeFile(folder / "long.key", longKey);
         writeFile(folder / "short.key", Bytes(kKey.begin(), kKey.end() - 1));
         writeFile(folder / "plain", plain);
+        writeFile(folder / "blocks", blocks);
         writeFile(folder / "existing", existing);
         fs::create_hard_link(folder / "plain", folder / "plain.link");
+        fs::create_hard_link(folder / "blocks", folder / "blocks.link");
         fs::create_directory(folder / "sub");
     }
 };
@@ -115,15 +119,15 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
         {{"encrypt", "-k", "good.key", "plain", "existing"},
          1,
          "ideacrypt: The output file exists (to replace it: -f): existing\n"},
-        {{"decrypt", "-k", "good.key", "plain", "existing"},
+        {{"decrypt", "-k", "good.key", "blocks", "existing"},
          1,
          "ideacrypt: The output file exists (to replace it: -f): existing\n"},
         {{"encrypt", "-k", "good.key", "plain", "plain"},
          1,
          "ideacrypt: The input and the output are one file (to replace it: -f): plain\n"},
-        {{"decrypt", "-k", "good.key", "plain", "plain.link"},
+        {{"decrypt", "-k", "good.key", "blocks", "blocks.link"},
          1,
-         "ideacrypt: The input and the output are one file (to replace it: -f): plain.link\n"},
+         "ideacrypt: The input and the output are one file (to replace it: -f): blocks.link\n"},
         {{"encrypt", "-k", "good.key", "./plain", "plain"},
          1,
          "ideacrypt: The input and the output are one file (to replace it: -f): plain\n"},
@@ -148,14 +152,13 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
          "ideacrypt: The key file exists (to replace it: -f): plain.link\n"},
         {{"genkey", "-f", "sub"}, 1, "ideacrypt: Cannot save the key to the file: sub\n"},
         {{"encrypt"}, 2, "ideacrypt: No key file given: -k KEY" + hint},
-        {{"decrypt", "-k", "good.key"}, 2, "ideacrypt: File names: 0, needed: 2" + hint},
         {{"encrypt", "plain", "out"}, 2, "ideacrypt: No key file given: -k KEY" + hint},
         {{"encrypt", "-q", "-k", "good.key", "plain", "out"},
          2,
          "ideacrypt: Unknown option: -q" + hint},
         {{"encrypt", "-k", "good.key", "plain", "out", "more"},
          2,
-         "ideacrypt: File names: 3, needed: 2" + hint},
+         "ideacrypt: File names: 3, at most: 2" + hint},
         {{"decrypt", "plain", "out", "-k"}, 2, "ideacrypt: The option needs a value: -k" + hint},
         {{"encrypt", "-k", "good.key", "-k", "good.key", "plain", "out"},
          2,
@@ -192,21 +195,14 @@ struct Success {
 
 TEST(CommandLine, EachJobWritesItsTargetAndNothingElse) {
     const auto encryptedPlain = [](const Fixture& f) { return encrypted(f.plain); };
-    const auto decryptedPlain = [](const Fixture& f) { return decrypted(f.plain); };
-    // The fixture's input was not made by encryption.
-    const std::string kPlainNotBlocks =
-        "ideacrypt: The input is not a whole number of 8-byte blocks, so not encrypted by this "
-        "program: plain (20005 bytes)\n";
+    const auto decryptedBlocks = [](const Fixture& f) { return decrypted(f.blocks); };
     const std::vector<Success> cases = {
         {{"encrypt", "-k", "good.key", "plain", "out"}, "out", encryptedPlain},
-        {{"decrypt", "-k", "good.key", "plain", "out"}, "out", decryptedPlain, kPlainNotBlocks},
+        {{"decrypt", "-k", "good.key", "blocks", "out"}, "out", decryptedBlocks},
         {{"encrypt", "plain", "out", "--key", "good.key"}, "out", encryptedPlain},
         {{"encrypt", "--key=good.key", "plain", "sub/out"}, "sub/out", encryptedPlain},
         {{"encrypt", "-f", "-k", "good.key", "plain", "existing"}, "existing", encryptedPlain},
-        {{"decrypt", "-k", "good.key", "plain", "existing", "--force"},
-         "existing",
-         decryptedPlain,
-         kPlainNotBlocks},
+        {{"decrypt", "-k", "good.key", "blocks", "existing", "--force"}, "existing", decryptedBlocks},
         {{"encrypt", "--force", "-k", "good.key", "plain", "plain"}, "plain", encryptedPlain},
         // A named output is replaced through a temporary file, so the hard link gets the
         // new content as a file of its own and the input keeps its own.
@@ -290,13 +286,14 @@ TEST(CommandLine, StandardStreamsThatCannotTakeTheJobFailWithTheFileUntouched) {
         {"standard output is a terminal",
          {"encrypt", "-k", "good.key", "plain", "-"},
          {.output = Stream::terminal},
-         "ideacrypt: Data is not written to a terminal: standard output\n"},
-        {"the reader of standard output has gone",
+         "ideacrypt: Data is not written to a terminal (to write it there: -o -): standard "
+         "output\n"},
+        {"the reader of standard output has gone, SIGPIPE ignored from the start",
          {"encrypt", "-k", "good.key", "plain", "-"},
-         {.output = Stream::closedPipe},
+         {.output = Stream::closedPipe, .ignoredSignals = {SIGPIPE}},
          "ideacrypt: Cannot write the output file: standard output (Broken pipe)\n"},
         {"standard output is a full device",
-         {"decrypt", "-k", "good.key", "plain", "-"},
+         {"decrypt", "-k", "good.key", "blocks", "-"},
          {.outputFile = "/dev/full"},
          "ideacrypt: Cannot write the output file: standard output (No space left on "
          "device)\n"},
@@ -406,7 +403,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.errors, "");
         EXPECT_TRUE(help.output.starts_with("Usage:\n")) << help.output;
-        EXPECT_NE(help.output.find("ideacrypt encrypt -k KEY [-f] INPUT OUTPUT"),
+        EXPECT_NE(help.output.find("ideacrypt encrypt -k KEY [-f] [INPUT [OUTPUT]]"),
                   std::string::npos);
         EXPECT_NE(help.output.find("ideacrypt genkey [-f] KEY"), std::string::npos);
     }

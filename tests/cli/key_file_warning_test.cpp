@@ -27,8 +27,6 @@ using test_support::kKey;
 
 // The child runs in C.UTF-8, whose language is English.
 const std::string kOthersMayWrite = "ideacrypt: Warning: other users may change the key file: ";
-const std::string kNotAFile =
-    "ideacrypt: Warning: the key file is neither a regular file nor a pipe of your own: ";
 
 struct WarningCase {
     std::string what;
@@ -40,14 +38,12 @@ struct WarningCase {
 };
 
 TEST(KeyFileWarning, AKeyFileOthersCouldHaveWrittenIsUsedWithOneWarning) {
-    const idea::Key zeros{};
     const std::vector<WarningCase> cases = {
         {"own, owner-only", 0600, false, "k.key", kKey, ""},
         {"own, others may read", 0644, false, "k.key", kKey, ""},
         {"own, group may write", 0620, false, "k.key", kKey, kOthersMayWrite + "k.key\n"},
         {"own, anyone may write", 0602, false, "k.key", kKey, kOthersMayWrite + "k.key\n"},
         {"another user's", 0600, true, "k.key", kKey, kOthersMayWrite + "k.key\n"},
-        {"a device", 0600, false, "/dev/zero", zeros, kNotAFile + "/dev/zero\n"},
     };
     const Bytes plain = jobs_test::patternBytes(1000, 5);
     for (const auto& c : cases) {
@@ -74,7 +70,7 @@ TEST(KeyFileWarning, AKeyFileOthersCouldHaveWrittenIsUsedWithOneWarning) {
     }
 }
 
-TEST(KeyFileWarning, ALongKeyFileOthersMayWriteGetsBothWarningsEachOnItsOwnLine) {
+TEST(KeyFileWarning, ALongKeyFileOthersMayWriteIsRefusedWithItsOneLine) {
     jobs_test::ScratchFolder folder;
     Bytes longKey(kKey.begin(), kKey.end());
     longKey.resize(longKey.size() + 3, 'x');  // the key, then more
@@ -85,13 +81,10 @@ TEST(KeyFileWarning, ALongKeyFileOthersMayWriteGetsBothWarningsEachOnItsOwnLine)
     const auto run =
         test_support::runProgram(folder.path(), {"encrypt", "-k", "long.key", "plain", "out"});
     ASSERT_TRUE(run.exited);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errors,
-              "ideacrypt: The key file is longer than 16 bytes, its first 16 are the key: "
-              "long.key (19 bytes)\n" +
-                  kOthersMayWrite + "long.key\n");
-    EXPECT_EQ(readFile(folder / "out"),
-              jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
+    EXPECT_EQ(run.status, 1);
+    // No key was taken from it, so there is nothing to warn of.
+    EXPECT_EQ(run.errors, "ideacrypt: The key file is not 16 bytes long: long.key (19 bytes)\n");
+    EXPECT_FALSE(fs::exists(folder / "out"));
 }
 
 TEST(KeyFileWarning, AKeyFromProcessSubstitutionIsAPipeOfTheUsersOwnAndWorksQuietly) {

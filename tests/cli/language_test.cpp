@@ -23,33 +23,41 @@ namespace fs = std::filesystem;
 
 const std::string kEnglishHelp =
     "Usage:\n"
-    "  ideacrypt                                   dialogue with a menu, in Russian\n"
-    "  ideacrypt encrypt -k KEY [-f] INPUT OUTPUT  encrypt a file\n"
-    "  ideacrypt decrypt -k KEY [-f] INPUT OUTPUT  decrypt a file\n"
-    "  ideacrypt genkey [-f] KEY                   write a new random key to a file\n"
+    "  ideacrypt                                       a menu dialogue, in Russian\n"
+    "  ideacrypt encrypt -k KEY [-f] [INPUT [OUTPUT]]  encrypt a file\n"
+    "  ideacrypt decrypt -k KEY [-f] [INPUT [OUTPUT]]  decrypt a file\n"
+    "  ideacrypt genkey [-f] KEY                       a new random key in a file\n"
     "  ideacrypt -h | --help | --version\n"
     "\n"
-    "  -k, --key KEY        the key file (its first 16 bytes), - for standard input\n"
+    "  -k, --key KEY        the key file, exactly its 16 bytes; - for standard input\n"
     "  -o, --output OUTPUT  OUTPUT as an option: INPUT is then the only name\n"
     "  -f, --force          replace an existing file, the input included\n"
     "  -                    as INPUT: standard input, as OUTPUT: standard output\n"
     "  --                   only file names follow\n"
+    "Without OUTPUT the data goes to standard output (to a terminal only with -o -),\n"
+    "without INPUT too it comes from standard input.\n"
+    "Each 8-byte block is encrypted alone (ECB): equal blocks stay equal, which shows\n"
+    "patterns of the file. A wrong key is not detected: it decrypts to garbage.\n"
     "\n"
     "Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n";
 
 const std::string kRussianHelp =
     "Использование:\n"
-    "  ideacrypt                                  диалог с меню\n"
-    "  ideacrypt encrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  зашифровать файл\n"
-    "  ideacrypt decrypt -k КЛЮЧ [-f] ВХОД ВЫХОД  расшифровать файл\n"
-    "  ideacrypt genkey [-f] КЛЮЧ                 новый случайный ключ в файл\n"
+    "  ideacrypt                                      диалог с меню\n"
+    "  ideacrypt encrypt -k КЛЮЧ [-f] [ВХОД [ВЫХОД]]  зашифровать файл\n"
+    "  ideacrypt decrypt -k КЛЮЧ [-f] [ВХОД [ВЫХОД]]  расшифровать файл\n"
+    "  ideacrypt genkey [-f] КЛЮЧ                     новый случайный ключ в файл\n"
     "  ideacrypt -h | --help | --version\n"
     "\n"
-    "  -k, --key КЛЮЧ       файл ключа (его первые 16 байт), - : стандартный ввод\n"
+    "  -k, --key КЛЮЧ       файл ключа, ровно 16 байт; - : стандартный ввод\n"
     "  -o, --output ВЫХОД   ВЫХОД параметром: тогда имя одно, ВХОД\n"
     "  -f, --force          заменить существующий файл, в том числе входной\n"
     "  -                    ВХОД: стандартный ввод, ВЫХОД: стандартный вывод\n"
     "  --                   дальше только имена файлов\n"
+    "Без ВЫХОДА данные идут в стандартный вывод (на терминал только с -o -),\n"
+    "без ВХОДА они берутся из стандартного ввода.\n"
+    "Каждый блок из 8 байт шифруется отдельно (ECB): равные блоки остаются равными,\n"
+    "что выдает узор файла. Неверный ключ не обнаруживается: выходит мусор.\n"
     "\n"
     "Код возврата: 0 - готово, 1 - задание не выполнено, 2 - ошибка в аргументах.\n";
 
@@ -212,6 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
         // to have the letters.
         LocaleCase{"LanguageUnderC", {"LC_ALL=C", "LANGUAGE=ru"}, Language::english, ""},
         LocaleCase{"LanguageUnderPosix", {"LANG=POSIX", "LANGUAGE=ru"}, Language::english, ""},
+        // The messages locale alone is C, under a Russian LANG whose characters have the
+        // letters: gettext ignores LANGUAGE then too.
+        LocaleCase{"LanguageUnderMessagesC",
+                   {"LANG=ru_RU.UTF-8", "LC_MESSAGES=C", "LANGUAGE=ru"},
+                   Language::english,
+                   ""},
         LocaleCase{"LanguageRussianInLatin1",
                    {"LC_ALL=en_US.ISO-8859-1", "LANGUAGE=ru"},
                    Language::english,

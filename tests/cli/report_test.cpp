@@ -145,6 +145,14 @@ TEST(Report, TheProgramEndingOutsideAJobSaysWhy) {
               "ideacrypt: Внутренняя ошибка (bad?[2J thing)\n");
 }
 
+keys::KeyFileLoad tooLong(std::uint64_t size, bool sizeKnown, bool hexadecimal) {
+    keys::KeyFileLoad load{keys::KeyLoadFailure::tooLong, 0};
+    load.size = size;
+    load.sizeKnown = sizeKnown;
+    load.hexadecimal = hexadecimal;
+    return load;
+}
+
 TEST(Report, AKeyFileThatCannotBeLoadedNamesTheStepThatFailed) {
     using keys::KeyLoadFailure;
     // The load, then its line in English and in Russian.
@@ -158,6 +166,18 @@ TEST(Report, AKeyFileThatCannotBeLoadedNamesTheStepThatFailed) {
         {{KeyLoadFailure::tooShort, 0},
          "ideacrypt: Cannot read the key file: k?.key? (the file holds fewer than 16 bytes)\n",
          "ideacrypt: Не удалось прочитать файл ключа: k?.key? (в файле меньше 16 байт)\n"},
+        {tooLong(20, true, false),
+         "ideacrypt: The key file is not 16 bytes long: k?.key? (20 bytes)\n",
+         "ideacrypt: Длина файла ключа - не 16 байт: k?.key? (20 байт)\n"},
+        // A pipe or a device that went on past what was read of it.
+        {tooLong(35, false, false),
+         "ideacrypt: The key file is not 16 bytes long: k?.key? (more than 16 bytes)\n",
+         "ideacrypt: Длина файла ключа - не 16 байт: k?.key? (больше 16 байт)\n"},
+        {tooLong(33, true, true),
+         "ideacrypt: The key file holds the key as 32 hexadecimal digits, not as its 16 bytes: "
+         "k?.key? (to convert it: xxd -r -p HEXFILE KEYFILE)\n",
+         "ideacrypt: Файл ключа содержит ключ в виде 32 шестнадцатеричных цифр, а не его 16 "
+         "байт: k?.key? (преобразовать: xxd -r -p ФАЙЛ_HEX ФАЙЛ_КЛЮЧА)\n"},
         {{KeyLoadFailure::none, 0}, "", ""},
     };
     for (const auto& [load, english, russian] : cases) {
@@ -183,9 +203,12 @@ TEST(Report, EachUsageErrorNamesTheWordAndWhereToReadTheUsage) {
         {{UsageProblem::missingKeyFile},
          "ideacrypt: No key file given: -k KEY (usage: ideacrypt --help)\n",
          "ideacrypt: Не задан файл ключа: -k КЛЮЧ (справка: ideacrypt --help)\n"},
-        {{UsageProblem::wrongNameCount, "", 3, 2},
-         "ideacrypt: File names: 3, needed: 2 (usage: ideacrypt --help)\n",
-         "ideacrypt: Имен файлов: 3, нужно: 2 (справка: ideacrypt --help)\n"},
+        {{UsageProblem::wrongNameCount, "", 2, 1},
+         "ideacrypt: File names: 2, needed: 1 (usage: ideacrypt --help)\n",
+         "ideacrypt: Имен файлов: 2, нужно: 1 (справка: ideacrypt --help)\n"},
+        {{UsageProblem::tooManyNames, "", 3, 2},
+         "ideacrypt: File names: 3, at most: 2 (usage: ideacrypt --help)\n",
+         "ideacrypt: Имен файлов: 3, не больше: 2 (справка: ideacrypt --help)\n"},
     };
     for (const auto& [error, english, russian] : cases) {
         EXPECT_EQ(cli::usageLine(Language::english, error), english);
@@ -199,17 +222,12 @@ TEST(Report, EachWarningIsOneLineNamingTheFile) {
     jobs::FileJob fromStandardInput{"-", "out.idea", {}};
     fromStandardInput.inputIsStandardInput = true;
     const std::vector<std::pair<std::string, std::string>> lines = {
-        {cli::keyFileLongLine(Language::english, "report.txt", 5123),
-         "ideacrypt: The key file is longer than 16 bytes, its first 16 are the key: report.txt "
-         "(5123 bytes)\n"},
-        {cli::keyFileLongLine(Language::russian, "report.txt", 17),
-         "ideacrypt: Файл ключа длиннее 16 байт, ключ - его первые 16: report.txt (17 байт)\n"},
         {cli::notWholeBlocksLine(Language::english, fromFile, 20005),
-         "ideacrypt: The input is not a whole number of 8-byte blocks, so not encrypted by this "
-         "program: in?.bin (20005 bytes)\n"},
+         "ideacrypt: Cannot decrypt: the input is not a whole number of 8-byte blocks (not "
+         "encrypted by this program): in?.bin (20005 bytes)\n"},
         {cli::notWholeBlocksLine(Language::russian, fromStandardInput, 1),
-         "ideacrypt: Длина входного файла не кратна 8 байтам, он зашифрован не этой программой: "
-         "стандартный ввод (1 байт)\n"},
+         "ideacrypt: Расшифровка невозможна: длина входного файла не кратна 8 байтам (он "
+         "зашифрован не этой программой): стандартный ввод (1 байт)\n"},
         {cli::readingTerminalLine(Language::english),
          "ideacrypt: Standard input is the terminal: reading until the end of input (Ctrl-D)\n"},
         {cli::keyFileWarningLine(Language::english, "team.key", FileExposure::othersMayWrite),
@@ -244,8 +262,10 @@ TEST(Report, EachEventIsItsOneLineOnTheErrorStream) {
     };
     const std::vector<Case> cases = {
         {[](cli::Report& report) { report.outputIsTerminal(); },
-         "ideacrypt: Data is not written to a terminal: standard output\n",
-         "ideacrypt: Данные не выводятся на терминал: стандартный вывод\n"},
+         "ideacrypt: Data is not written to a terminal (to write it there: -o -): standard "
+         "output\n",
+         "ideacrypt: Данные не выводятся на терминал (вывести их туда: -o -): стандартный "
+         "вывод\n"},
         {[](cli::Report& report) { report.standardOutputNotWritten(); },
          "ideacrypt: Cannot write the output file: standard output\n",
          "ideacrypt: Не удалось записать выходной файл: стандартный вывод\n"},
@@ -275,10 +295,11 @@ TEST(Report, EachEventIsItsOneLineOnTheErrorStream) {
          "ideacrypt: The job was interrupted: out.idea\n",
          "ideacrypt: Задание прервано: out.idea\n"},
         {[&](cli::Report& report) { report.jobFailed(job, {}); }, "", ""},
-        {[](cli::Report& report) { report.keyFileLong("k.key", 17); },
-         "ideacrypt: The key file is longer than 16 bytes, its first 16 are the key: k.key (17 "
-         "bytes)\n",
-         "ideacrypt: Файл ключа длиннее 16 байт, ключ - его первые 16: k.key (17 байт)\n"},
+        {[](cli::Report& report) { report.keyFromTerminal(); },
+         "ideacrypt: A key is not typed at the terminal: name a key file (-k FILE; genkey makes "
+         "one)\n",
+         "ideacrypt: Ключ не вводится с терминала: укажите файл ключа (-k ФАЙЛ; его создает "
+         "genkey)\n"},
         {[](cli::Report& report) {
              report.keyFileExposed("k.key", platform::FileExposure::othersMayWrite);
          },
@@ -288,11 +309,15 @@ TEST(Report, EachEventIsItsOneLineOnTheErrorStream) {
              report.keyFileExposed("k.key", platform::FileExposure::privateToUser);
          },
          "", ""},
-        {[&](cli::Report& report) { report.notWholeBlocks(job, 9); },
-         "ideacrypt: The input is not a whole number of 8-byte blocks, so not encrypted by this "
-         "program: in.bin (9 bytes)\n",
-         "ideacrypt: Длина входного файла не кратна 8 байтам, он зашифрован не этой программой: "
-         "in.bin (9 байт)\n"},
+        {[&](cli::Report& report) {
+             jobs::JobResult refused{jobs::Outcome::notWholeBlocks, 0};
+             refused.inputLength = 9;
+             report.jobFailed(job, refused);
+         },
+         "ideacrypt: Cannot decrypt: the input is not a whole number of 8-byte blocks (not "
+         "encrypted by this program): in.bin (9 bytes)\n",
+         "ideacrypt: Расшифровка невозможна: длина входного файла не кратна 8 байтам (он "
+         "зашифрован не этой программой): in.bin (9 байт)\n"},
         {[](cli::Report& report) { report.readingTerminal(); },
          "ideacrypt: Standard input is the terminal: reading until the end of input (Ctrl-D)\n",
          "ideacrypt: Стандартный ввод - терминал: чтение до конца ввода (Ctrl-D)\n"},

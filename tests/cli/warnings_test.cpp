@@ -1,8 +1,9 @@
 // Easy mistakes the command line says on standard error, one line each, while the job goes
-// on: a key file longer than a key, an input to decrypt that is no whole number of blocks,
-// standard input read from the terminal. And the key file's name in the option's own word
-// (-kFILE), which is no mistake at all. A table of command lines, each with its exit
-// status, its exact standard error and the file it writes.
+// on: standard input read from the terminal. And the key file's name in the option's own
+// word (-kFILE), which is no mistake at all. A table of command lines, each with its exit
+// status, its exact standard error and the file it writes. (A key file of another length
+// than 16 bytes and an input to decrypt that is no whole number of blocks are failures:
+// EverydayUse.)
 #include <gtest/gtest.h>
 
 #include "child_process.h"
@@ -21,25 +22,16 @@ using test_support::RunResult;
 
 using test_support::kKey;
 
-// What a case starts from: a key file, the same key followed by a document's text (the
-// arguments given in the wrong order), and inputs of whole and of part blocks.
+// What a case starts from: a key file and inputs of whole and of part blocks.
 struct Fixture {
     jobs_test::ScratchFolder folder;
     Bytes odd = jobs_test::patternBytes(21, 3);
     Bytes whole = jobs_test::patternBytes(24, 4);
-    // Over several chunks, so that workers decrypt it at offsets.
-    Bytes largeOdd = jobs_test::patternBytes((3u << 20) + 5u, 5);
 
     Fixture() {
         writeFile(folder / "my.key", Bytes(kKey.begin(), kKey.end()));
-        Bytes document(kKey.begin(), kKey.end());
-        for (const char c : std::string(" of the quarterly report\n")) {
-            document.push_back(static_cast<std::uint8_t>(c));
-        }
-        writeFile(folder / "report.txt", document);
         writeFile(folder / "odd", odd);
         writeFile(folder / "whole", whole);
-        writeFile(folder / "large-odd", largeOdd);
     }
 };
 
@@ -66,40 +58,14 @@ struct Case {
 const std::string kTyped = "typed text\n";
 
 TEST(Warnings, EachMistakeIsOneLineAndTheJobGoesOn) {
-    const std::string longKey =
-        "ideacrypt: The key file is longer than 16 bytes, its first 16 are the key: report.txt "
-        "(41 bytes)\n";
     const std::string fromTerminal =
         "ideacrypt: Standard input is the terminal: reading until the end of input (Ctrl-D)\n";
-    const std::string notBlocks =
-        "ideacrypt: The input is not a whole number of 8-byte blocks, so not encrypted by this "
-        "program: ";
     const std::vector<Case> cases = {
-        {"a key file longer than 16 bytes: its first 16 are the key",
-         {"encrypt", "-k", "report.txt", "whole", "out"},
-         {},
-         longKey,
-         [](const Fixture& f) { return encrypted(f.whole); }},
         {"a key file of exactly 16 bytes",
          {"encrypt", "-k", "my.key", "whole", "out"},
          {},
          "",
          [](const Fixture& f) { return encrypted(f.whole); }},
-        {"decrypting a file of part blocks",
-         {"decrypt", "-k", "my.key", "odd", "out"},
-         {},
-         notBlocks + "odd (21 bytes)\n",
-         [](const Fixture& f) { return decrypted(f.odd); }},
-        {"decrypting a large file of part blocks, by workers",
-         {"decrypt", "-k", "my.key", "large-odd", "out"},
-         {},
-         notBlocks + "large-odd (3145733 bytes)\n",
-         [](const Fixture& f) { return decrypted(f.largeOdd); }},
-        {"decrypting a pipe of part blocks: said once its end is known",
-         {"decrypt", "-k", "my.key", "-", "out"},
-         {.input = "12345"},
-         notBlocks + "standard input (5 bytes)\n",
-         [](const Fixture&) { return decrypted(bytesOf("12345")); }},
         {"decrypting whole blocks",
          {"decrypt", "-k", "my.key", "whole", "out"},
          {},
@@ -115,30 +81,20 @@ TEST(Warnings, EachMistakeIsOneLineAndTheJobGoesOn) {
          {.input = kTyped + "\x04", .inputIsTerminal = true},
          fromTerminal,
          [](const Fixture&) { return encrypted(bytesOf(kTyped)); }},
-        {"standard input on a terminal, decrypted: both lines, in the order they are known",
-         {"decrypt", "-k", "my.key", "-", "out"},
-         {.input = kTyped + "\x04", .inputIsTerminal = true},
-         fromTerminal + notBlocks + "standard input (11 bytes)\n",
-         [](const Fixture&) { return decrypted(bytesOf(kTyped)); }},
         {"a terminal on standard input that is not read",
          {"encrypt", "-k", "my.key", "whole", "out"},
          {.input = "\x04", .inputIsTerminal = true},
          "",
          [](const Fixture& f) { return encrypted(f.whole); }},
-        {"a long key and part blocks at once",
-         {"decrypt", "-k", "report.txt", "odd", "out"},
-         {},
-         longKey + notBlocks + "odd (21 bytes)\n",
-         [](const Fixture& f) { return decrypted(f.odd); }},
         {"-kFILE is -k FILE",
          {"encrypt", "-kmy.key", "whole", "out"},
          {},
          "",
          [](const Fixture& f) { return encrypted(f.whole); }},
-        {"-kFILE after the names, with a long key",
-         {"encrypt", "whole", "out", "-kreport.txt"},
+        {"-kFILE after the names",
+         {"encrypt", "whole", "out", "-kmy.key"},
          {},
-         longKey,
+         "",
          [](const Fixture& f) { return encrypted(f.whole); }},
     };
     for (const auto& c : cases) {

@@ -110,6 +110,8 @@ const char* nameOf(Outcome outcome) {
             return "interrupted";
         case Outcome::outOfMemory:
             return "outOfMemory";
+        case Outcome::notWholeBlocks:
+            return "notWholeBlocks";
     }
     return "?";
 }

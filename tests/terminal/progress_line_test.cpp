@@ -1,10 +1,13 @@
 // The progress line: shown only on a terminal and only for large inputs, and erased.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <sstream>
 #include <string>
+
+#include <sys/ioctl.h>
 
 #include "progress_line_support.h"
 #include "pseudo_terminal.h"
@@ -18,6 +21,13 @@ using test_support::testClock;
 using test_support::testNow;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// The characters of a UTF-8 text: its bytes but those that continue a character.
+std::size_t charactersIn(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
 
 TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
     PseudoTerminal pty;
@@ -34,8 +44,9 @@ TEST(Progress, ALargeInputShowsOneLineOnATerminalAndErasesIt) {
     terminal::showProgress(progress, 60 * kMiB);
     EXPECT_EQ(pty.shown(), "");
 
+    // Erased by its columns, one per character: the unit's letters may be several bytes.
     terminal::endProgress(progress);
-    EXPECT_EQ(pty.shown(), erasure(line.size()));
+    EXPECT_EQ(pty.shown(), erasure(charactersIn(line)));
     terminal::endProgress(progress);
     EXPECT_EQ(pty.shown(), "");
 }
@@ -116,6 +127,102 @@ TEST(Progress, NothingForSmallInputsOrWhenNotATerminal) {
     std::fflush(file);
     EXPECT_EQ(std::ftell(file), 0L);
     std::fclose(file);
+}
+
+// The terminal made `columns` wide, as a user resizes the window.
+void setColumns(const PseudoTerminal& pty, unsigned short columns) {
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    ASSERT_EQ(::ioctl(::fileno(pty.terminal), TIOCSWINSZ, &size), 0);
+}
+
+TEST(Progress, TheLineIsCutToTheTerminalsWidthAsItChangesAndNeverWraps) {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    terminal::Progress progress = terminal::startProgress(2048 * kMiB, " MiB", pty.terminal);
+    progress.rate = kEnglishUnits;
+    progress.clock = &testClock;
+    setColumns(pty, 200);
+    terminal::showProgress(progress, 0);
+    EXPECT_EQ(pty.shown(), "\r  0%  0 / 2048 MiB");
+    // 1000 MiB in 2 s: 500 MiB/s, and 3 s left.
+    testNow += std::chrono::seconds(2);
+    terminal::showProgress(progress, 1000 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r 48%  1000 / 2048 MiB  500 MiB/s  3 s");
+    // 28 columns: the whole parts that fit, and room left for the echo of Ctrl-C; the
+    // rest of the wider line before is blanked, as far as the narrower terminal goes.
+    setColumns(pty, 28);
+    testNow += std::chrono::seconds(2);
+    terminal::showProgress(progress, 2000 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r 97%  2000 / 2048 MiB    ");
+    // Narrower than the sizes: the percentage alone.
+    setColumns(pty, 12);
+    testNow += std::chrono::seconds(1);
+    terminal::showProgress(progress, 2040 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r 99%     ");
+    // Narrower than anything: cut.
+    setColumns(pty, 5);
+    testNow += std::chrono::seconds(1);
+    terminal::showProgress(progress, 2040 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r 9");
+    setColumns(pty, 200);
+    testNow += std::chrono::seconds(1);
+    terminal::showProgress(progress, 2048 * kMiB);
+    // 2048 MiB in 7 s.
+    EXPECT_EQ(pty.shown(), "\r100%  2048 / 2048 MiB  292 MiB/s  0 s");
+    terminal::endProgress(progress);
+    EXPECT_EQ(pty.shown(), erasure(38));
+}
+
+TEST(Progress, AnInputOfUnknownLengthShowsTheBytesDoneAndTheRateOnceItIsLong) {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    terminal::Progress progress = terminal::startProgress(0, " MiB", pty.terminal);
+    progress.rate = kEnglishUnits;
+    progress.clock = &testClock;
+    terminal::showProgress(progress, 10 * kMiB);
+    EXPECT_EQ(pty.shown(), "");
+    terminal::showProgress(progress, 100 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r100 MiB");
+    testNow += std::chrono::seconds(2);
+    terminal::showProgress(progress, 600 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r600 MiB  250 MiB/s");
+    terminal::endProgress(progress);
+    EXPECT_EQ(pty.shown(), erasure(19));
+}
+
+TEST(Progress, TheRateCountsOnlyTheWorkDoneSinceTheFirstLine) {
+    // The first report comes when the first chunk is done: the time it took is not on the
+    // clock, so its bytes must not count. 5 MiB in the second after it: 5 MiB/s, not 6.
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    terminal::Progress progress = terminal::startProgress(2048 * kMiB, " MiB", pty.terminal);
+    progress.rate = kEnglishUnits;
+    progress.clock = &testClock;
+    terminal::showProgress(progress, 1 * kMiB);
+    pty.shown();
+    testNow += std::chrono::seconds(1);
+    terminal::showProgress(progress, 6 * kMiB);
+    // 2042 MiB left at 5 MiB/s: 408.4 s.
+    EXPECT_EQ(pty.shown(), "\r  0%  6 / 2048 MiB  5 MiB/s  6 min 49 s");
+    terminal::endProgress(progress);
+    pty.shown();
+}
+
+TEST(Progress, AnInputThatGrewWhileReadHasNoTimeLeft) {
+    PseudoTerminal pty;
+    ASSERT_NE(pty.terminal, nullptr);
+    terminal::Progress progress = terminal::startProgress(100 * kMiB, " MiB", pty.terminal);
+    progress.rate = kEnglishUnits;
+    progress.clock = &testClock;
+    terminal::showProgress(progress, 0);
+    pty.shown();
+    testNow += std::chrono::seconds(1);
+    terminal::showProgress(progress, 150 * kMiB);
+    EXPECT_EQ(pty.shown(), "\r100%  150 / 100 MiB  150 MiB/s  0 s");
+    terminal::endProgress(progress);
+    pty.shown();
 }
 
 // A stream buffer that counts its flushes.

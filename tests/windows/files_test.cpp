@@ -402,8 +402,9 @@ TEST_F(WindowsFilesTest, AnOwnerOnlyOutputIsCreatedOrReplacesForBinaryWriting) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"new.key", "old.key"}));
 }
 
-// A name typed on a Russian console arrives in code page 866; the file it names is the one
-// with those letters, whatever the ANSI code page.
+// A name typed on a Russian console arrives in code page 866, and one read with no console
+// attached (from a pipe or a file) in the ANSI code page, 1251; either way the file it
+// names is the one with those letters.
 TEST_F(WindowsFilesTest, ATypedCyrillicNameReachesTheFileOfThatName) {
     const std::wstring letters = L"\u0444\u0430\u0439\u043b.txt";  // "файл.txt"
     const std::wstring full = wide(directory) + L"\\" + letters;
@@ -414,7 +415,7 @@ TEST_F(WindowsFilesTest, ATypedCyrillicNameReachesTheFileOfThatName) {
     WriteFile(file, "data", 4, &written, nullptr);
     CloseHandle(file);
 
-    const UINT console = GetConsoleCP() != 0 ? GetConsoleCP() : GetOEMCP();
+    const UINT console = GetConsoleCP() != 0 ? GetConsoleCP() : GetACP();
     char typed[64];
     const int length =
         WideCharToMultiByte(console, 0, letters.c_str(), static_cast<int>(letters.size()), typed,

@@ -17,9 +17,13 @@ std::wstring wideFrom(UINT codePage, std::string_view bytes) {
     return wide;
 }
 
+// A console's input code page where there is a console (standard input redirected
+// included: what is typed at it comes in that code page). Without one, the names come from
+// a file or a pipe, written by a Windows program or saved by an editor, and such text is in
+// the ANSI code page, as the system's own narrow-name ("A") functions take it.
 UINT typedNameCodePage() {
     const UINT console = GetConsoleCP();
-    return console != 0 ? console : GetOEMCP();
+    return console != 0 ? console : GetACP();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Names on Windows. A name the user typed arrives in the console's input code page (866 on
 // a Russian system, 437 or 850 elsewhere), which is neither the ANSI code page the "A"
-// functions assume nor anything the file system stores: it is converted to UTF-16 and every
-// file function is called in its wide ("W") form. Names the system hands back (a final path)
+// functions assume nor anything the file system stores; a name read from a pipe or a file
+// with no console attached comes in the ANSI code page (1251, 1252). Either is converted to
+// UTF-16 and every file function is called in its wide ("W") form. Names the system hands back (a final path)
 // are kept in UTF-8 in the platform's own structures, which holds any character.
 #pragma once
 
@@ -11,8 +12,8 @@
 namespace platform {
 
 // A typed name in UTF-16, from the console's input code page (the same rule when standard
-// input is not a console: the code page of the console the program is attached to, else
-// the OEM code page a console would use).
+// input is not a console: the code page of the console the program is attached to, else,
+// with no console at all, the ANSI code page).
 std::wstring wideFromTyped(std::string_view typed);
 
 // Between UTF-16 and the UTF-8 of the platform's structures.
