@@ -108,7 +108,8 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
     if (job.inputIsStandardInput && platform::isTerminal(stdin)) {
         report.readingTerminal();
     }
-    CommandLineEvents events(arguments.force, language);
+    CommandLineEvents events(arguments.force, language, &std::chrono::steady_clock::now, stderr,
+                             &report);
     const jobs::JobFunction run =
         direction == jobs::Direction::encrypt ? &jobs::encryptFile : &jobs::decryptFile;
     const jobs::JobResult result = run(job, events);

@@ -5,8 +5,9 @@
 namespace cli {
 
 CommandLineEvents::CommandLineEvents(bool force, terminal::Language language, terminal::Clock clock,
-                                     std::FILE* progressStream)
+                                     std::FILE* progressStream, Report* report)
     : force_(force),
+      report_(report),
       progress_(terminal::inLanguage(terminal::msg::command_line::kMebibytes, language), nullptr,
                 progressStream) {
     namespace text = terminal::msg::command_line;
@@ -28,6 +29,13 @@ bool CommandLineEvents::progress(std::uint64_t done, std::uint64_t total) {
     inputBytesDone_ = done;
     progress_.show(done, total);
     return true;
+}
+
+void CommandLineEvents::leftoversRemoved(const platform::OutputFile& output) {
+    if (report_ != nullptr) {
+        progress_.end();  // the line starts on a clean one
+        report_->leftoverRemoved(output.name());
+    }
 }
 
 void CommandLineEvents::finish() {

@@ -248,6 +248,10 @@ void Report::keyNotSaved(const std::string& name) {
     say(failureLine(language_, text::kKeyNotSaved, shownName(name)));
 }
 
+void Report::leftoverRemoved(const std::string& outputName) {
+    say(failureLine(language_, text::kLeftoverRemoved, shownName(outputName)));
+}
+
 void Report::programFailed(ProgramFailure failure, std::string_view description) {
     say(programFailureLine(language_, failure, description));
 }

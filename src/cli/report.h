@@ -39,6 +39,7 @@ class Report {
     void keyFileExists(const std::string& name);  // genkey without --force
     void noRandomKey(const std::string& name);
     void keyNotSaved(const std::string& name);
+    void leftoverRemoved(const std::string& outputName);  // a killed job's partial file
     void programFailed(ProgramFailure failure, std::string_view description = {});
 
     // Warnings; the command goes on.

@@ -9,6 +9,7 @@
 #include "platform/file_name_limit.h"
 #include "platform/output_failure.h"
 #include "secure/wipe.h"
+#include "terminal/command_line_texts.h"
 #include "terminal/messages.h"
 #include "terminal/progress_line.h"
 
@@ -38,6 +39,11 @@ class DialogueEvents final : public jobs::JobEvents {
                                       direction_ == jobs::Direction::encrypt
                                           ? QuestionPlace::ownLine
                                           : QuestionPlace::sameLine);
+    }
+
+    void leftoversRemoved(const platform::OutputFile& output) override {
+        terminal::warnBesideDialogue(console_, terminal::msg::command_line::kLeftoverRemoved,
+                                     output.name());
     }
 
     bool progress(std::uint64_t done, std::uint64_t total) override {

@@ -10,7 +10,6 @@
 #include "console/show_key.h"
 #include "secure/wipe.h"
 #include "terminal/key_file_warning.h"
-#include "terminal/language.h"
 #include "terminal/messages.h"
 
 namespace console {
@@ -110,9 +109,7 @@ void generateAndSaveKey(Console& console, idea::Key& key, const FileWork& work) 
 void warnAboutKeyFile(Console& console, const std::string& name,
                       platform::FileExposure exposure) {
     if (const terminal::Bilingual* warning = terminal::keyFileWarning(exposure)) {
-        terminal::writeLines(console.warnings,
-                             "ideacrypt: " + terminal::inLanguage(*warning, terminal::Language::russian) +
-                                 terminal::printable(name) + "\n");
+        terminal::warnBesideDialogue(console, *warning, name);
     }
 }
 

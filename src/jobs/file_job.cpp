@@ -238,6 +238,9 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     if (const platform::Status opened = output.open(); !opened) {
         return outputFailed(opened.failure());
     }
+    if (!output.leftoversRemoved().empty()) {
+        events.leftoversRemoved(output);
+    }
 
     // The data from the first chunk (read already) to the end of the input, with progress
     // after every chunk written.

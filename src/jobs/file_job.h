@@ -72,6 +72,11 @@ class JobEvents {
         return sameName || mayReplaceOutput(output);
     }
 
+    // Opening the output removed what killed jobs had left at its name
+    // (output.leftoversRemoved() names them): worth one line, since the user may wonder
+    // where a hidden file went. Nothing to say by default.
+    virtual void leftoversRemoved(const platform::OutputFile& output) { (void)output; }
+
     // `done` input bytes of `total` are written (`total` is 0 when the input is a pipe or
     // a device). False stops the job: its output is discarded and it ends interrupted.
     virtual bool progress(std::uint64_t done, std::uint64_t total) = 0;

@@ -130,6 +130,11 @@ inline constexpr Bilingual kInternalError = {"Internal error", "Внутренн
 inline constexpr Bilingual kKeyFileOthersMayWrite = {
     "Warning: other users may change the key file: ",
     "Предупреждение: файл ключа могут изменить другие пользователи: "};
+// What a job killed before it was done had left at the output's name (its hidden folder
+// with the partial file) was removed; the output's name follows.
+inline constexpr Bilingual kLeftoverRemoved = {
+    "Removed the partial file a stopped job had left for: ",
+    "Удалён неполный файл, оставленный прерванным заданием для: "};
 inline constexpr Bilingual kKeyFilePlacedByOthers = {
     "Warning: other users may rename files where the key file is, and so choose it: ",
     "Предупреждение: там, где лежит файл ключа, другие пользователи могут переименовывать "

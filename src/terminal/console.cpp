@@ -118,6 +118,14 @@ void writeMessage(Console& console, const Windows1251Text& message) {
     }
 }
 
+void warnBesideDialogue(Console& console, const Bilingual& text, std::string_view name) {
+    std::string line = "ideacrypt: ";
+    line += inLanguage(text, Language::russian);
+    line += printable(name);
+    line += "\n";
+    writeLines(console.warnings, line);
+}
+
 std::string printable(std::string_view bytes) {
     std::string shown;
     shown.reserve(bytes.size());

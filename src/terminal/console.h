@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/language.h"
 #include "terminal/windows1251.h"
 
 namespace terminal {
@@ -65,6 +66,11 @@ void writeNumber(Console& console, unsigned value);
 // said. Nothing is converted: they are already in the console's encoding. Returns false
 // when the stream could not take them (a full disk, a closed pipe).
 bool writeLines(std::ostream& stream, std::string_view lines);
+
+// One line beside the dialogue, on its warnings stream, as the command line says it on
+// standard error: "ideacrypt: ", the text in the dialogue's language, the name as typed
+// (through printable).
+void warnBesideDialogue(Console& console, const Bilingual& text, std::string_view name);
 
 // From the first key display on, numbers are written in lowercase hexadecimal, with no
 // prefix and no zero fill, for the rest of the run.

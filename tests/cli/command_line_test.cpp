@@ -227,6 +227,26 @@ TEST(CommandLine, EachJobWritesItsTargetAndNothingElse) {
     }
 }
 
+TEST(CommandLine, AStoppedJobsLeftoverAtTheNameIsRemovedWithOneLine) {
+    Fixture fixture;
+    // What `kill -9` leaves of a job: its hidden folder, the user's alone, with the partial
+    // file in it; one for another name beside it.
+    const auto leaveBehind = [&](const std::string& folder, const std::string& name) {
+        fs::create_directory(fixture.folder / folder);
+        fs::permissions(fixture.folder / folder, fs::perms::owner_all, fs::perm_options::replace);
+        writeFile(fixture.folder / folder / name, Bytes(4096, 1));
+    };
+    leaveBehind(".out.ideacrypt-Ab3dE9.tmp", "out");
+    leaveBehind(".other.ideacrypt-Zz9yX8.tmp", "other");
+    const RunResult run = runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "plain", "out"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "ideacrypt: Removed the partial file a stopped job had left for: out\n");
+    EXPECT_FALSE(fs::exists(fixture.folder / ".out.ideacrypt-Ab3dE9.tmp"));
+    EXPECT_TRUE(fs::exists(fixture.folder / ".other.ideacrypt-Zz9yX8.tmp" / "other"));
+    EXPECT_EQ(readFile(fixture.folder / "out"), encrypted(fixture.plain));
+}
+
 TEST(CommandLine, EncryptThenDecryptGivesTheFileBackWithItsZeroFill) {
     jobs_test::ScratchFolder folder;
     writeFile(folder / "k", Bytes(kKey.begin(), kKey.end()));

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "console/main_loop.h"
+#include "terminal/command_line_texts.h"
+#include "terminal/console.h"
 #include "terminal/messages.h"
 #include "text.h"
 
@@ -29,6 +35,35 @@ TEST(Dialogue, EachRunStartsWithTheZeroKey) {
     EXPECT_EQ(occurrences(second, "\nhex: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 1u);
     EXPECT_EQ(occurrences(second, "abc"), 0u);
 }
+
+#ifndef _WIN32
+TEST(Dialogue, AStoppedJobsLeftoverIsRemovedWithOneLineBesideTheDialogue) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ideacrypt-leftover-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "in", std::ios::binary) << "sixteen bytes!!!";
+    const std::filesystem::path leftover = folder / ".out.ideacrypt-Qw3rT5.tmp";
+    std::filesystem::create_directory(leftover);
+    std::filesystem::permissions(leftover, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    std::ofstream(leftover / "out", std::ios::binary) << "partial";
+    const std::string out = (folder / "out").string();
+
+    std::istringstream in("2 " + (folder / "in").string() + " " + out + " y 4");
+    std::ostringstream shown;
+    std::ostringstream warnings;
+    terminal::Console console{in, shown, terminal::convertedMessages(), warnings};
+    console::runMainLoop(console);
+    EXPECT_EQ(warnings.str(),
+              "ideacrypt: " +
+                  terminal::inLanguage(terminal::msg::command_line::kLeftoverRemoved,
+                                       terminal::Language::russian) +
+                  out + "\n");
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(out));
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 TEST(Dialogue, EndsAtTheEndOfInputWhateverThePrompt) {
     // The output ends with the prompt at which the input ran out: nothing follows it.
