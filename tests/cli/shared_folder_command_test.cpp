@@ -277,23 +277,23 @@ TEST(SharedFolderCommand, NoLinkInASharedFolderIsFollowedWhoeverMadeIt) {
     }
 }
 
-TEST(SharedFolderCommand, MyOwnPipeInTheSharedFolderStillReceivesTheOutput) {
+TEST(SharedFolderCommand, EvenMyOwnPipeInASharedFolderReceivesNoOutput) {
     REQUIRE_ROOT();
+    // The neighbour may have moved one of the user's pipes there (a 0644 one, as umask 022
+    // makes it) and wait at its other end: what is written would be theirs to read.
     Scene scene(kVictim);
     const fs::path pipe = scene.shared / "mine";
     ASSERT_EQ(jobs_test::asUser(
                   kVictim, kVictimGroup,
-                  [&] { return std::string(::mkfifo(pipe.c_str(), 0600) == 0 ? "made" : "no"); }),
+                  [&] { return std::string(::mkfifo(pipe.c_str(), 0644) == 0 ? "made" : "no"); }),
               std::string("made"));
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(runAsVictim(scene, {"encrypt", "-k", "k.key", "plain", pipe.string()}), 0);
+    EXPECT_EQ(runAsVictim(scene, {"encrypt", "-k", "k.key", "plain", pipe.string()}), 1);
     Bytes received(kEncrypted.size() + 8);
     const ssize_t got = ::read(reader, received.data(), received.size());
     ::close(reader);
-    ASSERT_GE(got, 0);
-    received.resize(static_cast<std::size_t>(got));
-    EXPECT_EQ(received, kEncrypted);
+    EXPECT_EQ(got, 0) << "the pipe received data";
 }
 
 // Names of the program's own descriptors: what the shell connected them to is written,

@@ -131,7 +131,7 @@ TEST(TrustRule, PastASharedFolderOnlyWhatTheUserOrRootOwnsIsFollowedOrWritten) {
              Verdict::use},
             {"the neighbour's pipe", made(S_IFIFO, 0666, kNeighbour), Verdict::refuse,
              Verdict::refuse},
-            {"the user's pipe", made(S_IFIFO, 0600, kUser), Verdict::use, Verdict::use},
+            {"the user's pipe", made(S_IFIFO, 0600, kUser), Verdict::use, Verdict::refuse},
             {"a second name of the user's pipe", made(S_IFIFO, 0600, kUser, 2), Verdict::refuse,
              Verdict::refuse},
             {"the neighbour's device", made(S_IFCHR, 0666, kNeighbour), Verdict::refuse,

@@ -41,6 +41,11 @@ Verdict judge(const Trail& trail, const struct stat& node, WalkPurpose purpose, 
         }
         return trusted ? Verdict::use : Verdict::readOnly;
     }
+    // A pipe, socket or device receives no output there: one of the user's may have been
+    // moved to the name, and whoever may open it for reading would get what is written.
+    if (purpose == WalkPurpose::write) {
+        return Verdict::refuse;
+    }
     return trusted && oneName ? Verdict::use : Verdict::refuse;
 }
 

@@ -31,8 +31,9 @@
 //     whoever reads them), but only the user's or the superuser's is written through or
 //     replaced, as the kernel's protected_regular has it, so that the output is never
 //     handed to another user;
-//   - a pipe, a socket or a device is used only when it is the user's or the superuser's,
-//     and has no second name.
+//   - a pipe, a socket or a device is read only when it is the user's or the superuser's,
+//     and has no second name, and is never written: one of the user's may have been moved
+//     to the name, and whoever may open it would read what is written.
 #pragma once
 
 #include <sys/stat.h>
