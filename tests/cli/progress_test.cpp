@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <regex>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -22,6 +24,61 @@
 #include "wait_until.h"
 
 namespace {
+
+// "12 MiB", or with the rate "12 MiB  3 MiB/s": a progress line of an input of unknown
+// length.
+bool isPipeProgressLine(std::string_view line) {
+    const auto number = [&line]() {
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string_view::npos) {
+            return false;
+        }
+        line.remove_prefix(digits);
+        return true;
+    };
+    const auto word = [&line](std::string_view expected) {
+        if (line.substr(0, expected.size()) != expected) {
+            return false;
+        }
+        line.remove_prefix(expected.size());
+        return true;
+    };
+    if (!number() || !word(" MiB")) {
+        return false;
+    }
+    return line.empty() || (word("  ") && number() && word(" MiB/s") && line.empty());
+}
+
+// What a progress stream showed: its lines ("\r" before each) and the spaces that blank
+// them at the end ("\r", spaces, "\r"); nothing when it is not of that form.
+struct ShownLines {
+    std::vector<std::string> lines;
+    std::size_t blanked = 0;
+};
+std::optional<ShownLines> shownLines(const std::string& errors) {
+    if (errors.size() < 3 || errors.back() != '\r') {
+        return std::nullopt;
+    }
+    const std::size_t blankStart = errors.rfind('\r', errors.size() - 2);
+    if (blankStart == std::string::npos || blankStart == 0 || errors.front() != '\r') {
+        return std::nullopt;
+    }
+    ShownLines shown;
+    shown.blanked = errors.size() - blankStart - 2;
+    if (shown.blanked == 0 ||
+        errors.find_first_not_of(' ', blankStart + 1) != errors.size() - 1) {
+        return std::nullopt;
+    }
+    for (std::size_t at = 1; at <= blankStart;) {
+        const std::size_t end = errors.find('\r', at);
+        shown.lines.push_back(errors.substr(at, end - at));
+        if (!isPipeProgressLine(shown.lines.back())) {
+            return std::nullopt;
+        }
+        at = end + 1;
+    }
+    return shown;
+}
 
 using test_support::erasure;
 using test_support::testClock;
@@ -126,18 +183,13 @@ TEST(CommandLineProgress, APipedInputShowsItsBytesAndAnInterruptErasesTheLine) {
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
     // One line or more ("65 MiB", the rate once a second has passed), then the widest of
     // them blanked with two columns more, and the cursor back at the start.
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(result.errors, parts,
-                                 std::regex("((\r[0-9]+ MiB(  [0-9]+ MiB/s)?)+)\r( +)\r")))
-        << result.errors;
+    const std::optional<ShownLines> shown = shownLines(result.errors);
+    ASSERT_TRUE(shown) << result.errors;
     std::size_t widest = 0;
-    const std::string lines = parts[1].str();
-    for (std::size_t at = 0; at < lines.size();) {
-        const std::size_t next = std::min(lines.find('\r', at + 1), lines.size());
-        widest = std::max(widest, next - at - 1);
-        at = next;
+    for (const std::string& line : shown->lines) {
+        widest = std::max(widest, line.size());
     }
-    EXPECT_EQ(parts[4].length(), widest + 2) << result.errors;
+    EXPECT_EQ(shown->blanked, widest + 2) << result.errors;
 }
 
 }  // namespace
