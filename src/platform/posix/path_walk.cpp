@@ -3,10 +3,10 @@
 #include "platform/posix/path_walk.h"
 
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <deque>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,39 +96,48 @@ Position startAt(std::string_view path) {
     return at;
 }
 
-bool sameFile(int first, int second) {
-    struct stat one {};
-    struct stat other {};
-    return ::fstat(first, &one) == 0 && ::fstat(second, &other) == 0 &&
-           one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // The working folder, judged as if its path had been typed: a relative name starts in a
 // folder that may be anyone's (the user may have gone into a neighbour's folder, or one
-// reached through theirs). When its path cannot be had or no longer leads to it, nothing
-// is known of who may have put things there, and it is judged as a folder others may
-// rename in that is not the user's.
+// reached through theirs). Its folders are found from it upwards, each through the one
+// below it (".."), not by the name getcwd gives, which may no longer lead there (and which
+// an emulator may send elsewhere); then judged from the root down. When that fails, nothing
+// is known of who may have put things there, and it is judged as a folder others may rename
+// in that is not the user's.
 Position startAtWorkingFolder(WalkPurpose purpose) {
     Position at = startAt(".");
     if (at.folder.get() < 0) {
         return at;
     }
-    std::string path(PATH_MAX, '\0');
-    if (::getcwd(path.data(), path.size()) != nullptr && path.front() == '/') {
-        path.resize(std::char_traits<char>::length(path.data()));
-        // Its name looked up in its parent, as a folder named on the way is.
-        WalkedName walked = walkName(path, purpose);
-        if (walked.error == 0 && walked.node.get() >= 0 && sameFile(walked.node.get(), at.folder.get())) {
-            at.folder = std::move(walked.node);
-            at.folderVerdict = walked.verdict;
-            at.folderChosenByOthers = walked.trail.othersMayRename;
-            at.trail = walked.trail;
-            return at;
+    constexpr int kDeepest = 4096;  // beyond any path the system can name
+    std::vector<struct stat> upwards(1);  // the working folder first, the root last
+    bool reachedRoot = ::fstat(at.folder.get(), &upwards[0]) == 0;
+    Descriptor current(::openat(at.folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (int depth = 0; reachedRoot && depth < kDeepest; ++depth) {
+        Descriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat status {};
+        if (parent.get() < 0 || ::fstat(parent.get(), &status) != 0) {
+            reachedRoot = false;
+            break;
         }
+        if (status.st_dev == upwards.back().st_dev && status.st_ino == upwards.back().st_ino) {
+            break;  // the root is its own parent
+        }
+        upwards.push_back(status);
+        current = std::move(parent);
+        reachedRoot = depth + 1 < kDeepest;
     }
-    at.trail = Trail{true, true};
-    at.folderVerdict = Verdict::readOnly;
-    at.folderChosenByOthers = true;
+    if (!reachedRoot) {
+        at.trail = Trail{true, true};
+        at.folderVerdict = Verdict::readOnly;
+        at.folderChosenByOthers = true;
+        return at;
+    }
+    const uid_t user = ::geteuid();
+    for (std::size_t below = upwards.size() - 1; below > 0; --below) {
+        at.trail = afterLookupIn(at.trail, upwards[below], user);
+        at.folderVerdict = judge(at.trail, upwards[below - 1], purpose, user);
+        at.folderChosenByOthers = at.trail.othersMayRename;
+    }
     return at;
 }
 
