@@ -128,7 +128,7 @@ Status OutputFile::open() {
 
 void OutputFile::shareNoMoreThan(std::FILE* input) {
     if (steps_) {
-        steps_->place.sharedAtMost &= accessOf(input);
+        steps_->place.input = sharingOf(input);
     }
 }
 

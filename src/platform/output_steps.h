@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,18 @@ class SystemHandle {
     std::intptr_t value_ = -1;
 };
 
+// Whom a file lets read or write it besides its owner (POSIX): the permission bits of its
+// group and others, and its group. A file with an access list counts as sharing nothing:
+// its group bits are only the list's mask.
+struct FileSharing {
+    unsigned bits = 077;
+    std::uint64_t group = 0;
+};
+
+// Whom the file open as `stream` shares with; all where a file's access is not told by
+// such bits (Windows, whose outputs keep what they are given).
+FileSharing sharingOf(std::FILE* stream);
+
 // Where a name leads, found once.
 struct OutputPlace {
     OutputKind kind = OutputKind::unreachable;
@@ -60,14 +73,13 @@ struct OutputPlace {
     // POSIX: the name was reached past a folder where others may rename what is not theirs
     // (they may have swapped whole folders of the user's).
     bool othersMayRename = false;
-    // POSIX: the permission bits the committed file's group and others get at most (an
-    // input someone else may have chosen grants no more); all of them when unset.
+    // POSIX: the permission bits the committed file's group and others get at most,
+    // whatever its group (none in a folder a neighbour may have chosen); all when unset.
     unsigned sharedAtMost = 077;
+    // POSIX: an input someone else may have chosen: the committed file grants no one more
+    // than the input did.
+    std::optional<FileSharing> input;
 };
-
-// The permission bits the file open as `stream` grants its group and others (POSIX); all
-// of them where a file's access is not told by such bits (Windows).
-unsigned accessOf(std::FILE* stream);
 
 // The file an output is written to until it is complete: new, made where no one else can
 // reach or rename it (on POSIX systems in a private folder beside the name, on Windows

@@ -67,7 +67,7 @@ inline constexpr Bilingual kInputNotRead = {"Cannot read the input file: ", msg:
 inline constexpr Bilingual kOutputNotWritten = {"Cannot write the output file: ",
                                                 msg::kOutputNotWritten};
 inline constexpr Bilingual kOutputForeignLink = {
-    "Cannot write the output file (a link in a shared folder): ", msg::kOutputForeignLink};
+    "Cannot write the output file (a link or pipe in a shared folder): ", msg::kOutputForeignLink};
 inline constexpr Bilingual kJobOutOfMemory = {"Not enough memory for the job: ",
                                               msg::kJobOutOfMemory};
 inline constexpr Bilingual kOutputExistsNoForce = {"The output file exists (to replace it: -f): ",

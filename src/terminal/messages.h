@@ -74,10 +74,10 @@ inline constexpr Windows1251Text kMebibytes = " МиБ";
 inline constexpr Windows1251Text kInputNotFound = "Входной файл не найден: ";
 inline constexpr Windows1251Text kInputNotRead = "Не удалось прочитать входной файл: ";
 inline constexpr Windows1251Text kOutputNotWritten = "Не удалось записать выходной файл: ";
-// The output's name leads through a link in a shared folder, which the job does not follow:
-// whoever made it, a neighbour may have put it there.
+// The output's name leads through a link, or to a pipe or device, in a shared folder, which
+// the job neither follows nor writes: whoever made it, a neighbour may have put it there.
 inline constexpr Windows1251Text kOutputForeignLink =
-    "Не удалось записать выходной файл (ссылка в общей папке): ";
+    "Не удалось записать выходной файл (ссылка или канал в общей папке): ";
 // A name longer than any the system can open; its first bytes follow, then "...".
 inline constexpr Windows1251Text kNameTooLong = "Слишком длинное имя файла: ";
 // The system gave the job no memory for its buffers; the output's name follows.

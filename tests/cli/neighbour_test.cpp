@@ -612,12 +612,12 @@ TEST(NeighbourLinks, TheJobAloneSaysWhetherTheOutputIsTheInputUnderTheSameRule) 
     };
     const std::vector<Case> cases = {
         {{"encrypt", "-k", "k.key", "in", theirs},
-         "ideacrypt: Cannot write the output file (a link in a shared folder): " + theirs +
+         "ideacrypt: Cannot write the output file (a link or pipe in a shared folder): " + theirs +
              " (Permission denied)\n"},
         {{"encrypt", "-k", "k.key", theirs, "in"},
          "ideacrypt: Cannot open the input file: " + theirs + " (Permission denied)\n"},
         {{"encrypt", "-k", "k.key", "in", mine},
-         "ideacrypt: Cannot write the output file (a link in a shared folder): " + mine +
+         "ideacrypt: Cannot write the output file (a link or pipe in a shared folder): " + mine +
              " (Permission denied)\n"},
     };
     for (const Case& c : cases) {

@@ -70,9 +70,9 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
         {false,
          false,
          {Outcome::outputNotWritten, ELOOP, OutputStep::foreign},
-         "ideacrypt: Cannot write the output file (a link in a shared folder): out.idea (Too many "
+         "ideacrypt: Cannot write the output file (a link or pipe in a shared folder): out.idea (Too many "
          "levels of symbolic links)\n",
-         "ideacrypt: Не удалось записать выходной файл (ссылка в общей папке): out.idea (Too many levels "
+         "ideacrypt: Не удалось записать выходной файл (ссылка или канал в общей папке): out.idea (Too many levels "
          "of symbolic links)\n"},
         {false,
          false,

@@ -715,4 +715,44 @@ TEST(HeldJudgement, AnInputInASharedFolderNeverWidensWhatAChosenFolderGets) {
     EXPECT_FALSE(neighbourReads(team / "private" / "out.txt"));
 }
 
+TEST(HeldJudgement, WhatAFileSharedWithAnotherGroupGrantsIsNotHandedToTheFoldersGroup) {
+    REQUIRE_ROOT();
+    // In a set-group-id team folder every new file is the team's. Bits that root's files
+    // granted their own group (root's) must not pass to the team's group.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    FolderUnderTmp sticky{0, 0, 01777};
+    FolderUnderTmp roots{0, 0, 0700};
+    writeFile(roots / "secret.idea", kEncrypted);
+
+    // An input of root's group, 0640, renamed by the neighbour to the name they offered.
+    writeFile(team / "private.idea", kEncrypted);
+    ownAs(team / "private.idea", 0, 0, 0640);
+    asNeighbour([&] { return ::rename((team / "private.idea").c_str(), (team / "report.idea").c_str()) == 0; });
+    EXPECT_TRUE(decryptedUnderUmask022(team / "report.idea", team / "report.txt"));
+    EXPECT_FALSE(neighbourReads(team / "report.txt"));
+
+    // A 0640 file of root's group replaced there: the replacement is the team's.
+    writeFile(team / "notes", kSecret);
+    ownAs(team / "notes", 0, 0, 0640);
+    EXPECT_TRUE(decryptedUnderUmask022(roots / "secret.idea", team / "notes"));
+    EXPECT_EQ(statusOf(team / "notes").st_gid, kOtherGroup);
+    EXPECT_FALSE(neighbourReads(team / "notes"));
+
+    // A 0644 file whose access list denies the neighbour, replaced in a sticky folder.
+    writeFile(sticky / "out", kSecret);
+    ownAs(sticky / "out", 0, 0, 0644);
+    const std::string denied = test_support::accessList({{0x01, 6, 0xffffffff},
+                                                         {0x02, 0, kOtherUser},
+                                                         {0x04, 4, 0xffffffff},
+                                                         {0x10, 4, 0xffffffff},
+                                                         {0x20, 4, 0xffffffff}});
+    if (::setxattr((sticky / "out").c_str(), "system.posix_acl_access", denied.data(),
+                   denied.size(), 0) != 0) {
+        GTEST_SKIP() << "no access lists on " << sticky.path();
+    }
+    ASSERT_FALSE(neighbourReads(sticky / "out"));
+    EXPECT_TRUE(decryptedUnderUmask022(roots / "secret.idea", sticky / "out"));
+    EXPECT_FALSE(neighbourReads(sticky / "out"));
+}
+
 }  // namespace

@@ -18,6 +18,18 @@ namespace platform::posix {
 
 namespace {
 
+// The group and other bits a file of group `group` may have so that it shares with no one
+// `from` did not share with. Of the same group, `from`'s own bits; of another, whoever is
+// in that group may have been in `from`'s group or among its others, so both get only what
+// `from` granted its group and others alike.
+mode_t bitsFor(const FileSharing& from, gid_t group) {
+    if (from.group == static_cast<std::uint64_t>(group)) {
+        return from.bits & 077;
+    }
+    const mode_t alike = (from.bits >> 3) & from.bits & 07;
+    return (alike << 3) | alike;
+}
+
 // The file being replaced: its status from the descriptor held since it was found, and
 // a descriptor for its attributes, opened without following links and checked to be that
 // very file (held open, its identity cannot have passed to another). Read access is not
@@ -214,7 +226,12 @@ Status takeAccessOf(const OutputPlace& place, int to) {
     }
     mode_t mode = replaced.status.st_mode & (groupKept ? 0777 : 0707);
     if (boundedByNewFile) {
-        mode &= asNew.st_mode;
+        // The new file keeps its own group, so the replaced file's bits count for it only
+        // as far as they granted the same people.
+        const bool accessList = getAttribute(replaced, kAccessList.data(), nullptr, 0) > 0;
+        const FileSharing agreed{accessList ? 0u : static_cast<unsigned>(replaced.status.st_mode & 077),
+                                 static_cast<std::uint64_t>(replaced.status.st_gid)};
+        mode = ((replaced.status.st_mode & 0700) | bitsFor(agreed, asNew.st_gid)) & asNew.st_mode;
     }
     if (::fchmod(to, mode) != 0) {
         return Failure{OutputStep::carryOver, errno};
@@ -228,14 +245,19 @@ Status takeAccessOf(const OutputPlace& place, int to) {
 
 }  // namespace
 
-// The group and others keep no more than `place.sharedAtMost` (with an access list, the
-// group bits are its mask, which bounds every named entry).
+// The group and others keep no more than `place.sharedAtMost` and, for an input someone
+// else may have chosen, than the input granted (with an access list, the group bits are its
+// mask, which bounds every named entry).
 Status limitSharing(const OutputPlace& place, int to) {
     struct stat status {};
     if (::fstat(to, &status) != 0) {
         return Failure{OutputStep::carryOver, errno};
     }
-    const mode_t limited = status.st_mode & (07700 | place.sharedAtMost);
+    mode_t allowed = place.sharedAtMost;
+    if (place.input) {
+        allowed &= bitsFor(*place.input, status.st_gid);
+    }
+    const mode_t limited = status.st_mode & (07700 | allowed);
     if ((status.st_mode & 07777) != (limited & 07777) && ::fchmod(to, limited & 07777) != 0) {
         return Failure{OutputStep::carryOver, errno};
     }

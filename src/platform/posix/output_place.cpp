@@ -105,16 +105,15 @@ OutputPlace descriptorPlace(int descriptor) {
 
 }  // namespace
 
-// With an access list the group bits are only its mask, not what any group or named user
-// is granted: such a file counts as sharing nothing.
-unsigned accessOf(std::FILE* stream) {
+FileSharing sharingOf(std::FILE* stream) {
     struct stat status {};
     const int descriptor = ::fileno(stream);
     if (::fstat(descriptor, &status) != 0) {
-        return 0;
+        return {0, 0};
     }
-    const ssize_t list = ::fgetxattr(descriptor, "system.posix_acl_access", nullptr, 0);
-    return list > 0 ? 0 : status.st_mode & 077;
+    const bool accessList = ::fgetxattr(descriptor, "system.posix_acl_access", nullptr, 0) > 0;
+    return {accessList ? 0u : static_cast<unsigned>(status.st_mode & 077),
+            static_cast<std::uint64_t>(status.st_gid)};
 }
 
 OutputPlace findOutputPlace(const std::string& name) {

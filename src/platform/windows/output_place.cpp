@@ -183,8 +183,8 @@ OutputPlace findOutputPlace(const std::string& name) {
     return place;
 }
 
-unsigned accessOf(std::FILE*) {
-    return 077;  // a file's access is its access list's, which an output keeps as it is
+FileSharing sharingOf(std::FILE*) {
+    return {};  // a file's access is its access list's, which an output keeps as it is
 }
 
 }  // namespace platform
