@@ -755,4 +755,37 @@ TEST(HeldJudgement, WhatAFileSharedWithAnotherGroupGrantsIsNotHandedToTheFolders
     EXPECT_FALSE(neighbourReads(sticky / "out"));
 }
 
+TEST(HeldJudgement, AnOutputWithAnAccessListGetsOnlyWhatTheInputGrantedAll) {
+    REQUIRE_ROOT();
+    // Root's output folder has a default access list that lets the neighbour read what is
+    // made there, as root chose. The neighbour moved root's 0640 file of root's own group,
+    // which they cannot read, into a sticky folder for root to decrypt there: the output's
+    // group bits would be its list's mask, which every named entry gets.
+    FolderUnderTmp team{0, kOtherGroup, 02770};
+    FolderUnderTmp sticky{0, 0, 01777};
+    FolderUnderTmp roots{0, 0, 0755};
+    const std::string defaults = test_support::accessList({{0x01, 7, 0xffffffff},
+                                                           {0x02, 4, kOtherUser},
+                                                           {0x04, 4, 0xffffffff},
+                                                           {0x10, 4, 0xffffffff},
+                                                           {0x20, 0, 0xffffffff}});
+    if (::setxattr(roots.path().c_str(), "system.posix_acl_default", defaults.data(),
+                   defaults.size(), 0) != 0) {
+        GTEST_SKIP() << "no access lists on " << roots.path();
+    }
+    writeFile(team / "plan.idea", kEncrypted);
+    ownAs(team / "plan.idea", 0, 0, 0640);
+    ASSERT_FALSE(neighbourReads(team / "plan.idea"));
+    asNeighbour([&] { return ::rename((team / "plan.idea").c_str(), (sticky / "note.idea").c_str()) == 0; });
+    EXPECT_TRUE(decryptedUnderUmask022(sticky / "note.idea", roots / "note"));
+    EXPECT_EQ(statusOf(roots / "note").st_mode & 070, 0u);
+    EXPECT_FALSE(neighbourReads(roots / "note"));
+
+    // What root makes there from a file of its own found where no one else may write keeps
+    // the list as root set it.
+    writeFile(roots / "mine.idea", kEncrypted);
+    EXPECT_TRUE(decryptedUnderUmask022(roots / "mine.idea", roots / "mine"));
+    EXPECT_TRUE(neighbourReads(roots / "mine"));
+}
+
 }  // namespace

@@ -30,6 +30,14 @@ mode_t bitsFor(const FileSharing& from, gid_t group) {
     return (alike << 3) | alike;
 }
 
+// The group whose members the group bits of the file open as `to` (with status `status`)
+// reach: its own group; with an access list, whose mask those bits are, the named users and
+// groups too, who may be anyone: no group that a file's own bits were meant for.
+gid_t sharingGroupOf(int to, const struct stat& status) {
+    const bool accessList = ::fgetxattr(to, "system.posix_acl_access", nullptr, 0) > 0;
+    return accessList ? static_cast<gid_t>(-1) : status.st_gid;
+}
+
 // The file being replaced: its status from the descriptor held since it was found, and
 // a descriptor for its attributes, opened without following links and checked to be that
 // very file (held open, its identity cannot have passed to another). Read access is not
@@ -231,7 +239,8 @@ Status takeAccessOf(const OutputPlace& place, int to) {
         const bool accessList = getAttribute(replaced, kAccessList.data(), nullptr, 0) > 0;
         const FileSharing agreed{accessList ? 0u : static_cast<unsigned>(replaced.status.st_mode & 077),
                                  static_cast<std::uint64_t>(replaced.status.st_gid)};
-        mode = ((replaced.status.st_mode & 0700) | bitsFor(agreed, asNew.st_gid)) & asNew.st_mode;
+        mode = ((replaced.status.st_mode & 0700) | bitsFor(agreed, sharingGroupOf(to, asNew))) &
+               asNew.st_mode;
     }
     if (::fchmod(to, mode) != 0) {
         return Failure{OutputStep::carryOver, errno};
@@ -255,7 +264,7 @@ Status limitSharing(const OutputPlace& place, int to) {
     }
     mode_t allowed = place.sharedAtMost;
     if (place.input) {
-        allowed &= bitsFor(*place.input, status.st_gid);
+        allowed &= bitsFor(*place.input, sharingGroupOf(to, status));
     }
     const mode_t limited = status.st_mode & (07700 | allowed);
     if ((status.st_mode & 07777) != (limited & 07777) && ::fchmod(to, limited & 07777) != 0) {
