@@ -38,7 +38,7 @@ struct Input {
     // may be read at offsets by the workers.
     bool readFromStart = true;
     // Found where others may write: they may have put one of the user's files at its name.
-    bool placedByOthers = false;
+    bool foundInSharedFolder = false;
 };
 
 // An input that is open, or the job's result when it could not be.
@@ -72,7 +72,7 @@ InputOpening openInput(const FileJob& job) {
                 opening.error};
     }
     Input input = inputOf(opening.stream, true);
-    input.placedByOthers = opening.foundInSharedFolder;
+    input.foundInSharedFolder = opening.foundInSharedFolder;
     return {std::move(input)};
 }
 
@@ -232,7 +232,7 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     }
     // A neighbour who chose which of the user's files is the input must not read what it
     // becomes: the output then grants no one more than the input did.
-    if (input.placedByOthers) {
+    if (input.foundInSharedFolder) {
         output.shareNoMoreThan(input.stream.get());
     }
     if (const platform::Status opened = output.open(); !opened) {

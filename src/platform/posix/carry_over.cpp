@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/posix/output_internals.h"
+#include "platform/posix/path_walk.h"
 
 namespace platform::posix {
 
@@ -34,8 +35,7 @@ mode_t bitsFor(const FileSharing& from, gid_t group) {
 // reach: its own group; with an access list, whose mask those bits are, the named users and
 // groups too, who may be anyone: no group that a file's own bits were meant for.
 gid_t sharingGroupOf(int to, const struct stat& status) {
-    const bool accessList = ::fgetxattr(to, "system.posix_acl_access", nullptr, 0) > 0;
-    return accessList ? static_cast<gid_t>(-1) : status.st_gid;
+    return hasAccessList(to) ? static_cast<gid_t>(-1) : status.st_gid;
 }
 
 // The file being replaced: its status from the descriptor held since it was found, and
@@ -75,17 +75,14 @@ bool openReplaced(const OutputPlace& place, ReplacedFile& replaced) {
     return true;
 }
 
-std::string procPathOf(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
 
 ssize_t listAttributes(const ReplacedFile& file, char* names, std::size_t size) {
-    return file.pathOnly ? ::listxattr(procPathOf(file.fd).c_str(), names, size)
+    return file.pathOnly ? ::listxattr(heldPath(file.fd).c_str(), names, size)
                          : ::flistxattr(file.fd, names, size);
 }
 
 ssize_t getAttribute(const ReplacedFile& file, const char* name, void* value, std::size_t size) {
-    return file.pathOnly ? ::getxattr(procPathOf(file.fd).c_str(), name, value, size)
+    return file.pathOnly ? ::getxattr(heldPath(file.fd).c_str(), name, value, size)
                          : ::fgetxattr(file.fd, name, value, size);
 }
 
@@ -118,7 +115,7 @@ bool isUnsupported(int error) {
 // it also sets the group bits of the mode to its mask. A copy the file system or our
 // privileges refuse is skipped - except the access control list, whose loss would open
 // the file to whoever the mask's bits, now group bits, admit.
-constexpr std::string_view kAccessList = "system.posix_acl_access";
+constexpr std::string_view kAccessList = kAccessListName;
 
 // In the kernel's form of an access list (a 4-byte version, then 8-byte entries of tag,
 // permissions and id), the group class granting nothing: its mask, or where there is no
@@ -236,7 +233,7 @@ Status takeAccessOf(const OutputPlace& place, int to) {
     if (boundedByNewFile) {
         // The new file keeps its own group, so the replaced file's bits count for it only
         // as far as they granted the same people.
-        const bool accessList = getAttribute(replaced, kAccessList.data(), nullptr, 0) > 0;
+        const bool accessList = getAttribute(replaced, kAccessListName, nullptr, 0) > 0;
         const FileSharing agreed{accessList ? 0u : static_cast<unsigned>(replaced.status.st_mode & 077),
                                  static_cast<std::uint64_t>(replaced.status.st_gid)};
         mode = ((replaced.status.st_mode & 0700) | bitsFor(agreed, sharingGroupOf(to, asNew))) &

@@ -51,8 +51,7 @@ bool isSameFile(int opened, const struct stat& judged) {
 // meanwhile must not hold the job), and kept only when it is the file held.
 int openJudged(const posix::WalkedName& walked) {
     const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
-    const std::string held = "/proc/self/fd/" + std::to_string(walked.node.get());
-    int descriptor = ::open(held.c_str(), flags);
+    int descriptor = ::open(posix::heldPath(walked.node.get()).c_str(), flags);
     if (descriptor >= 0 || errno != ENOENT) {
         return descriptor;
     }

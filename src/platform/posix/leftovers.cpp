@@ -4,7 +4,6 @@
 // a folder of the user's own at the same name that no one holds locked and that holds a
 // pending file and nothing else is a leftover, and goes. Only where no one else may rename:
 // there a neighbour could give one of the user's own folders a leftover's name.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,6 +23,7 @@ namespace {
 
 using posix::Descriptor;
 using posix::identityOf;
+using posix::namesIn;
 
 bool isPrivateFolderName(std::string_view name, const std::string& prefix) {
     const std::size_t length =
@@ -31,30 +31,6 @@ bool isPrivateFolderName(std::string_view name, const std::string& prefix) {
     return name.size() == length && name.substr(0, prefix.size()) == prefix &&
            name.substr(name.size() - posix::kPrivateFolderSuffix.size()) ==
                posix::kPrivateFolderSuffix;
-}
-
-// The names in the folder open as `folder` that a leftover of this output could have.
-
-// The names in the folder open as `folder`, "." and ".." aside; nothing when it cannot be
-// listed.
-std::vector<std::string> namesIn(int folder) {
-    std::vector<std::string> names;
-    const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (listing == nullptr) {
-        if (copy >= 0) {
-            ::close(copy);
-        }
-        return names;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    ::closedir(listing);
-    return names;
 }
 
 // Removes the leftover `name` of `folder`, if it is one: a private folder of the user's,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@ inline int folderOf(const OutputPlace& place) {
 
 inline int privateFolderOf(const PendingOutput& pending) {
     return static_cast<int>(pending.folder.value());
+}
+
+// The extended attribute that holds a file's access control list.
+inline constexpr const char* kAccessListName = "system.posix_acl_access";
+
+// Whether the file open as `descriptor` has an access control list (whose mask its group
+// bits then are).
+inline bool hasAccessList(int descriptor) {
+    return ::fgetxattr(descriptor, kAccessListName, nullptr, 0) > 0;
 }
 
 // The pending file's name in its private folder: the output's name, shortened so that the

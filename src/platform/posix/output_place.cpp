@@ -4,10 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/output_steps.h"
+#include "platform/posix/output_internals.h"
 #include "platform/posix/path_walk.h"
 #include "platform/posix/stat_identity.h"
 
@@ -111,8 +111,7 @@ FileSharing sharingOf(std::FILE* stream) {
     if (::fstat(descriptor, &status) != 0) {
         return {0, 0};
     }
-    const bool accessList = ::fgetxattr(descriptor, "system.posix_acl_access", nullptr, 0) > 0;
-    return {accessList ? 0u : static_cast<unsigned>(status.st_mode & 077),
+    return {posix::hasAccessList(descriptor) ? 0u : static_cast<unsigned>(status.st_mode & 077),
             static_cast<std::uint64_t>(status.st_gid)};
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -110,23 +111,22 @@ Position startAtWorkingFolder(WalkPurpose purpose) {
     }
     constexpr int kDeepest = 4096;  // beyond any path the system can name
     std::vector<struct stat> upwards(1);  // the working folder first, the root last
-    bool reachedRoot = ::fstat(at.folder.get(), &upwards[0]) == 0;
+    bool known = ::fstat(at.folder.get(), &upwards[0]) == 0;
+    bool atRoot = false;
     Descriptor current(::openat(at.folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (int depth = 0; reachedRoot && depth < kDeepest; ++depth) {
+    for (int depth = 0; known && !atRoot && depth < kDeepest; ++depth) {
         Descriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat status {};
-        if (parent.get() < 0 || ::fstat(parent.get(), &status) != 0) {
-            reachedRoot = false;
-            break;
+        known = parent.get() >= 0 && ::fstat(parent.get(), &status) == 0;
+        // The root is its own parent.
+        atRoot = known && status.st_dev == upwards.back().st_dev &&
+                 status.st_ino == upwards.back().st_ino;
+        if (known && !atRoot) {
+            upwards.push_back(status);
+            current = std::move(parent);
         }
-        if (status.st_dev == upwards.back().st_dev && status.st_ino == upwards.back().st_ino) {
-            break;  // the root is its own parent
-        }
-        upwards.push_back(status);
-        current = std::move(parent);
-        reachedRoot = depth + 1 < kDeepest;
     }
-    if (!reachedRoot) {
+    if (!atRoot) {
         at.trail = Trail{true, true};
         at.folderVerdict = Verdict::readOnly;
         at.folderChosenByOthers = true;
@@ -233,6 +233,26 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
         at.folderChosenByOthers = at.trail.othersMayRename;
     }
     return failedWalk(ENOENT);  // not reached: the last part always ends the walk
+}
+
+std::vector<std::string> namesIn(int folder) {
+    std::vector<std::string> names;
+    const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (listing == nullptr) {
+        if (copy >= 0) {
+            ::close(copy);
+        }
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(listing);
+    return names;
 }
 
 std::optional<int> descriptorNamed(const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/posix/trust_rule.h"
 
@@ -33,6 +34,16 @@ class Descriptor {
   private:
     int value_ = -1;
 };
+
+// The name through which the kernel reaches the object a descriptor of ours holds, however
+// it was opened (O_PATH too), with no lookup of the names that led to it.
+inline std::string heldPath(int descriptor) {
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+// The names in the folder open as `folder` (for lookups only, or for reading), "." and ".."
+// aside; none when it cannot be listed.
+std::vector<std::string> namesIn(int folder);
 
 // The end of a walk: the folder that holds the last part, the last part's name there, and
 // what it holds, each opened for lookups only (O_PATH) and held, so that what was judged

@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -34,6 +33,7 @@
 #include "platform/output_test_hook.h"
 #include "platform/posix/interrupt_removal.h"
 #include "platform/posix/output_internals.h"
+#include "platform/posix/path_walk.h"
 
 namespace platform {
 
@@ -80,30 +80,12 @@ std::vector<char> defaultAccessList(int folder) {
     std::vector<char> list(1024);
     ssize_t size = ::fgetxattr(folder, kDefaultList, list.data(), list.size());
     if (size < 0 && errno == EBADF) {  // a folder open for lookups only (mode 0333)
-        const std::string held = "/proc/self/fd/" + std::to_string(folder);
-        size = ::getxattr(held.c_str(), kDefaultList, list.data(), list.size());
+        size = ::getxattr(posix::heldPath(folder).c_str(), kDefaultList, list.data(), list.size());
     }
     list.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
     return list;
 }
 
-bool isEmptyFolder(int folder) {
-    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (listing == nullptr) {
-        if (copy >= 0) {
-            ::close(copy);
-        }
-        return false;
-    }
-    bool empty = true;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        empty = empty && (name == "." || name == "..");
-    }
-    ::closedir(listing);
-    return empty;
-}
 
 // The folder just made is the one opened, checked through its descriptor before anything is
 // made in it. Between mkdirat and openat another user with write access to the place's
@@ -115,7 +97,7 @@ bool isEmptyFolder(int folder) {
 bool isOurNewFolder(int privateFolder, const struct stat& status, int placeFolder) {
     return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
            (status.st_mode & 0777) == S_IRWXU && status.st_nlink == 2 &&
-           isEmptyFolder(privateFolder) &&
+           posix::namesIn(privateFolder).empty() &&
            defaultAccessList(privateFolder) == defaultAccessList(placeFolder);
 }
 
