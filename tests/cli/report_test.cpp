@@ -239,6 +239,12 @@ TEST(Report, EachWarningIsOneLineNamingTheFile) {
          "/dev/zero\n"},
         {cli::keyFileWarningLine(Language::russian, "/dev/zero", FileExposure::notAFile),
          "ideacrypt: Предупреждение: файл ключа - не обычный файл и не свой канал: /dev/zero\n"},
+        {cli::keyFileWarningLine(Language::english, "team/k.key", FileExposure::placedByOthers),
+         "ideacrypt: Warning: other users may rename files where the key file is, and so choose "
+         "it: team/k.key\n"},
+        {cli::keyFileWarningLine(Language::russian, "team/k.key", FileExposure::placedByOthers),
+         "ideacrypt: Предупреждение: там, где лежит файл ключа, другие пользователи могут "
+         "переименовывать файлы и так подменить его: team/k.key\n"},
         {cli::keyFileWarningLine(Language::english, "k.key", FileExposure::privateToUser), ""},
         {cli::keyFileWarningLine(Language::russian, "k.key", FileExposure::privateToUser), ""},
         {cli::readingTerminalLine(Language::russian),

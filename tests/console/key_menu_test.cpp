@@ -163,6 +163,21 @@ TEST(KeyMenu, AKeyFileOthersMayWriteIsWarnedAboutBesideTheDialogue) {
         }
         EXPECT_EQ(out.str(), privateShown);
     }
+    // A file of the user's own in a folder others may write: they may have moved it there.
+    std::filesystem::permissions(folder, std::filesystem::perms::all,
+                                 std::filesystem::perm_options::replace);
+    ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+    std::istringstream in("1 3 " + name + " 4");
+    std::ostringstream out;
+    std::ostringstream warnings;
+    terminal::Console console{in, out, terminal::convertedMessages(), warnings};
+    console::runMainLoop(console, console::FileWork{});
+    EXPECT_EQ(warnings.str(),
+              "ideacrypt: " +
+                  terminal::inLanguage(terminal::msg::command_line::kKeyFilePlacedByOthers,
+                                       terminal::Language::russian) +
+                  name + "\n");
+    EXPECT_EQ(out.str(), privateShown);
     std::filesystem::remove_all(folder);
 }
 #endif
