@@ -307,7 +307,9 @@ void checkpoint() {
     session->output->unpin();
 }
 
-jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEvents& events) {
+jobs::JobResult observedJob(const jobs::FileJob& job, jobs::Direction direction,
+                            jobs::JobEvents& events) {
+    const bool encrypt = direction == jobs::Direction::encrypt;
     ++counters.jobs;
     if (session == nullptr) {
         finding("a job ran outside a fuzzed session");
@@ -334,8 +336,7 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
     const auto parent = known.find(target->substr(0, slash == std::string::npos ? 0 : slash));
     const bool targetCanExist = !targetWasFolder && parent != known.end() &&
                                 parent->second.kind == fuzz::Entry::Kind::directory;
-    const jobs::JobResult result =
-        encrypt ? jobs::encryptFile(job, events) : jobs::decryptFile(job, events);
+    const jobs::JobResult result = jobs::runJob(job, direction, events);
 
     std::optional<fuzz::Tree> looked = lookAtBox();
     const fuzz::Tree& now = looked ? *looked : known;
@@ -375,14 +376,6 @@ jobs::JobResult checkedJob(bool encrypt, const jobs::FileJob& job, jobs::JobEven
     return result;
 }
 
-jobs::JobResult observedEncryption(const jobs::FileJob& job, jobs::JobEvents& events) {
-    return checkedJob(true, job, events);
-}
-
-jobs::JobResult observedDecryption(const jobs::FileJob& job, jobs::JobEvents& events) {
-    return checkedJob(false, job, events);
-}
-
 platform::Status observedKeySaving(platform::OutputFile& file, const idea::Key& key) {
     const std::string& name = file.name();
     ++counters.keyFiles;
@@ -401,9 +394,7 @@ platform::Status observedKeySaving(platform::OutputFile& file, const idea::Key& 
     return keys::saveKeyFile(file, key);
 }
 
-const console::FileWork kObservedWork{.encryptFile = observedEncryption,
-                                      .decryptFile = observedDecryption,
-                                      .saveKeyFile = observedKeySaving};
+const console::FileWork kObservedWork{.runJob = observedJob, .saveKeyFile = observedKeySaving};
 
 // Opens box/work again after a restore (which may have made it anew).
 void openWorkFolder() {

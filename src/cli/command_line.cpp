@@ -12,7 +12,6 @@
 #include "cli/report.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
-#include "platform/files.h"
 #include "platform/reader_gone.h"
 #include "platform/standard_streams.h"
 #include "secure/wipe.h"
@@ -86,8 +85,8 @@ bool loadKey(const std::string& name, idea::Key& key, Report& report) {
 // Standard output's reader went away before the end (`| head -c 10`), which is no failure
 // of the job's; a file that cannot be written still is.
 bool readerHasGone(const jobs::FileJob& job, const jobs::JobResult& result) {
-    return job.outputIsStandardOutput && result.outcome == jobs::Outcome::outputNotWritten &&
-           result.error == EPIPE;
+    return job.outputIsStandardOutput && result.outcome == jobs::Outcome::failed &&
+           result.failure.step == platform::Step::write && result.failure.error == EPIPE;
 }
 
 int runFileJob(const Arguments& arguments, jobs::Direction direction, Language language,
@@ -110,9 +109,7 @@ int runFileJob(const Arguments& arguments, jobs::Direction direction, Language l
     }
     CommandLineEvents events(arguments.force, language, &std::chrono::steady_clock::now, stderr,
                              &report);
-    const jobs::JobFunction run =
-        direction == jobs::Direction::encrypt ? &jobs::encryptFile : &jobs::decryptFile;
-    const jobs::JobResult result = run(job, events);
+    const jobs::JobResult result = jobs::runJob(job, direction, events);
     events.finish();
     if (readerHasGone(job, result) && platform::endForGoneReader()) {
         return kFailed;  // quietly: the reader has what it wanted

@@ -23,9 +23,9 @@ int writeNewKeyFile(const Arguments& arguments, Report& report) {
     }
     const secure::WipeOnExit wipeKey(*key);  // the key lives on in the file only
     // Whatever step failed (a directory, a device, a file the user may not write, a failed
-    // write), the line is the same one, naming the file.
-    if (!keys::saveKeyFile(file, *key)) {
-        report.keyNotSaved(name);
+    // write), the line is the same one, naming the file and the system's reason.
+    if (const platform::Status saved = keys::saveKeyFile(file, *key); !saved) {
+        report.keyNotSaved(name, saved.failure());
         return kFailed;
     }
     return kSucceeded;

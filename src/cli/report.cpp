@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <ostream>
 
-#include "platform/output_failure.h"
 #include "platform/user_language.h"
 #include "terminal/command_line_texts.h"
 #include "terminal/console.h"
@@ -14,28 +13,62 @@ namespace cli {
 namespace {
 
 namespace text = terminal::msg::command_line;
-using terminal::inLanguage;
+using platform::Step;
 
 constexpr std::string_view kProgramPrefix = "ideacrypt: ";
 
-std::string inputShown(Language language, const jobs::FileJob& job) {
-    return job.inputIsStandardInput ? inLanguage(text::kStandardInput, language)
-                                    : shownName(job.inputName);
+// A file name from the command line as the console shows it: as it is (it is in the
+// console's encoding), with control bytes as "?", so that a name cannot send escape
+// sequences to the terminal.
+std::string shownName(const std::string& name) {
+    return terminal::printable(name);
 }
 
-std::string outputShown(Language language, const jobs::FileJob& job) {
-    return job.outputIsStandardOutput ? inLanguage(text::kStandardOutput, language)
-                                      : shownName(job.outputName);
+// The system's text for an error number, in the language settled at start-up; empty for 0.
+std::string systemReason(int error) {
+    return error == 0 ? std::string() : platform::systemText(error);
 }
 
-// The key file's name, or what "-k -" stands for.
-std::string keyShown(Language language, const std::string& name) {
-    return name == "-" ? inLanguage(text::kStandardInput, language) : shownName(name);
+// Which file a job's failed step is about.
+enum class JobFile { input, output };
+
+struct StepLine {
+    const terminal::Bilingual& message;
+    JobFile file;
+};
+
+// The job's table: each step that can fail, the line that says it and the file it names.
+// A name that leads to nothing is "not found"; one that leads to a folder, past a folder
+// that may not be entered, or to what a shared folder holds and is not trusted, could not
+// be opened, for the reason given.
+StepLine jobLineFor(Step step) {
+    switch (step) {
+        case Step::missing:
+            return {text::kInputNotFound, JobFile::input};
+        case Step::find:
+        case Step::open:
+            return {text::kInputNotOpened, JobFile::input};
+        case Step::read:
+            return {text::kInputNotRead, JobFile::input};
+        case Step::foreign:
+            return {text::kOutputForeignLink, JobFile::output};
+        case Step::place:
+        case Step::create:
+        case Step::write:
+        case Step::flush:
+        case Step::carryOver:
+        case Step::changed:
+        case Step::replace:
+            return {text::kOutputNotWritten, JobFile::output};
+        case Step::memory:
+            return {text::kJobOutOfMemory, JobFile::output};
+    }
+    return {text::kOutputNotWritten, JobFile::output};
 }
 
-// "20 bytes".
-std::string sizeShown(Language language, std::uint64_t bytes) {
-    return std::to_string(bytes) + inLanguage(text::kBytes, language);
+// The key file's table: finding or opening it, and reading it.
+const terminal::Bilingual& keyFileLineFor(Step step) {
+    return step == Step::read ? text::kKeyFileNotRead : text::kKeyFileNotOpened;
 }
 
 const terminal::Bilingual& usageMessage(UsageProblem problem) {
@@ -71,25 +104,127 @@ const terminal::Bilingual& usageMessage(UsageProblem problem) {
     return text::kUnknownCommand;
 }
 
-// A key file longer than 16 bytes: its size where known, or how to convert a key written
-// in hexadecimal.
-std::string keyFileTooLongLine(Language language, const std::string& name,
-                               const keys::KeyFileLoad& load) {
-    if (load.hexadecimal) {
-        return failureLine(language, text::kKeyFileHexadecimal, keyShown(language, name),
-                           inLanguage(text::kHexadecimalConversion, language));
-    }
-    return failureLine(language, text::kKeyFileNotSixteenBytes, keyShown(language, name),
-                       load.sizeKnown ? sizeShown(language, load.size)
-                                      : inLanguage(text::kMoreThanSixteenBytes, language));
-}
-
 }  // namespace
 
-std::string failureLine(Language language, const terminal::Bilingual& message,
-                        std::string_view name, std::string_view reason) {
+void Report::usageError(const UsageError& error) {
+    std::string detail = shownName(error.detail);
+    if (error.problem == UsageProblem::wrongNameCount ||
+        error.problem == UsageProblem::tooManyNames) {
+        const auto& limit =
+            error.problem == UsageProblem::tooManyNames ? text::kNamesAtMost : text::kNamesNeeded;
+        detail = std::to_string(error.namesGiven) + inLanguage(limit) +
+                 std::to_string(error.namesNeeded);
+    }
+    say(usageMessage(error.problem), detail + inLanguage(text::kHelpHint));
+}
+
+void Report::keyFileFailed(const std::string& name, const keys::KeyFileLoad& load) {
+    switch (load.outcome) {
+        case keys::KeyFileOutcome::loaded:
+            return;
+        case keys::KeyFileOutcome::failed:
+            say(keyFileLineFor(load.failure.step), keyShown(name),
+                systemReason(load.failure.error));
+            return;
+        case keys::KeyFileOutcome::tooShort:
+            say(text::kKeyFileNotRead, keyShown(name), inLanguage(text::kKeyFileShort));
+            return;
+        case keys::KeyFileOutcome::tooLong:
+            // Its size where known, or how to convert a key written in hexadecimal.
+            if (load.hexadecimal) {
+                say(text::kKeyFileHexadecimal, keyShown(name),
+                    inLanguage(text::kHexadecimalConversion));
+            } else {
+                say(text::kKeyFileNotSixteenBytes, keyShown(name),
+                    load.sizeKnown ? sizeShown(load.size)
+                                   : inLanguage(text::kMoreThanSixteenBytes));
+            }
+            return;
+    }
+}
+
+void Report::jobFailed(const jobs::FileJob& job, const jobs::JobResult& result) {
+    switch (result.outcome) {
+        case jobs::Outcome::done:
+            return;
+        case jobs::Outcome::failed: {
+            const StepLine line = jobLineFor(result.failure.step);
+            say(line.message, line.file == JobFile::input ? inputShown(job) : outputShown(job),
+                systemReason(result.failure.error));
+            return;
+        }
+        case jobs::Outcome::outputIsInput:
+            // Standard output into the input is never written; a named output is, with
+            // --force.
+            if (job.outputIsStandardOutput) {
+                say(text::kOutputIsInput, inputShown(job));
+            } else {
+                say(text::kSameFile, outputShown(job));
+            }
+            return;
+        case jobs::Outcome::declined:
+            // The command line declines only for want of --force.
+            say(text::kOutputExistsNoForce, outputShown(job));
+            return;
+        case jobs::Outcome::interrupted:
+            say(text::kInterrupted, outputShown(job));
+            return;
+        case jobs::Outcome::notWholeBlocks:
+            say(text::kNotWholeBlocks, inputShown(job), sizeShown(result.inputLength));
+            return;
+    }
+}
+
+void Report::outputIsTerminal() {
+    say(text::kOutputIsTerminal, inLanguage(text::kStandardOutput));
+}
+
+void Report::keyFromTerminal() {
+    say(text::kKeyFromTerminal);
+}
+
+void Report::standardOutputNotWritten() {
+    say(text::kOutputNotWritten, inLanguage(text::kStandardOutput));
+}
+
+void Report::keyFileExists(const std::string& name) {
+    say(text::kKeyFileExists, shownName(name));
+}
+
+void Report::noRandomKey(const std::string& name) {
+    say(text::kNoRandomKey, shownName(name));
+}
+
+void Report::keyNotSaved(const std::string& name, const platform::Failure& failure) {
+    say(text::kKeyNotSaved, shownName(name), systemReason(failure.error));
+}
+
+void Report::leftoverRemoved(const std::string& outputName) {
+    say(text::kLeftoverRemoved, shownName(outputName));
+}
+
+void Report::programFailed(ProgramFailure failure, std::string_view description) {
+    if (failure == ProgramFailure::outOfMemory) {
+        say(text::kOutOfMemory, {}, systemReason(ENOMEM));
+    } else {
+        say(text::kInternalError, {}, terminal::printable(description));
+    }
+}
+
+void Report::keyFileExposed(const std::string& name, platform::FileExposure exposure) {
+    if (const terminal::Bilingual* warning = terminal::keyFileWarning(exposure)) {
+        say(*warning, keyShown(name));
+    }
+}
+
+void Report::readingTerminal() {
+    say(text::kReadingTerminal);
+}
+
+void Report::say(const terminal::Bilingual& message, std::string_view name,
+                 std::string_view reason) {
     std::string line(kProgramPrefix);
-    line += inLanguage(message, language);
+    line += inLanguage(message);
     line += name;
     if (!reason.empty()) {
         line += " (";
@@ -97,175 +232,30 @@ std::string failureLine(Language language, const terminal::Bilingual& message,
         line += ")";
     }
     line += "\n";
-    return line;
-}
-
-std::string shownName(const std::string& name) {
-    // As the dialogue shows a typed name: as it is (it is in the console's encoding), with
-    // control bytes as "?", so that a name cannot send escape sequences to the terminal.
-    return terminal::printable(name);
-}
-
-std::string systemReason(int error) {
-    return error == 0 ? std::string() : platform::systemText(error);
-}
-
-std::string jobFailureLine(Language language, const jobs::FileJob& job,
-                           const jobs::JobResult& result) {
-    const std::string reason = systemReason(result.error);
-    switch (result.outcome) {
-        case jobs::Outcome::done:
-            return {};
-        case jobs::Outcome::inputMissing:
-            // "Not found" only when nothing is there; a folder, a folder that may not be
-            // entered or a name too long is a name that could not be opened, for that reason.
-            return failureLine(language,
-                               result.error == ENOENT || result.error == ENOTDIR
-                                   ? text::kInputNotFound
-                                   : text::kInputNotOpened,
-                               inputShown(language, job), reason);
-        case jobs::Outcome::inputNotOpened:
-            return failureLine(language, text::kInputNotOpened, inputShown(language, job), reason);
-        case jobs::Outcome::inputUnreadable:
-            return failureLine(language, text::kInputNotRead, inputShown(language, job), reason);
-        case jobs::Outcome::outputNotWritten:
-            return failureLine(language,
-                               result.outputStep == platform::OutputStep::foreign
-                                   ? text::kOutputForeignLink
-                                   : text::kOutputNotWritten,
-                               outputShown(language, job), reason);
-        case jobs::Outcome::outputIsInput:
-            // Standard output into the input is never written; a named output is, with
-            // --force.
-            return job.outputIsStandardOutput
-                       ? failureLine(language, text::kOutputIsInput, inputShown(language, job))
-                       : failureLine(language, text::kSameFile, outputShown(language, job));
-        case jobs::Outcome::declined:
-            // The command line declines only for want of --force.
-            return failureLine(language, text::kOutputExistsNoForce, outputShown(language, job));
-        case jobs::Outcome::interrupted:
-            return failureLine(language, text::kInterrupted, outputShown(language, job));
-        case jobs::Outcome::outOfMemory:
-            return failureLine(language, text::kJobOutOfMemory, outputShown(language, job), reason);
-        case jobs::Outcome::notWholeBlocks:
-            return notWholeBlocksLine(language, job, result.inputLength);
-    }
-    return failureLine(language, text::kInterrupted, outputShown(language, job));
-}
-
-std::string keyFileFailureLine(Language language, const std::string& name,
-                               const keys::KeyFileLoad& load) {
-    switch (load.failure) {
-        case keys::KeyLoadFailure::none:
-            return {};
-        case keys::KeyLoadFailure::notOpened:
-            return failureLine(language, text::kKeyFileNotOpened, keyShown(language, name),
-                               systemReason(load.error));
-        case keys::KeyLoadFailure::notRead:
-            return failureLine(language, text::kKeyFileNotRead, keyShown(language, name),
-                               systemReason(load.error));
-        case keys::KeyLoadFailure::tooLong:
-            return keyFileTooLongLine(language, name, load);
-        case keys::KeyLoadFailure::tooShort:
-            break;
-    }
-    return failureLine(language, text::kKeyFileNotRead, keyShown(language, name),
-                       inLanguage(text::kKeyFileShort, language));
-}
-
-std::string keyFileWarningLine(Language language, const std::string& name,
-                               platform::FileExposure exposure) {
-    const terminal::Bilingual* warning = terminal::keyFileWarning(exposure);
-    return warning == nullptr ? std::string() : failureLine(language, *warning, keyShown(language, name));
-}
-
-std::string programFailureLine(Language language, ProgramFailure failure,
-                               std::string_view description) {
-    if (failure == ProgramFailure::outOfMemory) {
-        return failureLine(language, text::kOutOfMemory, {}, systemReason(ENOMEM));
-    }
-    return failureLine(language, text::kInternalError, {}, terminal::printable(description));
-}
-
-std::string usageLine(Language language, const UsageError& error) {
-    std::string detail = shownName(error.detail);
-    if (error.problem == UsageProblem::wrongNameCount ||
-        error.problem == UsageProblem::tooManyNames) {
-        const auto& limit =
-            error.problem == UsageProblem::tooManyNames ? text::kNamesAtMost : text::kNamesNeeded;
-        detail = std::to_string(error.namesGiven) + inLanguage(limit, language) +
-                 std::to_string(error.namesNeeded);
-    }
-    std::string line = failureLine(language, usageMessage(error.problem), detail);
-    line.insert(line.size() - 1, inLanguage(text::kHelpHint, language));
-    return line;
-}
-
-std::string notWholeBlocksLine(Language language, const jobs::FileJob& job, std::uint64_t length) {
-    return failureLine(language, text::kNotWholeBlocks, inputShown(language, job),
-                       sizeShown(language, length));
-}
-
-std::string readingTerminalLine(Language language) {
-    return failureLine(language, text::kReadingTerminal, {});
-}
-
-void Report::usageError(const UsageError& error) {
-    say(usageLine(language_, error));
-}
-
-void Report::keyFileFailed(const std::string& name, const keys::KeyFileLoad& load) {
-    say(keyFileFailureLine(language_, name, load));
-}
-
-void Report::jobFailed(const jobs::FileJob& job, const jobs::JobResult& result) {
-    say(jobFailureLine(language_, job, result));
-}
-
-void Report::outputIsTerminal() {
-    say(failureLine(language_, text::kOutputIsTerminal,
-                    inLanguage(text::kStandardOutput, language_)));
-}
-
-void Report::keyFromTerminal() {
-    say(failureLine(language_, text::kKeyFromTerminal, {}));
-}
-
-void Report::standardOutputNotWritten() {
-    say(failureLine(language_, text::kOutputNotWritten,
-                    inLanguage(text::kStandardOutput, language_)));
-}
-
-void Report::keyFileExists(const std::string& name) {
-    say(failureLine(language_, text::kKeyFileExists, shownName(name)));
-}
-
-void Report::noRandomKey(const std::string& name) {
-    say(failureLine(language_, text::kNoRandomKey, shownName(name)));
-}
-
-void Report::keyNotSaved(const std::string& name) {
-    say(failureLine(language_, text::kKeyNotSaved, shownName(name)));
-}
-
-void Report::leftoverRemoved(const std::string& outputName) {
-    say(failureLine(language_, text::kLeftoverRemoved, shownName(outputName)));
-}
-
-void Report::programFailed(ProgramFailure failure, std::string_view description) {
-    say(programFailureLine(language_, failure, description));
-}
-
-void Report::keyFileExposed(const std::string& name, platform::FileExposure exposure) {
-    say(keyFileWarningLine(language_, name, exposure));
-}
-
-void Report::readingTerminal() {
-    say(readingTerminalLine(language_));
-}
-
-void Report::say(const std::string& line) {
     terminal::writeLines(errors_, line);
+}
+
+std::string Report::inLanguage(const terminal::Bilingual& text) const {
+    return terminal::inLanguage(text, language_);
+}
+
+std::string Report::inputShown(const jobs::FileJob& job) const {
+    return job.inputIsStandardInput ? inLanguage(text::kStandardInput) : shownName(job.inputName);
+}
+
+std::string Report::outputShown(const jobs::FileJob& job) const {
+    return job.outputIsStandardOutput ? inLanguage(text::kStandardOutput)
+                                      : shownName(job.outputName);
+}
+
+// The key file's name, or what "-k -" stands for.
+std::string Report::keyShown(const std::string& name) const {
+    return name == "-" ? inLanguage(text::kStandardInput) : shownName(name);
+}
+
+// "20 bytes".
+std::string Report::sizeShown(std::uint64_t bytes) const {
+    return std::to_string(bytes) + inLanguage(text::kBytes);
 }
 
 }  // namespace cli

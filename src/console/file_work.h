@@ -1,4 +1,4 @@
-// The work on files that the dialogue hands off: the two file jobs, finding, saving and
+// The work on files that the dialogue hands off: the file job, finding, saving and
 // loading key files, and the random source. The dialogue reaches files through nothing
 // else. The program uses the real ones; a test or a fuzz target may put observers around
 // them (a function that checks the folder, calls the real one, checks again).
@@ -15,8 +15,7 @@
 namespace console {
 
 struct FileWork {
-    jobs::JobFunction encryptFile = &jobs::encryptFile;
-    jobs::JobFunction decryptFile = &jobs::decryptFile;
+    jobs::JobRunner runJob = &jobs::runJob;
     // A key file to be saved is found first, then asked about, then saved into what was
     // found, so the question and the saving are about the same file.
     platform::OutputFile (*findKeyFile)(const std::string& name) = &keys::findKeyFile;

@@ -7,7 +7,6 @@
 #include "console/replace_question.h"
 #include "console/show_key.h"
 #include "platform/file_name_limit.h"
-#include "platform/output_failure.h"
 #include "secure/wipe.h"
 #include "terminal/command_line_texts.h"
 #include "terminal/messages.h"
@@ -60,9 +59,39 @@ class DialogueEvents final : public jobs::JobEvents {
     terminal::JobProgress progress_;
 };
 
-void report(Console& console, const terminal::Windows1251Text& message, const std::string& name) {
-    writeMessageWithName(console, message, name);
-    writeRaw(console, "\n");
+// Which file a job's failed step is about.
+enum class JobFile { input, output };
+
+struct StepLine {
+    const terminal::Windows1251Text& message;
+    JobFile file;
+};
+
+// The dialogue's table: each step that can fail, the line that says it and the file it
+// names. A name that leads to no file that may be read is "not found", as a folder is.
+StepLine jobLineFor(platform::Step step) {
+    using platform::Step;
+    switch (step) {
+        case Step::missing:
+        case Step::find:
+            return {msg::kInputNotFound, JobFile::input};
+        case Step::open:
+        case Step::read:
+            return {msg::kInputNotRead, JobFile::input};
+        case Step::foreign:
+            return {msg::kOutputForeignLink, JobFile::output};
+        case Step::place:
+        case Step::create:
+        case Step::write:
+        case Step::flush:
+        case Step::carryOver:
+        case Step::changed:
+        case Step::replace:
+            return {msg::kOutputNotWritten, JobFile::output};
+        case Step::memory:
+            return {msg::kJobOutOfMemory, JobFile::output};
+    }
+    return {msg::kOutputNotWritten, JobFile::output};
 }
 
 // The one line that says how the job ended; a declined question says nothing more.
@@ -70,28 +99,19 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
     switch (result.outcome) {
         case jobs::Outcome::done:
             writeMessage(console, msg::kDone);
-            break;
-        case jobs::Outcome::inputMissing:
-            report(console, msg::kInputNotFound, job.inputName);
-            break;
-        case jobs::Outcome::inputNotOpened:
-        case jobs::Outcome::inputUnreadable:
-            report(console, msg::kInputNotRead, job.inputName);
-            break;
-        case jobs::Outcome::outputNotWritten:
-            report(console,
-                   result.outputStep == platform::OutputStep::foreign ? msg::kOutputForeignLink
-                                                                      : msg::kOutputNotWritten,
-                   job.outputName);
-            break;
-        case jobs::Outcome::outOfMemory:
-            report(console, msg::kJobOutOfMemory, job.outputName);
-            break;
+            return;
+        case jobs::Outcome::failed: {
+            const StepLine line = jobLineFor(result.failure.step);
+            writeMessageWithName(console, line.message,
+                                 line.file == JobFile::input ? job.inputName : job.outputName);
+            writeRaw(console, "\n");
+            return;
+        }
         case jobs::Outcome::declined:
         case jobs::Outcome::outputIsInput:  // the question about the input was answered no
         case jobs::Outcome::interrupted:
         case jobs::Outcome::notWholeBlocks:  // never: the dialogue decrypts any length
-            break;
+            return;
     }
 }
 
@@ -134,9 +154,7 @@ void showSubkeys(Console& console, const idea::SubkeyTable& table) {
 void runJobWithReport(Console& console, const jobs::FileJob& job, jobs::Direction direction,
                       const FileWork& work) {
     DialogueEvents events(console, direction);
-    const jobs::JobFunction run =
-        direction == jobs::Direction::encrypt ? work.encryptFile : work.decryptFile;
-    const jobs::JobResult result = run(job, events);
+    const jobs::JobResult result = work.runJob(job, direction, events);
     events.finish();
     reportResult(console, job, result);
 }

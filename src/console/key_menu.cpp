@@ -120,7 +120,8 @@ void loadKey(Console& console, idea::Key& key, const FileWork& work) {
         return;
     }
     const keys::KeyFileLoad load =
-        file->tooLong ? keys::KeyFileLoad{keys::KeyLoadFailure::notOpened, ENAMETOOLONG}
+        file->tooLong ? keys::KeyFileLoad{keys::KeyFileOutcome::failed,
+                                          {platform::Step::find, ENAMETOOLONG}}
                       : work.loadKeyFile(file->name, key);
     if (!load) {
         reportKeyFile(console, msg::kKeyNotLoaded, *file);

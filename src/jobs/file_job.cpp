@@ -41,11 +41,10 @@ struct Input {
     bool foundInSharedFolder = false;
 };
 
-// An input that is open, or the job's result when it could not be.
+// An input that is open, or the step that failed when it could not be.
 struct InputOpening {
     std::optional<Input> input;
-    Outcome failure = Outcome::done;
-    int error = 0;
+    platform::Failure failure{};
 };
 
 // The stream as the job reads it: the chunk buffer is the only buffer the data needs.
@@ -60,16 +59,13 @@ InputOpening openInput(const FileJob& job) {
         errno = 0;
         std::FILE* stream = platform::openStandardInput();
         if (stream == nullptr) {
-            return {std::nullopt, Outcome::inputNotOpened, errno};
+            return {std::nullopt, {platform::Step::open, errno}};
         }
         return {inputOf(stream, false)};
     }
     const platform::ReadOpening opening = platform::openForReading(job.inputName);
     if (opening.stream == nullptr) {
-        return {std::nullopt,
-                opening.failedStep == platform::ReadStep::find ? Outcome::inputMissing
-                                                               : Outcome::inputNotOpened,
-                opening.error};
+        return {std::nullopt, opening.failure};
     }
     Input input = inputOf(opening.stream, true);
     input.foundInSharedFolder = opening.foundInSharedFolder;
@@ -102,22 +98,18 @@ bool mayWriteOutput(const FileJob& job, const platform::OutputFile& output, bool
     return !output.exists() || events.mayReplaceOutput(output);
 }
 
-JobResult failed(Outcome outcome, int error) {
-    return JobResult{outcome, error};
+JobResult failed(const platform::Failure& failure) {
+    return JobResult{Outcome::failed, failure};
 }
 
 JobResult notWholeBlocks(std::uint64_t length) {
-    JobResult result{Outcome::notWholeBlocks, 0};
+    JobResult result{Outcome::notWholeBlocks};
     result.inputLength = length;
     return result;
 }
 
 bool refusesLength(bool wholeBlocksOnly, std::uint64_t length) {
     return wholeBlocksOnly && length % idea::kBlockBytes != 0;
-}
-
-JobResult outputFailed(const platform::Failure& failure) {
-    return JobResult{Outcome::outputNotWritten, failure.error, failure.step};
 }
 
 // A regular input of more than one chunk going to a pending file is read and written at
@@ -138,17 +130,17 @@ JobResult transformInTurn(const Input& input, Chunk& chunk, platform::OutputFile
             return notWholeBlocks(done + chunk.length);
         }
         if (const int error = transformAndWrite(chunk, table, output.stream())) {
-            return outputFailed({platform::OutputStep::write, error});
+            return JobResult::failedAt(platform::Step::write, error);
         }
         done += chunk.length;
         if (!events.progress(done, input.size)) {
-            return failed(Outcome::interrupted, 0);
+            return JobResult::endedBy(Outcome::interrupted);
         }
         if (isLastChunk(chunk)) {
             return {};
         }
         if (const int error = readChunk(input.stream.get(), chunk)) {
-            return failed(Outcome::inputUnreadable, error);
+            return JobResult::failedAt(platform::Step::read, error);
         }
     }
 }
@@ -161,21 +153,8 @@ JobResult transformWithWorkers(const Input& input, platform::OutputFile& output,
     const ParallelTransform work{platform::descriptorOf(input.stream.get()),
                                  platform::descriptorOf(output.stream()), input.size,
                                  settings.workers, settings.chunkBytes};
-    const TransformResult transformed = transformInParallel(
+    return transformInParallel(
         work, table, [&](std::uint64_t done) { return events.progress(done, input.size); });
-    switch (transformed.end) {
-        case TransformEnd::complete:
-            return {};
-        case TransformEnd::readFailed:
-            return failed(Outcome::inputUnreadable, transformed.error);
-        case TransformEnd::writeFailed:
-            return outputFailed({platform::OutputStep::write, transformed.error});
-        case TransformEnd::noMemory:
-            return failed(Outcome::outOfMemory, transformed.error);
-        case TransformEnd::stopped:
-            break;
-    }
-    return failed(Outcome::interrupted, 0);
 }
 
 // The buffer of a job that reads one chunk at a time, or none when there is no memory for
@@ -190,15 +169,15 @@ std::optional<Chunk> chunkBuffer(std::size_t chunkBytes) {
 
 // The job's steps. Every failure returns at once: the input and the output are objects
 // that close, and discard an uncommitted output, on their own.
-JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
+JobResult runSteps(const FileJob& job, Direction direction, JobEvents& events) {
     platform::reportFailedWritesInsteadOfDying();
     std::optional<Chunk> first = chunkBuffer(job.settings.chunkBytes);
     if (!first) {
-        return failed(Outcome::outOfMemory, ENOMEM);
+        return JobResult::failedAt(platform::Step::memory, ENOMEM);
     }
     InputOpening opening = openInput(job);
     if (!opening.input) {
-        return failed(opening.failure, opening.error);
+        return failed(opening.failure);
     }
     Input& input = *opening.input;
     const bool wholeBlocksOnly = job.wholeBlocksOnly && direction == Direction::decrypt;
@@ -210,7 +189,7 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
     // Reading the first chunk before anything is shown finds an input that cannot be read
     // while nothing has been promised yet.
     if (const int error = readChunk(input.stream.get(), *first)) {
-        return failed(Outcome::inputUnreadable, error);
+        return JobResult::failedAt(platform::Step::read, error);
     }
 
     idea::SubkeyTable table = tableFor(job.key, direction);
@@ -219,16 +198,16 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
 
     platform::OutputFile output = findOutput(job);
     if (const auto refusal = output.refusal()) {
-        return outputFailed(*refusal);
+        return failed(*refusal);
     }
     // Standard output is written as the input is read: into the input, it would read what
     // it wrote.
     const bool overInput = writesOverInput(input, output);
     if (overInput && job.outputIsStandardOutput) {
-        return failed(Outcome::outputIsInput, 0);
+        return JobResult::endedBy(Outcome::outputIsInput);
     }
     if (!mayWriteOutput(job, output, overInput, events)) {
-        return failed(overInput ? Outcome::outputIsInput : Outcome::declined, 0);
+        return JobResult::endedBy(overInput ? Outcome::outputIsInput : Outcome::declined);
     }
     // A neighbour who chose which of the user's files is the input must not read what it
     // becomes: the output then grants no one more than the input did.
@@ -236,7 +215,7 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         output.shareNoMoreThan(input.stream.get());
     }
     if (const platform::Status opened = output.open(); !opened) {
-        return outputFailed(opened.failure());
+        return failed(opened.failure());
     }
     if (!output.leftoversRemoved().empty()) {
         events.leftoversRemoved(output);
@@ -254,30 +233,30 @@ JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
         return result;  // the output discards itself
     }
     if (const platform::Status committed = output.commit(); !committed) {
-        return outputFailed(committed.failure());
+        return failed(committed.failure());
     }
     return result;
 }
 
-// The job's large allocations (the chunk buffers, the workers) are each turned into a
-// result where they are made, with nothing left behind; this catches the small ones
-// anywhere else (a name, a report), so that no allocation ends the program.
-JobResult runJobWithoutThrowing(const FileJob& job, Direction direction, JobEvents& events) {
+}  // namespace
+
+JobResult runJob(const FileJob& job, Direction direction, JobEvents& events) {
+    // The job's large allocations (the chunk buffers, the workers) are each turned into a
+    // result where they are made, with nothing left behind; this catches the small ones
+    // anywhere else (a name, a report), so that no allocation ends the program.
     try {
-        return runJob(job, direction, events);
+        return runSteps(job, direction, events);
     } catch (const std::bad_alloc&) {
-        return failed(Outcome::outOfMemory, ENOMEM);
+        return JobResult::failedAt(platform::Step::memory, ENOMEM);
     }
 }
 
-}  // namespace
-
 JobResult encryptFile(const FileJob& job, JobEvents& events) {
-    return runJobWithoutThrowing(job, Direction::encrypt, events);
+    return runJob(job, Direction::encrypt, events);
 }
 
 JobResult decryptFile(const FileJob& job, JobEvents& events) {
-    return runJobWithoutThrowing(job, Direction::decrypt, events);
+    return runJob(job, Direction::decrypt, events);
 }
 
 }  // namespace jobs

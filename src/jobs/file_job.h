@@ -12,7 +12,7 @@
 
 #include "cipher/idea.h"
 #include "jobs/chunks.h"
-#include "platform/output_failure.h"
+#include "jobs/job_result.h"
 #include "platform/output_file.h"
 
 namespace jobs {
@@ -82,38 +82,15 @@ class JobEvents {
     virtual bool progress(std::uint64_t done, std::uint64_t total) = 0;
 };
 
-enum class Outcome {
-    done,              // the output is complete and in place
-    inputMissing,      // the input's name leads to no file (error says why: nothing there,
-                       // a directory, a folder that may not be entered, a name too long)
-    inputNotOpened,    // the input is there but could not be opened
-    inputUnreadable,   // reading the input failed
-    outputNotWritten,  // see JobResult::outputStep; the target is as it was
-    declined,          // mayReplaceOutput said no
-    outputIsInput,     // the output is the input file: standard output (written while the
-                       // input is read) never may be, a named output when
-                       // mayWriteOverInput said no
-    interrupted,       // progress said stop
-    outOfMemory,       // no memory for the job's buffers or workers; the target is as it was
-    notWholeBlocks,    // FileJob::wholeBlocksOnly, and the input's length (inputLength) is
-                       // not a multiple of the block size. Known before anything is written
-                       // for a file; for a pipe at its end, before its last chunk is written.
-};
+// The job, in either direction. It never throws; every failure is a result (see
+// job_result.h), a failed allocation included.
+JobResult runJob(const FileJob& job, Direction direction, JobEvents& events);
 
-struct JobResult {
-    Outcome outcome = Outcome::done;
-    int error = 0;  // the system's error number for a failure, 0 when none is known
-    // For outputNotWritten, the output's step that failed (a failed write of the data is
-    // `write`, however it was written); `find` for any other outcome.
-    platform::OutputStep outputStep = platform::OutputStep::find;
-    std::uint64_t inputLength = 0;  // for notWholeBlocks
-};
-
-// The two jobs. Neither throws; every failure is a result, a failed allocation included.
+// The two directions by name.
 JobResult encryptFile(const FileJob& job, JobEvents& events);
 JobResult decryptFile(const FileJob& job, JobEvents& events);
 
-// encryptFile or decryptFile.
-using JobFunction = JobResult (*)(const FileJob&, JobEvents&);
+// runJob, or something a test or a fuzz target puts around it.
+using JobRunner = JobResult (*)(const FileJob&, Direction, JobEvents&);
 
 }  // namespace jobs

@@ -46,7 +46,7 @@ class Schedule {
     }
 
     // Ends the work for every worker; the first end recorded is the one returned.
-    void end(TransformResult result) {
+    void end(JobResult result) {
         {
             const std::lock_guard lock(mutex_);
             if (!ended_) {
@@ -77,7 +77,7 @@ class Schedule {
         return ended_;
     }
 
-    TransformResult result() {
+    JobResult result() {
         const std::lock_guard lock(mutex_);
         return result_;
     }
@@ -97,7 +97,7 @@ class Schedule {
     std::uint64_t next_ = 0;
     std::vector<std::uint64_t> inFlight_;  // per worker: its chunk, or kNoChunk
     bool ended_ = false;
-    TransformResult result_;
+    JobResult result_;
 };
 
 // Reads, transforms and writes one chunk in `buffer` (chunkBytes long). The writes take
@@ -105,7 +105,7 @@ class Schedule {
 // worker that waits for it here sleeps, where one waiting inside the kernel spins on the
 // file's lock and takes the processor from the workers still reading and enciphering
 // (measured on tmpfs with 2 workers: a sixth less processor time, a tenth less wall time).
-TransformResult transformChunk(const ParallelTransform& work, const idea::SubkeyTable& table,
+JobResult transformChunk(const ParallelTransform& work, const idea::SubkeyTable& table,
                                std::uint64_t chunk, std::span<std::uint8_t> buffer,
                                std::mutex& writing) {
     const std::uint64_t offset = chunk * work.chunkBytes;
@@ -113,7 +113,7 @@ TransformResult transformChunk(const ParallelTransform& work, const idea::Subkey
         static_cast<std::size_t>(std::min<std::uint64_t>(work.chunkBytes, work.size - offset));
     const platform::TransferCount read = platform::readAt(work.input, buffer.first(length), offset);
     if (read.error != 0 || read.bytes < length) {
-        return {TransformEnd::readFailed, read.error};
+        return JobResult::failedAt(platform::Step::read, read.error);
     }
     const std::size_t padded = padAndTransform(buffer, length, table);
     std::unique_lock turn(writing);
@@ -121,7 +121,7 @@ TransformResult transformChunk(const ParallelTransform& work, const idea::Subkey
         platform::writeAt(work.output, buffer.first(padded), offset);
     turn.unlock();
     if (written.bytes < padded) {
-        return {TransformEnd::writeFailed, written.error};
+        return JobResult::failedAt(platform::Step::write, written.error);
     }
     return {};
 }
@@ -134,8 +134,8 @@ bool doNextChunk(Schedule& schedule, unsigned worker, const ParallelTransform& w
     if (!chunk) {
         return false;
     }
-    const TransformResult result = transformChunk(work, table, *chunk, buffer, writing);
-    if (result.end != TransformEnd::complete) {
+    const JobResult result = transformChunk(work, table, *chunk, buffer, writing);
+    if (result.outcome != Outcome::done) {
         schedule.end(result);
         return false;
     }
@@ -154,7 +154,7 @@ class Reporter {
             const std::uint64_t end =
                 std::min<std::uint64_t>((reported_ + 1) * work_.chunkBytes, work_.size);
             if (!progress_(end)) {
-                schedule_.end({TransformEnd::stopped, 0});
+                schedule_.end(JobResult::endedBy(Outcome::interrupted));
             }
         }
     }
@@ -170,7 +170,7 @@ class Reporter {
 
 }  // namespace
 
-TransformResult transformInParallel(const ParallelTransform& work, const idea::SubkeyTable& table,
+JobResult transformInParallel(const ParallelTransform& work, const idea::SubkeyTable& table,
                                     const ProgressReport& progress) {
     const std::uint64_t chunkCount = (work.size + work.chunkBytes - 1) / work.chunkBytes;
     const auto workers =
@@ -188,7 +188,7 @@ TransformResult transformInParallel(const ParallelTransform& work, const idea::S
         schedule.emplace(chunkCount, workers);
         helpers.reserve(workers - 1);
     } catch (const std::bad_alloc&) {
-        return {TransformEnd::noMemory, ENOMEM};
+        return JobResult::failedAt(platform::Step::memory, ENOMEM);
     }
     std::mutex writing;
 

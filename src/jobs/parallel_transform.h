@@ -10,6 +10,7 @@
 
 #include "cipher/idea.h"
 #include "jobs/chunks.h"
+#include "jobs/job_result.h"
 
 namespace jobs {
 
@@ -21,28 +22,18 @@ struct ParallelTransform {
     std::size_t chunkBytes = kChunkBytes;  // a multiple of the block size
 };
 
-enum class TransformEnd {
-    complete,     // every block is written, the last one completed with zero bytes
-    readFailed,   // a read failed, or the input ended before `size` bytes
-    writeFailed,  // a write failed or stopped short
-    stopped,      // the progress report asked to stop
-    noMemory,     // no memory for the chunk buffers: nothing was read or written
-};
-
-struct TransformResult {
-    TransformEnd end = TransformEnd::complete;
-    int error = 0;  // the system's error number of the failure, 0 when none is known
-};
-
 // Called on the calling thread only, once for every chunk in file order, with the bytes of
 // input written from the start up to the end of that chunk. False stops every worker.
 using ProgressReport = std::function<bool(std::uint64_t done)>;
 
 // Transforms the first `work.size` bytes of `work.input` into `work.output` at the same
-// offsets. The first failure stops every worker and is returned; what was written by then
-// is left as it is, for the caller to discard. Workers whose thread cannot be started are
+// offsets, the last block completed with zero bytes. The first failure stops every worker
+// and is returned (a read that failed or found the input shorter than `size`, a write that
+// failed or stopped short, no memory for the chunk buffers: then nothing was read or
+// written), as is a stop the progress report asked for; what was written by then is left
+// as it is, for the caller to discard. Workers whose thread cannot be started are
 // left out (the calling thread always works); no exception leaves it.
-TransformResult transformInParallel(const ParallelTransform& work, const idea::SubkeyTable& table,
+JobResult transformInParallel(const ParallelTransform& work, const idea::SubkeyTable& table,
                                     const ProgressReport& progress);
 
 }  // namespace jobs

@@ -23,7 +23,7 @@ platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key) {
     // a pipe would be saved nowhere.
     platform::reportFailedWritesInsteadOfDying();
     if (file.kind() == platform::OutputKind::device) {
-        return platform::Failure{platform::OutputStep::open, EINVAL};
+        return platform::Failure{platform::Step::create, EINVAL};
     }
     if (platform::Status opened = file.open(); !opened) {
         return opened;
@@ -36,6 +36,10 @@ platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key) {
 }
 
 namespace {
+
+KeyFileLoad failedAt(const platform::Failure& failure) {
+    return {KeyFileOutcome::failed, failure};
+}
 
 // The first 16 bytes of the open `file` into `key`; closes it. `exposure`: who else may
 // have put the file there.
@@ -52,11 +56,14 @@ KeyFileLoad readKey(std::FILE* file, idea::Key& key, platform::FileExposure expo
     const int error = errno;
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (failed) {
+        return failedAt({platform::Step::read, error});
+    }
     if (!complete) {
-        return {failed ? KeyLoadFailure::notRead : KeyLoadFailure::tooShort, failed ? error : 0};
+        return {KeyFileOutcome::tooShort};
     }
     key = read;
-    return {KeyLoadFailure::none, 0, exposure, size};
+    return {KeyFileOutcome::loaded, {}, exposure, size};
 }
 
 }  // namespace
@@ -106,13 +113,13 @@ KeyFileLoad readWholeKey(std::FILE* file, idea::Key& key, platform::FileExposure
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        return {KeyLoadFailure::notRead, error};
+        return failedAt({platform::Step::read, error});
     }
     if (length < key.size()) {
-        return {KeyLoadFailure::tooShort, 0};
+        return {KeyFileOutcome::tooShort};
     }
     if (length > key.size()) {
-        KeyFileLoad refused{KeyLoadFailure::tooLong, 0, exposure, size};
+        KeyFileLoad refused{KeyFileOutcome::tooLong, {}, exposure, size};
         refused.sizeKnown = size > 0 || length < read.size();
         refused.size = size > 0 ? size : length;
         refused.hexadecimal = (size == 0 || size == length) &&
@@ -120,7 +127,7 @@ KeyFileLoad readWholeKey(std::FILE* file, idea::Key& key, platform::FileExposure
         return refused;
     }
     std::copy_n(read.begin(), key.size(), key.begin());
-    return {KeyLoadFailure::none, 0, exposure, key.size()};
+    return {KeyFileOutcome::loaded, {}, exposure, key.size()};
 }
 
 }  // namespace
@@ -128,7 +135,7 @@ KeyFileLoad readWholeKey(std::FILE* file, idea::Key& key, platform::FileExposure
 KeyFileLoad loadWholeKeyFile(const std::string& name, idea::Key& key) {
     const platform::ReadOpening opening = platform::openForReading(name);
     if (opening.stream == nullptr) {
-        return {KeyLoadFailure::notOpened, opening.error};
+        return failedAt(opening.failure);
     }
     return readWholeKey(opening.stream, key, opening.exposure);
 }
@@ -136,7 +143,7 @@ KeyFileLoad loadWholeKeyFile(const std::string& name, idea::Key& key) {
 KeyFileLoad loadWholeKeyFromStandardInput(idea::Key& key) {
     std::FILE* input = platform::openStandardInput();
     if (input == nullptr) {
-        return {KeyLoadFailure::notOpened, errno};
+        return failedAt({platform::Step::open, errno});
     }
     return readWholeKey(input, key, platform::exposureOf(input));
 }
@@ -144,7 +151,7 @@ KeyFileLoad loadWholeKeyFromStandardInput(idea::Key& key) {
 KeyFileLoad loadKeyFile(const std::string& name, idea::Key& key) {
     const platform::ReadOpening opening = platform::openForReading(name);
     if (opening.stream == nullptr) {
-        return {KeyLoadFailure::notOpened, opening.error};
+        return failedAt(opening.failure);
     }
     return readKey(opening.stream, key, opening.exposure);
 }

@@ -22,18 +22,19 @@ platform::OutputFile findKeyFile(const std::string& name);
 // write or flush.
 platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key);
 
-// Which step of loading a key file failed.
-enum class KeyLoadFailure {
-    none,
-    notOpened,  // no file to read under the name, or it could not be opened (error says why)
-    notRead,    // reading it failed (error says why)
-    tooShort,   // it holds fewer than 16 bytes
-    tooLong,    // it holds more than 16 bytes, where the key must be the whole file
+// How loading a key file ended.
+enum class KeyFileOutcome {
+    loaded,
+    failed,    // finding, opening or reading the file failed (KeyFileLoad::failure says which
+               // step, and why)
+    tooShort,  // it holds fewer than 16 bytes
+    tooLong,   // it holds more than 16 bytes, where the key must be the whole file
 };
 
 struct KeyFileLoad {
-    KeyLoadFailure failure = KeyLoadFailure::none;
-    int error = 0;  // the system's error number of the failed step
+    KeyFileOutcome outcome = KeyFileOutcome::loaded;
+    // For `failed`: the step (missing, find, open or read) and the system's reason.
+    platform::Failure failure{};
     // For a loaded key: who else may have put it there (see platform/files.h).
     platform::FileExposure exposure = platform::FileExposure::privateToUser;
     // For a loaded key: the size of the file opened (0 for a pipe or a device, whose size is
@@ -46,7 +47,7 @@ struct KeyFileLoad {
     bool sizeKnown = false;
     bool hexadecimal = false;
 
-    explicit operator bool() const { return failure == KeyLoadFailure::none; }
+    explicit operator bool() const { return outcome == KeyFileOutcome::loaded; }
 };
 
 // The first 16 bytes of `name` into `key`. A longer file is fine (only its first 16

@@ -10,15 +10,9 @@
 #include <cstdio>
 #include <string>
 
-namespace platform {
+#include "platform/failure.h"
 
-// The step of opening a file for reading that failed.
-enum class ReadStep {
-    none,
-    find,  // the name leads to no file: nothing there, a folder, a folder that may not be
-           // entered, a name too long for the system
-    open,  // the file is there but could not be opened
-};
+namespace platform {
 
 // Who besides the user may have put there what an open file holds: worth a warning for a
 // key file, whose bytes are the key.
@@ -32,7 +26,8 @@ enum class FileExposure {
     notAFile,        // a device, a socket, another user's pipe
 };
 
-// `name` opened for binary reading, or the step that failed and the system's reason. Once
+// `name` opened for binary reading, or the step that failed (missing, find or open) and the
+// system's reason. Once
 // the name has passed a folder others may write, or one of another user's, another user's
 // link is not followed (EACCES), wherever it is on the way; neither is read what such a
 // user put there that is no plain file (a pipe, a socket, a device), nor a file with a
@@ -40,8 +35,7 @@ enum class FileExposure {
 // never a file found again by name.
 struct ReadOpening {
     std::FILE* stream = nullptr;  // null when a step failed
-    ReadStep failedStep = ReadStep::none;
-    int error = 0;  // the system's error number for the failed step
+    Failure failure{};            // for a null stream: the step that failed and why
     // For an opened file: who else may have put it there, as it was found.
     FileExposure exposure = FileExposure::privateToUser;
     // Found in a folder others may write (POSIX): they may have moved one of the user's
@@ -56,9 +50,6 @@ FileExposure exposureOf(std::FILE* stream);
 
 // The size in bytes of the file open as `stream`; 0 for a pipe or a device.
 std::uint64_t fileSize(std::FILE* stream);
-
-// True when `stream` is connected to a terminal (used to decide whether to show progress).
-bool isTerminal(std::FILE* stream);
 
 // A write that the system refuses (a closed pipe, a file-size limit) then fails and is
 // reported like any other failed write, instead of ending the program on the spot.

@@ -55,7 +55,12 @@ OutputFile::~OutputFile() {
 }
 
 OutputKind OutputFile::kind() const {
-    return steps_ ? steps_->place.kind : OutputKind::unreachable;
+    return steps_ && !steps_->place.refusal ? steps_->place.kind : OutputKind::newFile;
+}
+
+bool OutputFile::exists() const {
+    return steps_ && !steps_->place.refusal &&
+           (steps_->place.kind == OutputKind::file || steps_->place.kind == OutputKind::device);
 }
 
 bool OutputFile::isBlockDevice() const {
@@ -74,20 +79,9 @@ std::optional<FileIdentity> OutputFile::identity() const {
 
 std::optional<Failure> OutputFile::refusal() const {
     if (!steps_) {
-        return Failure{OutputStep::find, EBADF};
+        return Failure{Step::place, EBADF};
     }
-    switch (steps_->place.kind) {
-        case OutputKind::foreign:
-            return Failure{OutputStep::foreign, steps_->place.error};
-        case OutputKind::directory:
-        case OutputKind::unreachable:
-            return Failure{OutputStep::find, steps_->place.error};
-        case OutputKind::newFile:
-        case OutputKind::file:
-        case OutputKind::device:
-            break;
-    }
-    return std::nullopt;
+    return steps_->place.refusal;
 }
 
 Status OutputFile::open() {
@@ -95,18 +89,18 @@ Status OutputFile::open() {
         return *refused;
     }
     if (stream_ != nullptr) {
-        return Failure{OutputStep::open, EBUSY};
+        return Failure{Step::create, EBUSY};
     }
     Steps& steps = *steps_;
     // As an open for writing would: a file the user may not write is left as it is.
     if (steps.place.kind == OutputKind::file && !steps.place.writable) {
-        return Failure{OutputStep::open, EACCES};
+        return Failure{Step::create, EACCES};
     }
     if (steps.standardOutput) {
         errno = 0;
         stream_ = openStandardOutput();
         if (stream_ == nullptr) {
-            return Failure{OutputStep::open, errno};
+            return Failure{Step::create, errno};
         }
     } else if (steps.place.kind == OutputKind::device) {
         if (Status opened = openDeviceOutput(steps.place, stream_); !opened) {
@@ -139,24 +133,24 @@ const std::vector<std::string>& OutputFile::leftoversRemoved() const {
 
 Status OutputFile::write(std::span<const std::uint8_t> bytes) {
     if (stream_ == nullptr) {
-        return Failure{OutputStep::write, EBADF};
+        return Failure{Step::write, EBADF};
     }
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
-        return Failure{OutputStep::write, errno != 0 ? errno : EIO};
+        return Failure{Step::write, errno != 0 ? errno : EIO};
     }
     return {};
 }
 
 Status OutputFile::commit() {
     if (stream_ == nullptr) {
-        return Failure{OutputStep::replace, EBADF};
+        return Failure{Step::replace, EBADF};
     }
     if (writesDirectly()) {
         std::FILE* stream = std::exchange(stream_, nullptr);
         errno = 0;
         if (std::fclose(stream) != 0) {
-            return Failure{OutputStep::write, errno != 0 ? errno : EIO};
+            return Failure{Step::write, errno != 0 ? errno : EIO};
         }
         return {};
     }

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "platform/file_identity.h"
-#include "platform/output_failure.h"
+#include "platform/failure.h"
 #include "platform/output_kinds.h"
 
 namespace platform {
@@ -51,10 +51,11 @@ class OutputFile {
 
     // What was found.
     const std::string& name() const { return name_; }
+    // What the name holds, for a name that can be an output (see refusal).
     OutputKind kind() const;
     // Something is there already: a file that would be replaced, or a device or pipe that
     // would be written to. This is what a question before writing is about.
-    bool exists() const { return kind() == OutputKind::file || kind() == OutputKind::device; }
+    bool exists() const;
     // Which file this is, when it is one already: the regular file or device the name held
     // when found, or the regular file standard output leads to; nothing for a new name.
     std::optional<FileIdentity> identity() const;
@@ -80,7 +81,7 @@ class OutputFile {
     std::FILE* stream() const { return stream_; }
     // A device or a pipe is written directly; only a pending file may be written at
     // offsets (by several workers).
-    bool writesDirectly() const { return kind() == OutputKind::device; }
+    bool writesDirectly() const { return exists() && kind() == OutputKind::device; }
 
     Status write(std::span<const std::uint8_t> bytes);
 

@@ -5,14 +5,12 @@
 
 namespace platform {
 
-// What a name held when it was found.
+// What a name held when it was found, where it can be an output (else the place holds
+// its refusal: a directory, a name that leads nowhere, a link or pipe not trusted).
 enum class OutputKind {
-    newFile,      // nothing of that name yet: the output is made there
-    file,         // an existing regular file: the output replaces it
-    device,       // a device, a pipe or an open descriptor: written directly, not replaced
-    directory,    // a directory cannot be an output
-    foreign,      // another user's link, pipe or device after a folder others may write
-    unreachable,  // the directory cannot be opened, a loop of links, ... (see refusal)
+    newFile,  // nothing of that name yet: the output is made there
+    file,     // an existing regular file: the output replaces it
+    device,   // a device, a pipe or an open descriptor: written directly, not replaced
 };
 
 // What the committed file may be accessed by.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/file_identity.h"
-#include "platform/output_failure.h"
+#include "platform/failure.h"
 #include "platform/output_kinds.h"
 
 namespace platform {
@@ -51,9 +51,9 @@ FileSharing sharingOf(std::FILE* stream);
 
 // Where a name leads, found once.
 struct OutputPlace {
-    OutputKind kind = OutputKind::unreachable;
-    int error = 0;              // the system's error number for `directory`, `foreign` and
-                                // `unreachable`
+    // Why the name cannot be an output (`place` or `foreign`); nothing when it can.
+    std::optional<Failure> refusal;
+    OutputKind kind = OutputKind::newFile;  // what the name holds, when it can
     FileIdentity identity;      // `file` and `device`: what the name held when it was found
     bool writable = false;      // `file`: the user may write it (as an open for writing would
                                 // allow, with the kernel's rules for shared folders)
@@ -100,8 +100,8 @@ struct PendingOutput {
 // Where an output of this name goes. Every symbolic link on the way is followed to what
 // it finally names (so a link at the name survives a replacement), as far as the trust
 // rule for shared folders lets it (on POSIX systems, see path_walk.cpp): after a folder
-// others may write, another user's link, pipe or device is `foreign` and another user's
-// file is not writable.
+// others may write, a link, pipe or device is refused as `foreign` and another user's file
+// is not writable.
 OutputPlace findOutputPlace(const std::string& name);
 
 // Removes what killed jobs left at this output's name (POSIX: their private folders, of the

@@ -1,4 +1,5 @@
-// Standard input and output as streams of raw bytes, for the command line's "-".
+// Standard input and output as streams of raw bytes, for the command line's "-", and
+// whether a stream is a terminal.
 #pragma once
 
 #include <cstdio>
@@ -10,5 +11,9 @@ namespace platform {
 // with errno set.
 std::FILE* openStandardInput();
 std::FILE* openStandardOutput();
+
+// True when `stream` is connected to a terminal (used to decide whether to show progress,
+// and whether data or a key would be typed or shown there).
+bool isTerminal(std::FILE* stream);
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 
 #include "platform/console_encoding.h"
 #include "platform/erase_on_interrupt.h"
-#include "platform/files.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_columns.h"
 #include "terminal/console.h"
 #include "terminal/messages.h"

@@ -75,9 +75,8 @@ TEST(GenkeySwap, TheFilePutAtTheNameIsLeftAlone) {
         std::ostringstream out;
         std::ostringstream errors;
         EXPECT_EQ(cli::runCommandLine(words, cli::Language::english, out, errors), cli::kFailed);
-        EXPECT_EQ(errors.str(),
-                  cli::failureLine(cli::Language::english,
-                                   terminal::msg::command_line::kKeyNotSaved, name.string()));
+        EXPECT_EQ(errors.str(), "ideacrypt: Cannot save the key to the file: " + name.string() +
+                                    " (File exists)\n");
         EXPECT_EQ(readFile(name), kSwappedIn);
         EXPECT_TRUE(folder.temporaryFiles().empty());
     }

@@ -9,6 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
+
 #include "child_process.h"
 #include "cipher/idea.h"
 #include "cli/report.h"
@@ -86,10 +89,8 @@ TEST(InputReadError, APartlyReadInputFailsTheJobAndLeavesTheOutputAlone) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(
             result.errors,
-            cli::failureLine(cli::Language::english, terminal::msg::command_line::kInputNotRead,
-                             terminal::inLanguage(terminal::msg::command_line::kStandardInput,
-                                                  cli::Language::english),
-                             cli::systemReason(ECONNRESET)));
+            "ideacrypt: Cannot read the input file: standard input (" +
+                std::string(std::strerror(ECONNRESET)) + ")\n");
         if (c.existed) {
             EXPECT_EQ(readFile(folder / "out"), kFoundBytes);
         } else {

@@ -406,8 +406,9 @@ Ended runJob(const Scene& scene, const std::function<void()>& act) {
         UserAtTheConsole events(scene.row.moment);
         jobs::FileJob job{(scene.home / "in").string(), scene.typed.string(), kKey};
         const jobs::JobResult result = jobs::encryptFile(job, events);
-        const std::string told =
-            "R" + cli::jobFailureLine(terminal::Language::english, job, result);
+        std::ostringstream line;
+        cli::Report(terminal::Language::english, line).jobFailed(job, result);
+        const std::string told = "R" + line.str();
         send(gAsk, told);
         ::_exit(0);
     }
@@ -545,8 +546,8 @@ TEST(NeighbourLinks, RootsLinkInASharedFolderIsNotFollowedWhereverItLeads) {
             EXPECT_EQ(result.outcome, jobs::Outcome::done);
             EXPECT_EQ(readFile(target), kEncrypted);
         } else {
-            EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-            EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+            EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+            EXPECT_EQ(result.failure.step, platform::Step::foreign);
             EXPECT_FALSE(fs::exists(target));
         }
     }
@@ -566,8 +567,8 @@ TEST(NeighbourLinks, ALinkOfRootsGivenASecondNameIsNotFollowed) {
     fs::create_symlink(roots / "precious", roots / "link");
     ASSERT_EQ(::link((roots / "link").c_str(), (shared / "out").c_str()), 0);
     const jobs::JobResult result = encryptAsRoot(roots / "in", shared / "out");
-    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+    EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+    EXPECT_EQ(result.failure.step, platform::Step::foreign);
     EXPECT_EQ(readFile(roots / "precious"), Bytes(40, 0x77));
 }
 

@@ -62,11 +62,10 @@ const Way kKeyMenu{"the key menu", 0, [](const fs::path& folder, const fs::path&
 const Way kGenkey{
     "genkey -f", 1, [](const fs::path& folder, const fs::path& keyFile) {
         const auto result = test_support::runProgram(folder, {"genkey", "-f", keyFile.string()});
-        return asOutcome(
-            result,
-            cli::failureLine(cli::Language::english, terminal::msg::command_line::kKeyNotSaved,
-                             keyFile.string()),
-            result.errors);
+        return asOutcome(result,
+                         "ideacrypt: Cannot save the key to the file: " + keyFile.string() +
+                             " (Permission denied)\n",
+                         result.errors);
     }};
 
 TEST(UnwritableKeyFile, IsLeftAsItIs) {

@@ -16,8 +16,9 @@
 
 namespace {
 
+using jobs::JobResult;
 using jobs::Outcome;
-using platform::OutputStep;
+using platform::Step;
 namespace msg = terminal::msg;
 
 const std::string kInput = "in.bin";
@@ -29,26 +30,25 @@ std::optional<bool> answer;
 
 // Asks whether its output may be replaced, as a job does for an existing output, and ends
 // as a real job would on that answer.
-jobs::JobResult askingJob(const jobs::FileJob& job, jobs::JobEvents& events) {
+JobResult askingJob(const jobs::FileJob& job, jobs::Direction, jobs::JobEvents& events) {
     const auto output =
         platform::OutputFile::find(job.outputName, platform::OutputAccess::likeReplaced);
     answer = events.mayReplaceOutput(output);
-    return {*answer ? Outcome::done : Outcome::declined, 0};
+    return JobResult::endedBy(*answer ? Outcome::done : Outcome::declined);
 }
 
 // Ends at once with the case's result.
-jobs::JobResult endingJob(const jobs::FileJob&, jobs::JobEvents&) {
+JobResult endingJob(const jobs::FileJob&, jobs::Direction, jobs::JobEvents&) {
     return resultToReturn;
 }
 
-std::string runWithReport(jobs::JobFunction job, jobs::Direction direction,
+std::string runWithReport(jobs::JobRunner job, jobs::Direction direction,
                           const std::string& typed = "") {
     std::istringstream in(typed);
     std::ostringstream out;
     terminal::Console console{in, out};
     console::FileWork work;
-    work.encryptFile = job;
-    work.decryptFile = job;
+    work.runJob = job;
     console::runJobWithReport(console, jobs::FileJob{kInput, kOutput, {}}, direction, work);
     return out.str();
 }
@@ -89,34 +89,37 @@ TEST(JobReport, OnlyALowercaseYLetsTheJobReplaceItsOutput) {
 
 TEST(JobReport, EachWayAJobEndsHasItsLine) {
     struct Case {
-        jobs::JobResult result;
+        JobResult result;
         std::string shown;
     };
-    const auto notWritten = [](OutputStep step, int error) {
-        return jobs::JobResult{Outcome::outputNotWritten, error, step};
-    };
+    const auto failedAt = JobResult::failedAt;
     const std::vector<Case> cases = {
-        {{Outcome::done, 0}, text(msg::kDone)},
-        {{Outcome::inputMissing, ENOENT}, lineNaming(msg::kInputNotFound, kInput)},
-        {{Outcome::inputMissing, EISDIR}, lineNaming(msg::kInputNotFound, kInput)},
-        {{Outcome::inputNotOpened, EACCES}, lineNaming(msg::kInputNotRead, kInput)},
-        {{Outcome::inputUnreadable, EIO}, lineNaming(msg::kInputNotRead, kInput)},
-        {notWritten(OutputStep::find, EISDIR), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputStep::open, EACCES), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputStep::write, EPIPE), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputStep::flush, EIO), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputStep::carryOver, EPERM), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputStep::replace, EIO), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputStep::changed, 0), lineNaming(msg::kOutputNotWritten, kOutput)},
-        {notWritten(OutputStep::foreign, 0), lineNaming(msg::kOutputForeignLink, kOutput)},
-        {{Outcome::outOfMemory, ENOMEM}, lineNaming(msg::kJobOutOfMemory, kOutput)},
+        {.result = JobResult::endedBy(Outcome::done), .shown = text(msg::kDone)},
+        // The input: a name that leads to no file that may be read is not found, as a
+        // folder is; one that will not open or read is not read.
+        {.result = failedAt(Step::missing, ENOENT), .shown = lineNaming(msg::kInputNotFound, kInput)},
+        {.result = failedAt(Step::find, EISDIR), .shown = lineNaming(msg::kInputNotFound, kInput)},
+        {.result = failedAt(Step::open, EACCES), .shown = lineNaming(msg::kInputNotRead, kInput)},
+        {.result = failedAt(Step::read, EIO), .shown = lineNaming(msg::kInputNotRead, kInput)},
+        // The output.
+        {.result = failedAt(Step::place, EISDIR), .shown = lineNaming(msg::kOutputNotWritten, kOutput)},
+        {.result = failedAt(Step::create, EACCES), .shown = lineNaming(msg::kOutputNotWritten, kOutput)},
+        {.result = failedAt(Step::write, EPIPE), .shown = lineNaming(msg::kOutputNotWritten, kOutput)},
+        {.result = failedAt(Step::flush, EIO), .shown = lineNaming(msg::kOutputNotWritten, kOutput)},
+        {.result = failedAt(Step::carryOver, EPERM),
+         .shown = lineNaming(msg::kOutputNotWritten, kOutput)},
+        {.result = failedAt(Step::replace, EIO), .shown = lineNaming(msg::kOutputNotWritten, kOutput)},
+        {.result = failedAt(Step::changed, 0), .shown = lineNaming(msg::kOutputNotWritten, kOutput)},
+        {.result = failedAt(Step::foreign, 0), .shown = lineNaming(msg::kOutputForeignLink, kOutput)},
+        {.result = failedAt(Step::memory, ENOMEM), .shown = lineNaming(msg::kJobOutOfMemory, kOutput)},
         // The answer and the stop were the user's own: nothing more to say.
-        {{Outcome::declined, 0}, ""},
-        {{Outcome::interrupted, 0}, ""},
+        {.result = JobResult::endedBy(Outcome::declined), .shown = ""},
+        {.result = JobResult::endedBy(Outcome::outputIsInput), .shown = ""},
+        {.result = JobResult::endedBy(Outcome::interrupted), .shown = ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "outcome " << static_cast<int>(c.result.outcome)
-                                        << ", step " << static_cast<int>(c.result.outputStep));
+                                        << ", step " << static_cast<int>(c.result.failure.step));
         resultToReturn = c.result;
         EXPECT_EQ(runWithReport(&endingJob, jobs::Direction::encrypt), c.shown);
         EXPECT_EQ(runWithReport(&endingJob, jobs::Direction::decrypt), c.shown);

@@ -115,8 +115,8 @@ TEST(AllocationFailure, EachLargeAllocationOfAJobFailingInTurnFailsTheJobCleanly
                         jobs_test::transformByBlocks(scene.plain, idea::encryptionTable(kKey)));
                     break;
                 }
-                ASSERT_EQ(result.outcome, jobs::Outcome::outOfMemory);
-                EXPECT_EQ(result.error, ENOMEM);
+                ASSERT_EQ(result.outcome, jobs::Outcome::failed);
+                EXPECT_EQ(result.failure, (platform::Failure{platform::Step::memory, ENOMEM}));
                 EXPECT_EQ(fs::exists(scene.folder / "out"), outputExists);
                 if (outputExists) {
                     EXPECT_EQ(readFile(scene.folder / "out"), scene.old);

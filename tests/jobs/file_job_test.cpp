@@ -25,7 +25,7 @@ using jobs::Outcome;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
-using platform::OutputStep;
+using platform::Step;
 
 using test_support::kKey;
 constexpr std::uint64_t kMiB = 1 << 20;
@@ -84,7 +84,7 @@ RecordedEvents stoppingAfter(int chunks) {
 // shows all of it.
 struct Told {
     Outcome outcome;
-    OutputStep step;
+    Step step;
     int error;
     std::vector<std::string> events;
     bool operator==(const Told&) const = default;
@@ -94,52 +94,54 @@ const char* nameOf(Outcome outcome) {
     switch (outcome) {
         case Outcome::done:
             return "done";
-        case Outcome::inputMissing:
-            return "inputMissing";
-        case Outcome::inputNotOpened:
-            return "inputNotOpened";
-        case Outcome::inputUnreadable:
-            return "inputUnreadable";
-        case Outcome::outputNotWritten:
-            return "outputNotWritten";
+        case Outcome::failed:
+            return "failed";
         case Outcome::declined:
             return "declined";
         case Outcome::outputIsInput:
             return "outputIsInput";
         case Outcome::interrupted:
             return "interrupted";
-        case Outcome::outOfMemory:
-            return "outOfMemory";
         case Outcome::notWholeBlocks:
             return "notWholeBlocks";
     }
     return "?";
 }
 
-const char* nameOf(OutputStep step) {
+const char* nameOf(Step step) {
     switch (step) {
-        case OutputStep::find:
+        case Step::missing:
+            return "missing";
+        case Step::find:
             return "find";
-        case OutputStep::foreign:
-            return "foreign";
-        case OutputStep::open:
+        case Step::open:
             return "open";
-        case OutputStep::write:
+        case Step::read:
+            return "read";
+        case Step::memory:
+            return "memory";
+        case Step::place:
+            return "place";
+        case Step::foreign:
+            return "foreign";
+        case Step::create:
+            return "create";
+        case Step::write:
             return "write";
-        case OutputStep::flush:
+        case Step::flush:
             return "flush";
-        case OutputStep::carryOver:
+        case Step::carryOver:
             return "carryOver";
-        case OutputStep::changed:
+        case Step::changed:
             return "changed";
-        case OutputStep::replace:
+        case Step::replace:
             return "replace";
     }
     return "?";
 }
 
-// What a result that is not about the output carries as its step.
-constexpr OutputStep kNoOutputStep = OutputStep::find;
+// What a result that is no failure carries as its step.
+constexpr Step kNoStep = Step::place;
 
 void PrintTo(const Told& told, std::ostream* out) {
     *out << nameOf(told.outcome) << "/" << nameOf(told.step) << "/error " << told.error << ":";
@@ -149,18 +151,23 @@ void PrintTo(const Told& told, std::ostream* out) {
 }
 
 // What a complete job tells: the table, the question where one is due, the progress.
-const Told kDoneWithoutQuestion{Outcome::done, kNoOutputStep, 0, {"table", "progress"}};
-const Told kDoneAfterQuestion{Outcome::done, kNoOutputStep, 0, {"table", "question", "progress"}};
+const Told kDoneWithoutQuestion{Outcome::done, kNoStep, 0, {"table", "progress"}};
+const Told kDoneAfterQuestion{Outcome::done, kNoStep, 0, {"table", "question", "progress"}};
+
+// encryptFile or decryptFile.
+using JobFunction = jobs::JobResult (*)(const jobs::FileJob&, jobs::JobEvents&);
 
 // One job run in process: its events and its result.
 struct JobRun {
     RecordedEvents events;
     jobs::JobResult result;
 
-    Told told() const { return {result.outcome, result.outputStep, result.error, events.events}; }
+    Told told() const {
+        return {result.outcome, result.failure.step, result.failure.error, events.events};
+    }
 };
 
-JobRun run(jobs::JobFunction job, const fs::path& input, const fs::path& output,
+JobRun run(JobFunction job, const fs::path& input, const fs::path& output,
            RecordedEvents events = {}, unsigned workers = 1) {
     jobs::FileJob fileJob{input.string(), output.string(), kKey};
     fileJob.settings.workers = workers;
@@ -212,10 +219,10 @@ TEST_F(FileJob, ADeclinedQuestionLeavesTheOutputAndItsTimesAlone) {
     writeFile(folder / "out", old);
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(50);
     fs::last_write_time(folder / "out", past);
-    for (const jobs::JobFunction job : {jobs::encryptFile, jobs::decryptFile}) {
+    for (const JobFunction job : {jobs::encryptFile, jobs::decryptFile}) {
         const JobRun declined = run(job, folder / "in", folder / "out", declining());
         EXPECT_EQ(declined.told(),
-                  (Told{Outcome::declined, kNoOutputStep, 0, {"table", "question"}}));
+                  (Told{Outcome::declined, kNoStep, 0, {"table", "question"}}));
         EXPECT_EQ(declined.events.askedAbout, std::vector<std::string>{(folder / "out").string()});
         EXPECT_EQ(readFile(folder / "out"), old);
         EXPECT_EQ(fs::last_write_time(folder / "out"), past);
@@ -289,9 +296,9 @@ TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
 TEST_F(FileJob, AMissingInputOrADirectoryIsReportedBeforeAnythingElse) {
     fs::create_directory(folder / "dir");
     EXPECT_EQ(run(jobs::encryptFile, folder / "none", folder / "out").told(),
-              (Told{Outcome::inputMissing, kNoOutputStep, ENOENT, {}}));
+              (Told{Outcome::failed, Step::missing, ENOENT, {}}));
     EXPECT_EQ(run(jobs::decryptFile, folder / "dir", folder / "out").told(),
-              (Told{Outcome::inputMissing, kNoOutputStep, EISDIR, {}}));
+              (Told{Outcome::failed, Step::find, EISDIR, {}}));
     EXPECT_FALSE(fs::exists(folder / "out"));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
@@ -307,7 +314,7 @@ TEST_F(FileJob, AnInputThatCannotBeReadStopsBeforeTheTable) {
 
     writeFile(folder / "out", Bytes(9, 9));
     EXPECT_EQ(run(jobs::encryptFile, "/proc/self/mem", folder / "out").told(),
-              (Told{Outcome::inputUnreadable, kNoOutputStep, EIO, {}}));
+              (Told{Outcome::failed, Step::read, EIO, {}}));
     EXPECT_EQ(readFile(folder / "out"), Bytes(9, 9));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
@@ -324,7 +331,7 @@ TEST_F(FileJob, AnOutputThatCannotBeMadeIsReportedAndLeavesNothing) {
                           Case{folder / "in" / "out", ENOTDIR}}) {
         SCOPED_TRACE(c.output);
         EXPECT_EQ(run(jobs::encryptFile, folder / "in", c.output).told(),
-                  (Told{Outcome::outputNotWritten, OutputStep::find, c.error, {"table"}}));
+                  (Told{Outcome::failed, Step::place, c.error, {"table"}}));
     }
     EXPECT_EQ(readFile(folder / "dir" / "inside"), Bytes(1, 1));
     EXPECT_FALSE(fs::exists(folder / "missing"));
@@ -365,7 +372,7 @@ TEST_F(FileJob, APipeWhoseReaderGoesAwayIsAFailedWriteNotTheEnd) {
     const JobRun ran = run(jobs::encryptFile, folder / "in", folder / "pipe");
     reader.join();
     EXPECT_EQ(ran.told(),
-              (Told{Outcome::outputNotWritten, OutputStep::write, EPIPE, {"table", "question"}}));
+              (Told{Outcome::failed, Step::write, EPIPE, {"table", "question"}}));
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
@@ -393,7 +400,7 @@ TEST_F(FileJob, AJobTellsItsStepsInOrderAndReturnsHowItEnded) {
     };
     struct Case {
         const char* what;
-        jobs::JobFunction job;
+        JobFunction job;
         const char* input;
         const char* output;
         bool replace;
@@ -407,19 +414,19 @@ TEST_F(FileJob, AJobTellsItsStepsInOrderAndReturnsHowItEnded) {
          "in",
          "old",
          false,
-         {Outcome::declined, kNoOutputStep, 0, {"table", "question"}}},
+         {Outcome::declined, kNoStep, 0, {"table", "question"}}},
         {"missing input",
          jobs::encryptFile,
          "none",
          "x",
          true,
-         {Outcome::inputMissing, kNoOutputStep, ENOENT, {}}},
+         {Outcome::failed, Step::missing, ENOENT, {}}},
         {"folder as output",
          jobs::encryptFile,
          "in",
          "dir",
          true,
-         {Outcome::outputNotWritten, OutputStep::find, EISDIR, {"table"}}},
+         {Outcome::failed, Step::place, EISDIR, {"table"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,7 +454,7 @@ TEST_F(FileJob, AJobStoppedThroughItsProgressLeavesTheTargetAndNoTemporaryFile) 
     writeFile(folder / "old", old);
     const JobRun stopped = run(jobs::encryptFile, folder / "in", folder / "old", stoppingAfter(2));
     EXPECT_EQ(stopped.told(),
-              (Told{Outcome::interrupted, kNoOutputStep, 0, {"table", "question", "progress"}}));
+              (Told{Outcome::interrupted, kNoStep, 0, {"table", "question", "progress"}}));
     EXPECT_EQ(stopped.events.progressDone, (std::vector<std::uint64_t>{kMiB, 2 * kMiB}));
     EXPECT_EQ(readFile(folder / "old"), old);
     EXPECT_TRUE(folder.temporaryFiles().empty());
@@ -528,7 +535,8 @@ TEST_F(FileJob, AnInputThatShrinksWhileItIsReadIsReportedAndReplacesNothing) {
     ShrinkingEvents events(folder / "in");
     const jobs::JobResult result = jobs::encryptFile(
         jobs::FileJob{(folder / "in").string(), (folder / "old").string(), kKey}, events);
-    EXPECT_EQ(result.outcome, Outcome::inputUnreadable);
+    EXPECT_EQ(result.outcome, Outcome::failed);
+    EXPECT_EQ(result.failure.step, Step::read);
     EXPECT_EQ(readFile(folder / "old"), old);
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }

@@ -148,8 +148,8 @@ TEST(HeldJudgement, AReplacedFileIsHeldSoItsNumberCannotPassToTheNeighbours) {
     };
     const jobs::JobResult result =
         jobs::encryptFile(jobs::FileJob{(team / "in").string(), (team / "out").string(), kKey}, events);
-    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputStep, platform::OutputStep::changed);
+    EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+    EXPECT_EQ(result.failure.step, platform::Step::changed);
     const struct stat left = statusOf(team / "out");
     EXPECT_EQ(left.st_uid, kOtherUser);
     EXPECT_EQ(readFile(team / "out"), kTheirs);
@@ -181,8 +181,8 @@ TEST(HeldJudgement, AFolderOfAnotherOwnerIsSharedWhereverItIs) {
     for (const char* link : {"out.idea", "result.txt"}) {
         SCOPED_TRACE(link);
         const jobs::JobResult result = encrypt(roots / "in", theirs / link);
-        EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+        EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+        EXPECT_EQ(result.failure.step, platform::Step::foreign);
     }
     EXPECT_EQ(readFile(roots / "secret"), kSecret);
     EXPECT_FALSE(fs::exists(roots / "cron-job"));
@@ -190,9 +190,12 @@ TEST(HeldJudgement, AFolderOfAnotherOwnerIsSharedWhereverItIs) {
     // A user encrypting "the neighbour's file", which is the user's own diary, into a folder
     // the neighbour can read.
     const auto told = asUser(kSecondUser, kSecondGroup, [&] {
-        return std::to_string(static_cast<int>(encrypt(theirs / "offered", users / "for-them").outcome));
+        const jobs::JobResult result = encrypt(theirs / "offered", users / "for-them");
+        return std::to_string(static_cast<int>(result.outcome)) + "/" +
+               std::to_string(static_cast<int>(result.failure.step));
     });
-    EXPECT_EQ(told, std::to_string(static_cast<int>(jobs::Outcome::inputMissing)));
+    EXPECT_EQ(told, std::to_string(static_cast<int>(jobs::Outcome::failed)) + "/" +
+                        std::to_string(static_cast<int>(platform::Step::find)));
     EXPECT_FALSE(fs::exists(users / "for-them"));
 }
 
@@ -211,7 +214,7 @@ TEST(HeldJudgement, ARelativeNameInAWorkingFolderOfAnotherOwnerIsJudgedAsShared)
     const jobs::JobResult result = encrypt(roots / "in", "typed");
     ASSERT_EQ(::fchdir(previous), 0);
     ::close(previous);
-    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+    EXPECT_EQ(result.failure.step, platform::Step::foreign);
     EXPECT_EQ(readFile(roots / "mine"), kSecret);
 }
 
@@ -226,9 +229,9 @@ TEST(HeldJudgement, PastASharedFolderTheOutputIsMadeOnlyInAFolderOfTheUsersOrRoo
     writeFile(roots / "in", kPlain);
     asNeighbour([&] { return ::mkdir((shared / "dir").c_str(), 0777) == 0 && ::chmod((shared / "dir").c_str(), 0777) == 0; });
     const jobs::JobResult result = encrypt(roots / "in", shared / "dir" / "out");
-    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputStep, platform::OutputStep::find);
-    EXPECT_EQ(result.error, EACCES);
+    EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+    EXPECT_EQ(result.failure.step, platform::Step::place);
+    EXPECT_EQ(result.failure.error, EACCES);
     EXPECT_TRUE(fs::is_empty(shared / "dir"));
 
     // A folder of root's own there is used as ever.
@@ -250,8 +253,8 @@ TEST(HeldJudgement, ASecondNameOfAFilePastASharedFolderIsNeitherInputNorKey) {
     ASSERT_EQ(::link((roots / "readable").c_str(), (shared / "key").c_str()), 0);
     idea::Key key{};
     const keys::KeyFileLoad load = keys::loadKeyFile((shared / "key").string(), key);
-    EXPECT_EQ(load.failure, keys::KeyLoadFailure::notOpened);
-    EXPECT_EQ(load.error, EACCES);
+    EXPECT_EQ(load.outcome, keys::KeyFileOutcome::failed);
+    EXPECT_EQ(load.failure, (platform::Failure{platform::Step::find, EACCES}));
     EXPECT_EQ(key, idea::Key{});
 
     FolderUnderTmp users{kSecondUser, kSecondGroup, 0700};
@@ -260,9 +263,12 @@ TEST(HeldJudgement, ASecondNameOfAFilePastASharedFolderIsNeitherInputNorKey) {
     ASSERT_EQ(::link((users / "diary").c_str(), (shared / "offered").c_str()), 0);
     const auto told = asUser(kSecondUser, kSecondGroup, [&] {
         const jobs::JobResult result = encrypt(shared / "offered", users / "for-them");
-        return std::to_string(static_cast<int>(result.outcome)) + "/" + std::to_string(result.error);
+        return std::to_string(static_cast<int>(result.outcome)) + "/" +
+               std::to_string(static_cast<int>(result.failure.step)) + "/" +
+               std::to_string(result.failure.error);
     });
-    EXPECT_EQ(told, std::to_string(static_cast<int>(jobs::Outcome::inputMissing)) + "/" +
+    EXPECT_EQ(told, std::to_string(static_cast<int>(jobs::Outcome::failed)) + "/" +
+                        std::to_string(static_cast<int>(platform::Step::find)) + "/" +
                         std::to_string(EACCES));
     EXPECT_FALSE(fs::exists(users / "for-them"));
 
@@ -442,8 +448,8 @@ TEST(HeldJudgement, APrivateFolderExchangedBeforeItIsUsedIsNeitherUsedNorRemoved
         };
         platform::testing::setAfterPrivateFolderMade(&runAtHook);
         const jobs::JobResult result = encrypt(roots / "in", team / "out");
-        EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputStep, platform::OutputStep::open);
+        EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+        EXPECT_EQ(result.failure.step, platform::Step::create);
         EXPECT_FALSE(fs::exists(team / "out"));
         // Whatever now sits at the private name is left alone, as is the folder exchanged.
         const auto pending = temporaryFilesIn(team.path());
@@ -463,9 +469,9 @@ TEST(HeldJudgement, AnOutputFolderTheUserMayNotWriteFailsWithTheSystemsReason) {
     ownAs(users / "in", kSecondUser, kSecondGroup, 0600);
     const auto told = asUser(kSecondUser, kSecondGroup, [&] {
         const jobs::JobResult result = encrypt(users / "in", roots / "out");
-        return std::to_string(static_cast<int>(result.outputStep)) + "/" + std::to_string(result.error);
+        return std::to_string(static_cast<int>(result.failure.step)) + "/" + std::to_string(result.failure.error);
     });
-    EXPECT_EQ(told, std::to_string(static_cast<int>(platform::OutputStep::open)) + "/" +
+    EXPECT_EQ(told, std::to_string(static_cast<int>(platform::Step::create)) + "/" +
                         std::to_string(EACCES));
     EXPECT_TRUE(fs::is_empty(roots.path()));
 }
@@ -516,18 +522,18 @@ TEST(HeldJudgement, WhereOthersMayWriteEvenTheUsersOwnLinkIsNotFollowed) {
                ::rename((team / "link-to-old-key").c_str(), (team / "k.key").c_str()) == 0;
     });
     const jobs::JobResult result = encrypt(roots / "in", team / "out");
-    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+    EXPECT_EQ(result.failure.step, platform::Step::foreign);
     EXPECT_EQ(readFile(roots / "important"), kSecret);
     idea::Key key{};
     EXPECT_EQ(keys::loadKeyFile((team / "k.key").string(), key).failure,
-              keys::KeyLoadFailure::notOpened);
+              (platform::Failure{platform::Step::find, EACCES}));
 
     // Nor in a sticky folder, where the neighbour may move it in from the team folder
     // (another folder they may write on the same file system), though not rename it away.
     FolderUnderTmp sticky{0, 0, 01777};
     fs::create_symlink(roots / "important", team / "current");
     asNeighbour([&] { return ::rename((team / "current").c_str(), (sticky / "out").c_str()) == 0; });
-    EXPECT_EQ(encrypt(roots / "in", sticky / "out").outputStep, platform::OutputStep::foreign);
+    EXPECT_EQ(encrypt(roots / "in", sticky / "out").failure.step, platform::Step::foreign);
     EXPECT_EQ(readFile(roots / "important"), kSecret);
     // Only a folder of root's own there leads further.
     FolderUnderTmp roots2{0, 0, 0700};
@@ -577,8 +583,8 @@ TEST(HeldJudgement, ASecondNameOfRootsPipeIsNoKeyFile) {
     idea::Key key{};
     const keys::KeyFileLoad load = keys::loadKeyFile((shared / "k.key").string(), key);
     ::close(writer);
-    EXPECT_EQ(load.failure, keys::KeyLoadFailure::notOpened);
-    EXPECT_EQ(load.error, EACCES);
+    EXPECT_EQ(load.outcome, keys::KeyFileOutcome::failed);
+    EXPECT_EQ(load.failure, (platform::Failure{platform::Step::find, EACCES}));
 }
 
 TEST(HeldJudgement, AnInputTheNeighbourMayHaveChosenSharesNoMoreThanItDid) {

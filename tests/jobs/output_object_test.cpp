@@ -32,7 +32,7 @@ using jobs::Outcome;
 using jobs_test::Bytes;
 using jobs_test::readFile;
 using jobs_test::writeFile;
-using platform::OutputStep;
+using platform::Step;
 
 using test_support::kKey;
 constexpr std::uint64_t kMiB = 1 << 20;
@@ -137,9 +137,9 @@ TEST(OutputObject, ANameEndingInASlashNamesAFolder) {
         SCOPED_TRACE(c.name);
         Events events;
         const jobs::JobResult result = encrypt(folder / "in", (folder / c.name).string(), events);
-        EXPECT_EQ(result.outcome, Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputStep, OutputStep::find);
-        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.outcome, Outcome::failed);
+        EXPECT_EQ(result.failure.step, Step::place);
+        EXPECT_EQ(result.failure.error, c.error);
         // A key file to such a name is not saved either.
         EXPECT_FALSE(test_support::saveKeyFileAt((folder / c.name).string(), kKey));
     }
@@ -177,7 +177,8 @@ TEST(OutputObject, AKeyFileWhoseWriteFailsIsReportedAndLeavesNoFile) {
     EXPECT_NE(dialogue.find("exit status 0"), std::string::npos) << dialogue;
     // The command line: one line naming the file, exit status 1.
     const std::string genkey = runWithoutFileGrowth(folder.path(), "genkey cli.key", "");
-    EXPECT_EQ(genkey, "ideacrypt: Cannot save the key to the file: cli.key\nexit status 1\n");
+    EXPECT_EQ(genkey, "ideacrypt: Cannot save the key to the file: cli.key (File too large)\n"
+                      "exit status 1\n");
     EXPECT_FALSE(fs::exists(folder / "new.key"));
     EXPECT_FALSE(fs::exists(folder / "cli.key"));
     EXPECT_TRUE(folder.temporaryFiles().empty());
@@ -199,8 +200,8 @@ TEST(OutputObject, APipeSwappedForAnotherAfterTheQuestionIsNotWritten) {
         ASSERT_TRUE(reader->isOpen());
     };
     const jobs::JobResult result = encrypt(folder / "in", name.string(), events);
-    EXPECT_EQ(result.outcome, Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputStep, OutputStep::changed);
+    EXPECT_EQ(result.outcome, Outcome::failed);
+    EXPECT_EQ(result.failure.step, Step::changed);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->drainNow(), 0u);
     EXPECT_TRUE(events.progressDone.empty());

@@ -21,7 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs::TransformEnd;
+using jobs::Outcome;
+using platform::Failure;
+using platform::Step;
 using jobs_test::Bytes;
 
 using test_support::kKey;
@@ -107,8 +109,8 @@ class ParallelTransform : public ::testing::Test {
     jobs_test::ScratchFolder folder;
     const idea::SubkeyTable table = idea::encryptionTable(kKey);
 
-    jobs::TransformResult run(int input, int output, std::uint64_t size, unsigned workers,
-                              std::size_t chunkBytes, Reports& reports) {
+    jobs::JobResult run(int input, int output, std::uint64_t size, unsigned workers,
+                        std::size_t chunkBytes, Reports& reports) {
         const jobs::ParallelTransform work{input, output, size, workers, chunkBytes};
         return jobs::transformInParallel(work, table, reports.callback());
     }
@@ -122,10 +124,9 @@ class ParallelTransform : public ::testing::Test {
             const Descriptor output(
                 ::open((folder / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
             reports.output = output.get();
-            const jobs::TransformResult result =
+            const jobs::JobResult result =
                 run(input.get(), output.get(), size, workers, chunkBytes, reports);
-            EXPECT_EQ(result.end, TransformEnd::complete);
-            EXPECT_EQ(result.error, 0);
+            EXPECT_EQ(result.outcome, Outcome::done);
         }
         return jobs_test::readFile(folder / "out");
     }
@@ -193,9 +194,9 @@ TEST_F(ParallelTransform, FalseFromTheProgressReportStopsEveryWorker) {
         Reports reports;
         reports.output = output.get();
         reports.stopAfter = 3;
-        const jobs::TransformResult result =
+        const jobs::JobResult result =
             run(input.get(), output.get(), whole, workers, 48, reports);
-        EXPECT_EQ(result.end, TransformEnd::stopped);
+        EXPECT_EQ(result.outcome, Outcome::interrupted);
         EXPECT_EQ(reports.done, (std::vector<std::uint64_t>{48, 96, 144}));
         struct stat status {};
         ASSERT_EQ(::fstat(output.get(), &status), 0);
@@ -223,10 +224,10 @@ TEST_F(ParallelTransform, AnInputThatEndsBeforeItsSizeIsAReadFailure) {
         const Descriptor input = openInput(folder / "in");
         const Descriptor output = openOutput(folder / "out");
         Reports reports;
-        const jobs::TransformResult result =
+        const jobs::JobResult result =
             run(input.get(), output.get(), 48 * 40, workers, 48, reports);
-        EXPECT_EQ(result.end, TransformEnd::readFailed);
-        EXPECT_EQ(result.error, 0);
+        EXPECT_EQ(result.outcome, Outcome::failed);
+        EXPECT_EQ(result.failure, (Failure{Step::read, 0}));
         // Nothing is reported beyond what could be read.
         EXPECT_LE(reports.done.size(), 10u);
         for (const std::uint64_t done : reports.done) {
@@ -243,10 +244,10 @@ TEST_F(ParallelTransform, AReadErrorComesBackWithItsErrorNumber) {
     for (const unsigned workers : {1u, 3u}) {
         SCOPED_TRACE(workers);
         Reports reports;
-        const jobs::TransformResult result =
+        const jobs::JobResult result =
             run(input.get(), output.get(), 48 * 20, workers, 48, reports);
-        EXPECT_EQ(result.end, TransformEnd::readFailed);
-        EXPECT_EQ(result.error, EIO);
+        EXPECT_EQ(result.outcome, Outcome::failed);
+        EXPECT_EQ(result.failure, (Failure{Step::read, EIO}));
         EXPECT_TRUE(reports.done.empty());
     }
 }
@@ -259,17 +260,17 @@ TEST_F(ParallelTransform, AWriteErrorComesBackWithItsErrorNumber) {
     for (const unsigned workers : {1u, 3u}) {
         SCOPED_TRACE(workers);
         Reports reports;
-        const jobs::TransformResult result =
+        const jobs::JobResult result =
             run(input.get(), full.get(), 48 * 20, workers, 48, reports);
-        EXPECT_EQ(result.end, TransformEnd::writeFailed);
-        EXPECT_EQ(result.error, ENOSPC);
+        EXPECT_EQ(result.outcome, Outcome::failed);
+        EXPECT_EQ(result.failure, (Failure{Step::write, ENOSPC}));
         EXPECT_TRUE(reports.done.empty());
     }
 }
 
 // Runs the transform in a child whose files may not grow past `limit` bytes (SIGXFSZ
-// ignored, so a write past it fails with EFBIG); returns the child's exit status, which
-// encodes how the transform ended and its error number.
+// ignored, so a write past it fails with EFBIG); returns the child's exit status: 100 plus
+// the error number for a failed write, 1 for any other end.
 int runUnderFileSizeLimit(const jobs::ParallelTransform& work, const idea::SubkeyTable& table,
                           rlim_t limit) {
     const pid_t child = ::fork();
@@ -279,9 +280,11 @@ int runUnderFileSizeLimit(const jobs::ParallelTransform& work, const idea::Subke
         if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) {
             ::_exit(255);
         }
-        const jobs::TransformResult result =
+        const jobs::JobResult result =
             jobs::transformInParallel(work, table, [](std::uint64_t) { return true; });
-        ::_exit(static_cast<int>(result.end) * 50 + std::min(result.error, 49));
+        const bool writeFailed =
+            result.outcome == jobs::Outcome::failed && result.failure.step == Step::write;
+        ::_exit(writeFailed ? 100 + std::min(result.failure.error, 99) : 1);
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
@@ -302,7 +305,7 @@ TEST_F(ParallelTransform, AFileSizeLimitPartWayIsAWriteFailure) {
         const Descriptor output = openOutput(folder / "out");
         const jobs::ParallelTransform work{input.get(), output.get(), plain.size(), workers, chunk};
         EXPECT_EQ(runUnderFileSizeLimit(work, table, limit),
-                  static_cast<int>(TransformEnd::writeFailed) * 50 + EFBIG);
+                  100 + EFBIG);
         // Whatever was written lies below the limit, in its place.
         const Bytes written = jobs_test::readFile(folder / "out");
         EXPECT_LE(written.size(), limit);

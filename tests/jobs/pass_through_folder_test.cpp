@@ -83,11 +83,16 @@ TEST(PassThroughFolder, TakesOutputsAndKeyFiles) {
             test_support::AcceptingEvents events;
             const jobs::JobResult result = jobs::encryptFile(
                 jobs::FileJob{(own / "in").string(), output.string(), kKey}, events);
-            return scene + ": " + std::to_string(static_cast<int>(result.outcome)) + "/" +
-                   std::to_string(static_cast<int>(result.outputStep)) + "/" +
-                   std::to_string(result.error);
+            if (result.outcome != jobs::Outcome::failed) {
+                return scene + ": " + std::to_string(static_cast<int>(result.outcome));
+            }
+            return scene + ": failed at step " +
+                   std::to_string(static_cast<int>(result.failure.step)) + "/" +
+                   std::to_string(result.failure.error);
         });
-        EXPECT_EQ(outcome, std::string("writes: ") + (c.keyFile ? "saved" : "0/0/0"));
+        EXPECT_EQ(outcome, std::string("writes: ") +
+                               (c.keyFile ? "saved"
+                                          : std::to_string(static_cast<int>(jobs::Outcome::done))));
         EXPECT_EQ(readFile(output),
                   c.keyFile ? Bytes(kKey.begin(), kKey.end())
                             : jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));

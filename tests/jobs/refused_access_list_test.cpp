@@ -92,9 +92,9 @@ TEST(RefusedAccessList, FailsTheJobAndLeavesTheFileWithItsList) {
             EXPECT_NE(after.st_ino, before.st_ino);
             continue;
         }
-        EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputStep, platform::OutputStep::carryOver);
-        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+        EXPECT_EQ(result.failure.step, platform::Step::carryOver);
+        EXPECT_EQ(result.failure.error, c.error);
         EXPECT_EQ(readFile(old), kOld);
         EXPECT_EQ(after.st_ino, before.st_ino);
     }

@@ -71,17 +71,17 @@ jobs::JobResult encrypt(const fs::path& input, const fs::path& output, HookedEve
 // A job's result and what it told, as one line that a child can hand back.
 std::string summary(const jobs::JobResult& result, const std::vector<std::string>& told) {
     std::string line = std::to_string(static_cast<int>(result.outcome)) + "/" +
-                       std::to_string(static_cast<int>(result.outputStep)) + "/" +
-                       std::to_string(result.error) + ":";
+                       std::to_string(static_cast<int>(result.failure.step)) + "/" +
+                       std::to_string(result.failure.error) + ":";
     for (const auto& event : told) {
         line += " " + event;
     }
     return line;
 }
 
-std::string summary(jobs::Outcome outcome, platform::OutputStep step, int error,
+std::string summary(jobs::Outcome outcome, platform::Step step, int error,
                     const std::vector<std::string>& told) {
-    return summary(jobs::JobResult{outcome, error, step}, told);
+    return summary(jobs::JobResult{outcome, {step, error}}, told);
 }
 
 struct stat statusOf(const fs::path& path) {
@@ -173,8 +173,8 @@ TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
         // Followed or not, the link is taken as a new name: no question.
         EXPECT_EQ(summary(result, events.told),
                   c.followed ? summary(jobs::JobResult{}, {"table", "progress"})
-                             : summary(jobs::Outcome::outputNotWritten,
-                                       platform::OutputStep::foreign, result.error, {"table"}));
+                             : summary(jobs::Outcome::failed,
+                                       platform::Step::foreign, result.failure.error, {"table"}));
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(output)));
         EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
         c.check(scene);
@@ -191,8 +191,8 @@ TEST(SharedFolder, TheLinkIsJudgedByItsOwnerAloneNotByTheFolders) {
     plantLinkAsOtherUser(mine / "made", folder / "out");
     HookedEvents events;
     const jobs::JobResult result = encrypt(mine / "in", folder / "out", events);
-    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+    EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+    EXPECT_EQ(result.failure.step, platform::Step::foreign);
     EXPECT_FALSE(fs::exists(mine / "made"));
 }
 
@@ -215,8 +215,8 @@ TEST(SharedFolder, NothingReachesAPipeBehindAnotherUsersLink) {
     const ssize_t got = ::read(reader, &byte, 1);
     ::close(reader);
     EXPECT_EQ(got, 0) << "the pipe received data";
-    EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-    EXPECT_EQ(result.outputStep, platform::OutputStep::foreign);
+    EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+    EXPECT_EQ(result.failure.step, platform::Step::foreign);
     EXPECT_EQ(events.told, (std::vector<std::string>{"table"}));
 }
 
@@ -338,7 +338,7 @@ TEST(SharedFolder, AKeyFileReplacesOnlyTheFileTheQuestionWasAbout) {
             c.existedBefore);
         ASSERT_TRUE(keySaving.has_value());
         ASSERT_FALSE(keySaving->ok());
-        EXPECT_EQ(keySaving->failure().step, platform::OutputStep::changed);
+        EXPECT_EQ(keySaving->failure().step, platform::Step::changed);
         EXPECT_EQ(readFile(name), Bytes(16, 2));
         EXPECT_TRUE(folder.temporaryFiles().empty());
     }
@@ -377,8 +377,8 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
             ASSERT_EQ(done, "done");
         };
         const jobs::JobResult result = encrypt(scene.mine / "in", output, events);
-        EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputStep, platform::OutputStep::changed);
+        EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+        EXPECT_EQ(result.failure.step, platform::Step::changed);
         EXPECT_EQ(readFile(output), Bytes(6, 6));
         const struct stat status = statusOf(output);
         EXPECT_EQ(status.st_uid, kOtherUser);
@@ -538,7 +538,7 @@ TEST(SharedFolder, ALoopOfLinksIsAnOutputThatCannotBeWritten) {
         const jobs::JobResult result = encrypt(folder / "in", folder / name, events);
         EXPECT_EQ(
             summary(result, events.told),
-            summary(jobs::Outcome::outputNotWritten, platform::OutputStep::find, ELOOP, {"table"}))
+            summary(jobs::Outcome::failed, platform::Step::place, ELOOP, {"table"}))
             << name;
     }
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "a")));
@@ -557,12 +557,12 @@ TEST(SharedFolder, AnOutputTheUserMayNotWriteIsLeftAsItIsBeforeAnythingIsWritten
         bool sameName;  // the output is the input (same name typed twice)
         std::string expected;
     };
-    const auto notWritable = summary(jobs::Outcome::outputNotWritten, platform::OutputStep::open,
+    const auto notWritable = summary(jobs::Outcome::failed, platform::Step::create,
                                      EACCES, {"table", "question"});
     const std::vector<Case> cases = {
         {"a read-only file of one's own", true, false, kOtherUser, 0444, false, notWritable},
         {"the same name twice, read-only", true, false, kOtherUser, 0444, true,
-         summary(jobs::Outcome::outputNotWritten, platform::OutputStep::open, EACCES, {"table"})},
+         summary(jobs::Outcome::failed, platform::Step::create, EACCES, {"table"})},
         {"someone else's file in the shared folder", true, true, 0, 0666, false, notWritable},
         {"root and a read-only file", false, false, 0, 0444, false,
          summary(jobs::JobResult{}, {"table", "question", "progress"})},

@@ -129,13 +129,13 @@ TEST_P(SwappedTarget, TheFilePutThereIsLeftAlone) {
         }
         const platform::Status saved = keys::saveKeyFile(file, kKey);
         ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.failure().step, platform::OutputStep::changed);
+        EXPECT_EQ(saved.failure().step, platform::Step::changed);
     } else {
         SwappingEvents events(c.moment, swap);
         const jobs::JobResult result =
             jobs::encryptFile(jobs::FileJob{(folder / "in").string(), name.string(), kKey}, events);
-        EXPECT_EQ(result.outcome, jobs::Outcome::outputNotWritten);
-        EXPECT_EQ(result.outputStep, platform::OutputStep::changed);
+        EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+        EXPECT_EQ(result.failure.step, platform::Step::changed);
     }
     EXPECT_EQ(readFile(name), kSwappedBytes);
     EXPECT_TRUE(folder.temporaryFiles().empty());

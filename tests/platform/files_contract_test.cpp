@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -127,21 +128,32 @@ class FilesContract : public ::testing::Test {
 TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
     write("file", "x");
     fs::create_directory(folder / "dir");
+    // A name that can be an output holds a kind; one that cannot is refused at the place
+    // step, before any question (the reason differs between systems but for a folder).
     struct Case {
         std::string name;
-        OutputKind kind;
+        std::optional<OutputKind> kind;
+        int refusedWith = 0;  // the reason checked for a refused name; 0: not checked
     };
-    for (const Case& c :
-         {Case{name("file"), OutputKind::file}, Case{name("none"), OutputKind::newFile},
-          Case{name("dir"), OutputKind::directory},
-          Case{name("none") + "/inside", OutputKind::unreachable},
-          Case{name("file") + "/inside", OutputKind::unreachable},
-          Case{"", OutputKind::unreachable}}) {
+    for (const Case& c : {Case{.name = name("file"), .kind = OutputKind::file},
+                          Case{.name = name("none"), .kind = OutputKind::newFile},
+                          Case{.name = name("dir"), .refusedWith = EISDIR},
+                          Case{.name = name("none") + "/inside"},
+                          Case{.name = name("file") + "/inside"},
+                          Case{.name = ""}}) {
         SCOPED_TRACE(c.name);
         const auto output = platform::OutputFile::find(c.name, OutputAccess::likeReplaced);
-        EXPECT_EQ(output.kind(), c.kind);
-        EXPECT_EQ(output.refusal().has_value(),
-                  c.kind == OutputKind::directory || c.kind == OutputKind::unreachable);
+        const auto refusal = output.refusal();
+        ASSERT_EQ(refusal.has_value(), !c.kind.has_value());
+        if (c.kind) {
+            EXPECT_EQ(output.kind(), *c.kind);
+            continue;
+        }
+        EXPECT_FALSE(output.exists());
+        EXPECT_EQ(refusal->step, platform::Step::place);
+        if (c.refusedWith != 0) {
+            EXPECT_EQ(refusal->error, c.refusedWith);
+        }
     }
     EXPECT_TRUE(test_support::isExistingFile(name("file")));
     EXPECT_FALSE(test_support::isExistingFile(name("dir")));
@@ -209,7 +221,7 @@ TEST_F(FilesContract, ANameThatChangedSinceItWasFoundIsLeftAlone) {
         fs::rename(folder / "theirs", folder / "out");
         const platform::Status committed = output.commit();
         ASSERT_FALSE(committed.ok());
-        EXPECT_EQ(committed.failure().step, platform::OutputStep::changed);
+        EXPECT_EQ(committed.failure().step, platform::Step::changed);
         EXPECT_EQ(read("out"), "theirs");
         EXPECT_EQ(entries(), std::vector<std::string>{"out"});
     }
@@ -237,7 +249,7 @@ TEST_F(FilesContract, WritableIsWhatAnOpenForWritingWouldAllow) {
         const platform::Status opened = output.open();
         EXPECT_EQ(opened.ok(), expected);
         if (!opened) {
-            EXPECT_EQ(opened.failure(), (platform::Failure{platform::OutputStep::open, EACCES}));
+            EXPECT_EQ(opened.failure(), (platform::Failure{platform::Step::create, EACCES}));
         }
     }  // discarded unopened or unwritten: the file stays
     EXPECT_EQ(read("out"), "old");
@@ -278,17 +290,19 @@ TEST_F(FilesContract, ReadingTakesTheNameAsTyped) {
 }
 
 TEST_F(FilesContract, ANameThatLeadsToNoFileFailsAtFindingItWithTheReason) {
+    // Nothing there is `missing`; a name that leads to something no file is `find`.
     fs::create_directory(name("dir"));
-    const std::vector<std::pair<std::string, int>> cases = {
-        {name("none"), ENOENT},
-        {name("dir"), EISDIR},
+    struct Case {
+        std::string name;
+        platform::Failure failure;
     };
-    for (const auto& [path, error] : cases) {
-        SCOPED_TRACE(path);
-        const platform::ReadOpening opening = platform::openForReading(path);
+    for (const Case& c : {Case{name("none"), {platform::Step::missing, ENOENT}},
+                          Case{name("none") + "/inside", {platform::Step::missing, ENOENT}},
+                          Case{name("dir"), {platform::Step::find, EISDIR}}}) {
+        SCOPED_TRACE(c.name);
+        const platform::ReadOpening opening = platform::openForReading(c.name);
         EXPECT_EQ(opening.stream, nullptr);
-        EXPECT_EQ(opening.failedStep, platform::ReadStep::find);
-        EXPECT_EQ(opening.error, error);
+        EXPECT_EQ(opening.failure, c.failure);
     }
 }
 

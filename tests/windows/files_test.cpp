@@ -29,7 +29,7 @@ namespace {
 using platform::Failure;
 using platform::OutputAccess;
 using platform::OutputKind;
-using platform::OutputStep;
+using platform::Step;
 
 // A fresh directory per test, removed with everything in it afterwards.
 class WindowsFilesTest : public ::testing::Test {
@@ -163,16 +163,13 @@ TEST_F(WindowsFilesTest, NamesThatCannotTakeAnOutputAreRefusedWithTheirReason) {
     ASSERT_TRUE(CreateDirectoryA(path("folder").c_str(), nullptr));
     struct Case {
         std::string name;
-        OutputKind kind;
         Failure refusal;
     };
-    for (const Case& c :
-         {Case{path("missing\\out.bin"), OutputKind::unreachable,
-               Failure{OutputStep::find, ENOENT}},
-          Case{path("folder"), OutputKind::directory, Failure{OutputStep::find, EISDIR}}}) {
+    for (const Case& c : {Case{path("missing\\out.bin"), Failure{Step::place, ENOENT}},
+                          Case{path("folder"), Failure{Step::place, EISDIR}}}) {
         SCOPED_TRACE(c.name);
         auto output = platform::OutputFile::find(c.name, OutputAccess::likeReplaced);
-        EXPECT_EQ(output.kind(), c.kind);
+        EXPECT_FALSE(output.exists());
         ASSERT_TRUE(output.refusal().has_value());
         EXPECT_EQ(*output.refusal(), c.refusal);
         const platform::Status opened = output.open();
@@ -200,7 +197,7 @@ TEST_F(WindowsFilesTest, AnOutputThatCannotBeFlushedIsNotCommitted) {
     const platform::Status committed =
         platform::commitPendingOutput(pending, place, OutputAccess::ownerOnly);
     ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.failure().step, OutputStep::flush);
+    EXPECT_EQ(committed.failure().step, Step::flush);
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
 }
@@ -255,7 +252,7 @@ TEST_F(WindowsFilesTest, AReadOnlyFileIsNotWrittenOver) {
     EXPECT_EQ(output.kind(), OutputKind::file);
     const platform::Status opened = output.open();
     ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(opened.failure(), (Failure{OutputStep::open, EACCES}));
+    EXPECT_EQ(opened.failure(), (Failure{Step::create, EACCES}));
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
 }
@@ -285,7 +282,7 @@ TEST_F(WindowsFilesTest, AFileSwappedInForThePendingOneIsLeftWhereItIs) {
             if (commit) {
                 const platform::Status committed = output.commit();
                 ASSERT_FALSE(committed.ok());
-                EXPECT_EQ(committed.failure(), (Failure{OutputStep::replace, EEXIST}));
+                EXPECT_EQ(committed.failure(), (Failure{Step::replace, EEXIST}));
             } else {
                 output.discard();
             }

@@ -164,14 +164,14 @@ TEST_F(PositionedIoTest, SeveralWorkersGiveTheBytesOfOneBlockAtATime) {
             const jobs::ParallelTransform work{platform::descriptorOf(input),
                                                platform::descriptorOf(output), size, workers, 4096};
             std::vector<std::uint64_t> reports;
-            const jobs::TransformResult result =
+            const jobs::JobResult result =
                 jobs::transformInParallel(work, table, [&](std::uint64_t done) {
                     reports.push_back(done);
                     return true;
                 });
             std::fclose(input);
             std::fclose(output);
-            EXPECT_EQ(result.end, jobs::TransformEnd::complete);
+            EXPECT_EQ(result.outcome, jobs::Outcome::done);
             EXPECT_EQ(readFile(cipherName), expected);
             EXPECT_EQ(reports.size(), (size + 4095) / 4096);
             EXPECT_EQ(reports.back(), size);

@@ -214,13 +214,13 @@ Status takeAccessOf(const OutputPlace& place, int to) {
     ReplacedFile replaced;
     if (!openReplaced(place, replaced)) {
         if (errno == ENOENT || errno == ELOOP || replaced.fd >= 0) {
-            return Failure{OutputStep::changed, EEXIST};
+            return Failure{Step::changed, EEXIST};
         }
-        return Failure{OutputStep::carryOver, errno};
+        return Failure{Step::carryOver, errno};
     }
     struct stat asNew {};
     if (::fstat(to, &asNew) != 0) {
-        return Failure{OutputStep::carryOver, errno};
+        return Failure{Step::carryOver, errno};
     }
     // There, the new file's owner and group stay those a new file gets: the group of a file
     // the neighbour chose could be theirs.
@@ -240,11 +240,11 @@ Status takeAccessOf(const OutputPlace& place, int to) {
                asNew.st_mode;
     }
     if (::fchmod(to, mode) != 0) {
-        return Failure{OutputStep::carryOver, errno};
+        return Failure{Step::carryOver, errno};
     }
     if (const int error = copyAttributes(replaced, to, !groupKept, !boundedByNewFile);
         error != 0) {
-        return Failure{OutputStep::carryOver, error};
+        return Failure{Step::carryOver, error};
     }
     return {};
 }
@@ -257,7 +257,7 @@ Status takeAccessOf(const OutputPlace& place, int to) {
 Status limitSharing(const OutputPlace& place, int to) {
     struct stat status {};
     if (::fstat(to, &status) != 0) {
-        return Failure{OutputStep::carryOver, errno};
+        return Failure{Step::carryOver, errno};
     }
     mode_t allowed = place.sharedAtMost;
     if (place.input) {
@@ -265,7 +265,7 @@ Status limitSharing(const OutputPlace& place, int to) {
     }
     const mode_t limited = status.st_mode & (07700 | allowed);
     if ((status.st_mode & 07777) != (limited & 07777) && ::fchmod(to, limited & 07777) != 0) {
-        return Failure{OutputStep::carryOver, errno};
+        return Failure{Step::carryOver, errno};
     }
     return {};
 }
@@ -274,7 +274,7 @@ Status giveAccessRules(const OutputPlace& place, int to, OutputAccess access) {
     if (access == OutputAccess::ownerOnly) {
         dropInheritedAccessList(to);
         if (::fchmod(to, S_IRUSR | S_IWUSR) != 0) {
-            return Failure{OutputStep::carryOver, errno};
+            return Failure{Step::carryOver, errno};
         }
         return {};
     }

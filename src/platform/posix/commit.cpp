@@ -32,14 +32,14 @@ Status moveToNewName(const OutputPlace& place, const PendingOutput& pending) {
         return {};
     }
     if (errno == EEXIST) {
-        return Failure{OutputStep::changed, EEXIST};
+        return Failure{Step::changed, EEXIST};
     }
     if (errno != EINVAL && errno != ENOSYS) {
-        return Failure{OutputStep::replace, errno};
+        return Failure{Step::replace, errno};
     }
     // A file system without that flag: a hard link also refuses an existing name.
     if (::linkat(from, pending.entry.c_str(), folder, place.entry.c_str(), 0) != 0) {
-        return Failure{errno == EEXIST ? OutputStep::changed : OutputStep::replace, errno};
+        return Failure{errno == EEXIST ? Step::changed : Step::replace, errno};
     }
     ::unlinkat(from, pending.entry.c_str(), 0);
     return {};
@@ -52,11 +52,11 @@ Status moveOverFound(const OutputPlace& place, const PendingOutput& pending) {
     struct stat status {};
     if (::fstatat(folder, place.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         identityOf(status) != place.identity) {
-        return Failure{OutputStep::changed, EEXIST};
+        return Failure{Step::changed, EEXIST};
     }
     if (::renameat(privateFolderOf(pending), pending.entry.c_str(), folder, place.entry.c_str()) !=
         0) {
-        return Failure{OutputStep::replace, errno};
+        return Failure{Step::replace, errno};
     }
     return {};
 }
@@ -76,7 +76,7 @@ Status flushFolder(const OutputPlace& place) {
     if (::fsync(folderOf(place)) == 0 || errno == EBADF || errno == EINVAL) {
         return {};
     }
-    return Failure{OutputStep::replace, errno};
+    return Failure{Step::replace, errno};
 }
 
 // Everything before the move: the data and the access rules on the disk. The stream is
@@ -85,19 +85,19 @@ Status finishPending(PendingOutput& pending, const OutputPlace& place, OutputAcc
     const int fd = ::fileno(pending.stream);
     Status result;
     if (std::fflush(pending.stream) != 0) {
-        result = Failure{OutputStep::write, errno};
+        result = Failure{Step::write, errno};
     } else {
         result = posix::giveAccessRules(place, fd, access);
     }
     // Before the move: a power cut after it must find the data, not an empty file.
     if (result && ::fsync(fd) != 0) {
-        result = Failure{OutputStep::flush, errno};
+        result = Failure{Step::flush, errno};
     }
     const int closed = std::fclose(pending.stream);
     const int closeError = errno;
     pending.stream = nullptr;
     if (result && closed != 0) {
-        result = Failure{OutputStep::write, closeError};
+        result = Failure{Step::write, closeError};
     }
     return result;
 }
@@ -122,7 +122,7 @@ Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, Out
     const bool inPlace = nameHolds(place, pending);
     posix::removePendingOutput(pending, place);
     if (!inPlace) {
-        return Failure{OutputStep::changed, EEXIST};
+        return Failure{Step::changed, EEXIST};
     }
     return flushFolder(place);
 }

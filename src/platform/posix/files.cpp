@@ -73,6 +73,17 @@ int openJudged(const posix::WalkedName& walked) {
     return descriptor;
 }
 
+// A name that leads to no file to read: `missing` when nothing is there, else `find` with
+// what the system said of it.
+ReadOpening notFound(int error) {
+    const bool nothingThere = error == ENOENT || error == ENOTDIR;
+    return {nullptr, {nothingThere ? Step::missing : Step::find, error}};
+}
+
+ReadOpening notOpened(int error) {
+    return {nullptr, {Step::open, error}};
+}
+
 }  // namespace
 
 ReadOpening openForReading(const std::string& name) {
@@ -81,37 +92,37 @@ ReadOpening openForReading(const std::string& name) {
     if (posix::descriptorNamed(name)) {
         std::FILE* stream = std::fopen(name.c_str(), "rb");
         if (stream == nullptr) {
-            return ReadOpening{nullptr, ReadStep::open, errno};
+            return notOpened(errno);
         }
-        return ReadOpening{stream, ReadStep::none, 0, exposureOf(stream)};
+        return ReadOpening{stream, {}, exposureOf(stream)};
     }
     // Walked first, under the trust rule at every step, to tell a name that leads nowhere
     // from a file that will not open, each with the system's reason.
     const posix::WalkedName walked = posix::walkName(name, posix::WalkPurpose::read);
     if (walked.error != 0 || !walked.status) {
-        return {nullptr, ReadStep::find, walked.error != 0 ? walked.error : ENOENT};
+        return notFound(walked.error != 0 ? walked.error : ENOENT);
     }
     if (S_ISDIR(walked.status->st_mode)) {
-        return {nullptr, ReadStep::find, EISDIR};
+        return notFound(EISDIR);
     }
     // Refused: another user's pipe, socket or device, which would hand the job their bytes
     // or their key; or a second name of a file, perhaps the user's own, that a neighbour
     // linked there.
     if (walked.verdict == posix::Verdict::refuse) {
-        return {nullptr, ReadStep::find, EACCES};
+        return notFound(EACCES);
     }
     testing::runAfterInputJudged();
     const int descriptor = openJudged(walked);
     if (descriptor < 0) {
-        return {nullptr, ReadStep::open, errno};
+        return notOpened(errno);
     }
     std::FILE* stream = ::fdopen(descriptor, "rb");
     if (stream == nullptr) {
         const int error = errno;
         ::close(descriptor);
-        return {nullptr, ReadStep::open, error};
+        return notOpened(error);
     }
-    return {stream, ReadStep::none, 0, exposureOf(*walked.status, walked.trail.shared),
+    return {stream, {}, exposureOf(*walked.status, walked.trail.shared),
             walked.trail.shared};
 }
 
@@ -137,10 +148,6 @@ void reportFailedWritesInsteadOfDying() {
     // the write fails with EPIPE or EFBIG instead.
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
-}
-
-bool isTerminal(std::FILE* stream) {
-    return ::isatty(::fileno(stream)) == 1;
 }
 
 }  // namespace platform

@@ -61,7 +61,7 @@ bool removeLeftover(int folder, const std::string& name, const std::string& pend
 
 std::vector<std::string> removeLeftovers(const OutputPlace& place) {
     std::vector<std::string> removed;
-    if ((place.kind != OutputKind::newFile && place.kind != OutputKind::file) ||
+    if (place.refusal || (place.kind != OutputKind::newFile && place.kind != OutputKind::file) ||
         place.othersMayRename) {
         return removed;
     }

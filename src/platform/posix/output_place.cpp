@@ -34,10 +34,9 @@ namespace {
 
 using posix::identityOf;
 
-OutputPlace failedPlace(OutputKind kind, int error) {
+OutputPlace refusedPlace(Step step, int error) {
     OutputPlace place;
-    place.kind = kind;
-    place.error = error;
+    place.refusal = Failure{step, error};
     return place;
 }
 
@@ -62,14 +61,12 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
                       posix::Verdict verdict) {
     place.identity = identityOf(status);
     if (S_ISDIR(status.st_mode)) {
-        place.kind = OutputKind::directory;
-        place.error = EISDIR;
+        place.refusal = Failure{Step::place, EISDIR};
         return;
     }
     if (!S_ISREG(status.st_mode)) {
         if (verdict != posix::Verdict::use) {
-            place.kind = OutputKind::foreign;
-            place.error = EACCES;
+            place.refusal = Failure{Step::foreign, EACCES};
             return;
         }
         place.kind = OutputKind::device;
@@ -90,10 +87,10 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
 OutputPlace descriptorPlace(int descriptor) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-        return failedPlace(OutputKind::unreachable, errno);
+        return refusedPlace(Step::place, errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        return failedPlace(OutputKind::directory, EISDIR);
+        return refusedPlace(Step::place, EISDIR);
     }
     OutputPlace place;
     place.kind = OutputKind::device;
@@ -121,16 +118,16 @@ OutputPlace findOutputPlace(const std::string& name) {
     }
     posix::WalkedName walked = posix::walkName(name, posix::WalkPurpose::write);
     if (walked.refused) {
-        return failedPlace(OutputKind::foreign, walked.error);
+        return refusedPlace(Step::foreign, walked.error);
     }
     if (walked.error != 0) {
-        return failedPlace(OutputKind::unreachable, walked.error);
+        return refusedPlace(Step::place, walked.error);
     }
     // Past a shared folder, the folder the output is made in must be the user's or the
     // superuser's: a neighbour's folder (put in place of the user's, or made before the
     // user made it) would hand them the output.
     if (walked.folderVerdict != posix::Verdict::follow) {
-        return failedPlace(OutputKind::unreachable, EACCES);
+        return refusedPlace(Step::place, EACCES);
     }
     OutputPlace place;
     place.entry = walked.entry;
@@ -148,7 +145,7 @@ OutputPlace findOutputPlace(const std::string& name) {
         return place;
     }
     describeExisting(place, *walked.status, walked.folderStatus, walked.verdict);
-    if (place.kind == OutputKind::file || place.kind == OutputKind::device) {
+    if (!place.refusal) {
         place.found = SystemHandle(walked.node.release());
     }
     return place;

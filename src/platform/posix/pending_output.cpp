@@ -189,7 +189,7 @@ void posix::removePendingOutput(PendingOutput& pending, const OutputPlace& place
 
 Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, OutputAccess access) {
     if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
-        return Failure{OutputStep::open, EINVAL};
+        return Failure{Step::create, EINVAL};
     }
     // A new output gets what any new file there gets; so does a replacement in a folder
     // others may write (what the kernel gives it then bounds what the replaced file's rules
@@ -207,23 +207,23 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
                 continue;
             case Made::failed:
                 posix::endRemovalOnInterrupt();  // the handlers installed for the attempt
-                return Failure{OutputStep::open, error};
+                return Failure{Step::create, error};
         }
     }
     posix::endRemovalOnInterrupt();
-    return Failure{OutputStep::open, EEXIST};
+    return Failure{Step::create, EEXIST};
 }
 
 Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
     if (place.kind != OutputKind::device) {
-        return Failure{OutputStep::open, EINVAL};
+        return Failure{Step::create, EINVAL};
     }
     // One of the program's descriptors: a copy of it, written where the shell pointed it.
     const int fd = place.descriptor >= 0 ? ::fcntl(place.descriptor, F_DUPFD_CLOEXEC, 0)
                                          : ::openat(folderOf(place), place.entry.c_str(),
                                                     O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return Failure{OutputStep::open, errno};
+        return Failure{Step::create, errno};
     }
     struct stat status {};
     // A regular file put at the name meanwhile would be overwritten in place, without the
@@ -232,13 +232,13 @@ Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
         (place.descriptor < 0 &&
          (S_ISREG(status.st_mode) || identityOf(status) != place.identity))) {
         ::close(fd);
-        return Failure{OutputStep::changed, EEXIST};
+        return Failure{Step::changed, EEXIST};
     }
     stream = ::fdopen(fd, "wb");
     if (stream == nullptr) {
         const int error = errno;
         ::close(fd);
-        return Failure{OutputStep::open, error};
+        return Failure{Step::create, error};
     }
     return {};
 }

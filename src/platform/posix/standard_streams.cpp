@@ -29,4 +29,8 @@ std::FILE* openStandardOutput() {
     return duplicate(STDOUT_FILENO, "wb");
 }
 
+bool isTerminal(std::FILE* stream) {
+    return ::isatty(::fileno(stream)) == 1;
+}
+
 }  // namespace platform

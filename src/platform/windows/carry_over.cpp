@@ -22,11 +22,11 @@ Status keepAttributes(HANDLE to, DWORD kept) {
     }
     FILE_BASIC_INFO basic{};  // times of zero are left as they are
     if (!GetFileInformationByHandleEx(to, FileBasicInfo, &basic, sizeof basic)) {
-        return failureOf(OutputStep::carryOver, GetLastError());
+        return failureOf(Step::carryOver, GetLastError());
     }
     basic.FileAttributes = (basic.FileAttributes & ~FILE_ATTRIBUTE_NORMAL) | kept;
     if (!SetFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic)) {
-        return failureOf(OutputStep::carryOver, GetLastError());
+        return failureOf(Step::carryOver, GetLastError());
     }
     return {};
 }
@@ -39,14 +39,14 @@ Status takeOverFrom(const OutputPlace& place, HANDLE to) {
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (old == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? Failure{OutputStep::changed, EEXIST}
-                                             : failureOf(OutputStep::carryOver, error);
+        return error == ERROR_FILE_NOT_FOUND ? Failure{Step::changed, EEXIST}
+                                             : failureOf(Step::carryOver, error);
     }
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(old, &information) ||
         identityOf(information) != place.identity) {
         CloseHandle(old);
-        return Failure{OutputStep::changed, EEXIST};
+        return Failure{Step::changed, EEXIST};
     }
     DWORD size = 0;
     GetKernelObjectSecurity(old, DACL_SECURITY_INFORMATION, nullptr, 0, &size);
@@ -58,7 +58,7 @@ Status takeOverFrom(const OutputPlace& place, HANDLE to) {
     const DWORD error = GetLastError();
     CloseHandle(old);
     if (!copied) {
-        return failureOf(OutputStep::carryOver, error);
+        return failureOf(Step::carryOver, error);
     }
     return keepAttributes(to, information.dwFileAttributes & kKeptAttributes);
 }
@@ -67,13 +67,13 @@ Status takeOverFrom(const OutputPlace& place, HANDLE to) {
 Status inheritFromFolder(HANDLE to) {
     ACL empty;
     if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) {
-        return failureOf(OutputStep::carryOver, GetLastError());
+        return failureOf(Step::carryOver, GetLastError());
     }
     const DWORD error = SetSecurityInfo(
         to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
         nullptr, nullptr, &empty, nullptr);
     if (error != ERROR_SUCCESS) {
-        return failureOf(OutputStep::carryOver, error);
+        return failureOf(Step::carryOver, error);
     }
     return {};
 }

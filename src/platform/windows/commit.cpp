@@ -29,23 +29,23 @@ Status finishPending(PendingOutput& pending, const OutputPlace& place, OutputAcc
     Status result;
     errno = 0;
     if (std::fflush(pending.stream) != 0) {
-        result = Failure{OutputStep::write, errno != 0 ? errno : EIO};
+        result = Failure{Step::write, errno != 0 ? errno : EIO};
     } else {
         result = windows::giveAccessRules(place, handle, access);
     }
     // Before the move: a power cut after it must find the data, not an empty file.
     if (result && !FlushFileBuffers(handle)) {
-        result = failureOf(OutputStep::flush, GetLastError());
+        result = failureOf(Step::flush, GetLastError());
     }
     if (result && windows::identityAt(windows::pathOf(pending)) != pending.identity) {
-        result = Failure{OutputStep::replace, EEXIST};
+        result = Failure{Step::replace, EEXIST};
     }
     errno = 0;
     const int closed = std::fclose(pending.stream);
     const int closeError = errno != 0 ? errno : EIO;
     pending.stream = nullptr;
     if (result && closed != 0) {
-        result = Failure{OutputStep::write, closeError};
+        result = Failure{Step::write, closeError};
     }
     return result;
 }
@@ -58,7 +58,7 @@ Status moveIntoPlace(const OutputPlace& place, const PendingOutput& pending) {
     DWORD flags = MOVEFILE_WRITE_THROUGH;
     if (place.kind == OutputKind::file) {
         if (windows::identityAt(target) != place.identity) {
-            return Failure{OutputStep::changed, EEXIST};
+            return Failure{Step::changed, EEXIST};
         }
         flags |= MOVEFILE_REPLACE_EXISTING;
     }
@@ -68,9 +68,9 @@ Status moveIntoPlace(const OutputPlace& place, const PendingOutput& pending) {
     const DWORD error = GetLastError();
     // Without the replace flag, an existing name refuses the move: it appeared meanwhile.
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-        return Failure{OutputStep::changed, EEXIST};
+        return Failure{Step::changed, EEXIST};
     }
-    return failureOf(OutputStep::replace, error);
+    return failureOf(Step::replace, error);
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 
 #include <windows.h>
 
-#include "platform/output_failure.h"
+#include "platform/failure.h"
 
 namespace platform::windows {
 
 int errorNumberOf(DWORD error);
 
 // A failure of `step` for the system's error code `error` (GetLastError()).
-inline Failure failureOf(OutputStep step, DWORD error) {
+inline Failure failureOf(Step step, DWORD error) {
     return Failure{step, errorNumberOf(error)};
 }
 

@@ -58,26 +58,26 @@ ReadOpening openForReading(const std::string& name) {
         // Whatever kept the name from being looked up, it leads to no file.
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
             error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE) {
-            return {nullptr, ReadStep::find, ENOENT};
+            return {nullptr, {Step::missing, ENOENT}};
         }
-        return {nullptr, ReadStep::open, windows::errorNumberOf(error)};
+        return {nullptr, {Step::open, windows::errorNumberOf(error)}};
     }
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         CloseHandle(file);
-        return {nullptr, ReadStep::find, EISDIR};
+        return {nullptr, {Step::find, EISDIR}};
     }
     const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
         CloseHandle(file);
-        return {nullptr, ReadStep::open, EMFILE};
+        return {nullptr, {Step::open, EMFILE}};
     }
     std::FILE* stream = _fdopen(descriptor, "rb");
     if (stream == nullptr) {
         const int error = errno;
         _close(descriptor);
-        return {nullptr, ReadStep::open, error};
+        return {nullptr, {Step::open, error}};
     }
     return {stream};
 }
@@ -95,13 +95,6 @@ std::uint64_t fileSize(std::FILE* stream) {
         return 0;
     }
     return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-bool isTerminal(std::FILE* stream) {
-    // A console, not merely a character device: _isatty is true for NUL as well.
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    DWORD mode;
-    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
 void reportFailedWritesInsteadOfDying() {

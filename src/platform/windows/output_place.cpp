@@ -98,8 +98,7 @@ std::wstring finalPathOf(HANDLE file) {
 
 OutputPlace unreachable(int error) {
     OutputPlace place;
-    place.kind = OutputKind::unreachable;
-    place.error = error;
+    place.refusal = Failure{Step::place, error};
     return place;
 }
 
@@ -136,9 +135,7 @@ OutputPlace placeOfExisting(HANDLE file, const std::wstring& full) {
         return unreachable(errorNumberOf(GetLastError()));
     }
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        place.kind = OutputKind::directory;
-        place.error = EISDIR;
-        return place;
+        return unreachable(EISDIR);
     }
     place.kind = OutputKind::file;
     place.identity = windows::identityOf(information);

@@ -56,11 +56,11 @@ std::vector<std::string> removeLeftovers(const OutputPlace&) {
 
 Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, OutputAccess) {
     if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
-        return Failure{OutputStep::open, EINVAL};
+        return Failure{Step::create, EINVAL};
     }
     windows::OwnerOnly ownerOnly;
     if (!ownerOnly.build()) {
-        return failureOf(OutputStep::open, GetLastError());
+        return failureOf(Step::create, GetLastError());
     }
     const std::wstring folder = wideFromUtf8(place.directoryName);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -80,7 +80,7 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
                 continue;
             }
             windows::endRemovalOnInterrupt();
-            return failureOf(OutputStep::open, error);
+            return failureOf(Step::create, error);
         }
         errno = 0;
         std::FILE* stream = streamFor(file);
@@ -88,7 +88,7 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
             const int error = errno != 0 ? errno : EIO;
             windows::removeIfStill(path, identity);
             windows::endRemovalOnInterrupt();
-            return Failure{OutputStep::open, error};
+            return Failure{Step::create, error};
         }
         pending = PendingOutput{};
         pending.stream = stream;
@@ -98,29 +98,29 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
         return {};
     }
     windows::endRemovalOnInterrupt();
-    return Failure{OutputStep::open, EEXIST};
+    return Failure{Step::create, EEXIST};
 }
 
 Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
     if (place.kind != OutputKind::device) {
-        return Failure{OutputStep::open, EINVAL};
+        return Failure{Step::create, EINVAL};
     }
     const HANDLE file = CreateFileW(wideFromUtf8(place.entry).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return failureOf(OutputStep::open, GetLastError());
+        return failureOf(Step::create, GetLastError());
     }
     // A file on a disk put there meanwhile would be overwritten in place, without the
     // question and without the safety of the pending file.
     if (GetFileType(file) == FILE_TYPE_DISK) {
         CloseHandle(file);
-        return Failure{OutputStep::changed, EEXIST};
+        return Failure{Step::changed, EEXIST};
     }
     errno = 0;
     stream = streamFor(file);
     if (stream == nullptr) {
-        return Failure{OutputStep::open, errno != 0 ? errno : EIO};
+        return Failure{Step::create, errno != 0 ? errno : EIO};
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 namespace platform {
 
@@ -32,6 +33,13 @@ std::FILE* openStandardInput() {
 
 std::FILE* openStandardOutput() {
     return duplicate(1, "wb");
+}
+
+bool isTerminal(std::FILE* stream) {
+    // A console, not merely a character device: _isatty is true for NUL as well.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
 }  // namespace platform
