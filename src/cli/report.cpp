@@ -29,13 +29,12 @@ std::string systemReason(int error) {
     return error == 0 ? std::string() : platform::systemText(error);
 }
 
-// Which file a job's failed step is about.
-enum class JobFile { input, output };
-
 struct StepLine {
     const terminal::Bilingual& message;
-    JobFile file;
+    bool namesInput;  // the input file, else the output
 };
+constexpr bool kInputFile = true;
+constexpr bool kOutputFile = false;
 
 // The job's table: each step that can fail, the line that says it and the file it names.
 // A name that leads to nothing is "not found"; one that leads to a folder, past a folder
@@ -44,14 +43,14 @@ struct StepLine {
 StepLine jobLineFor(Step step) {
     switch (step) {
         case Step::missing:
-            return {text::kInputNotFound, JobFile::input};
+            return {text::kInputNotFound, kInputFile};
         case Step::find:
         case Step::open:
-            return {text::kInputNotOpened, JobFile::input};
+            return {text::kInputNotOpened, kInputFile};
         case Step::read:
-            return {text::kInputNotRead, JobFile::input};
+            return {text::kInputNotRead, kInputFile};
         case Step::foreign:
-            return {text::kOutputForeignLink, JobFile::output};
+            return {text::kOutputForeignLink, kOutputFile};
         case Step::place:
         case Step::create:
         case Step::write:
@@ -59,11 +58,11 @@ StepLine jobLineFor(Step step) {
         case Step::carryOver:
         case Step::changed:
         case Step::replace:
-            return {text::kOutputNotWritten, JobFile::output};
+            return {text::kOutputNotWritten, kOutputFile};
         case Step::memory:
-            return {text::kJobOutOfMemory, JobFile::output};
+            return {text::kJobOutOfMemory, kOutputFile};
     }
-    return {text::kOutputNotWritten, JobFile::output};
+    return {text::kOutputNotWritten, kOutputFile};
 }
 
 // The key file's table: finding or opening it, and reading it.
@@ -149,7 +148,7 @@ void Report::jobFailed(const jobs::FileJob& job, const jobs::JobResult& result) 
             return;
         case jobs::Outcome::failed: {
             const StepLine line = jobLineFor(result.failure.step);
-            say(line.message, line.file == JobFile::input ? inputShown(job) : outputShown(job),
+            say(line.message, line.namesInput ? inputShown(job) : outputShown(job),
                 systemReason(result.failure.error));
             return;
         }

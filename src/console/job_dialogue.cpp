@@ -59,13 +59,12 @@ class DialogueEvents final : public jobs::JobEvents {
     terminal::JobProgress progress_;
 };
 
-// Which file a job's failed step is about.
-enum class JobFile { input, output };
-
 struct StepLine {
     const terminal::Windows1251Text& message;
-    JobFile file;
+    bool namesInput;  // the input file, else the output
 };
+constexpr bool kInputFile = true;
+constexpr bool kOutputFile = false;
 
 // The dialogue's table: each step that can fail, the line that says it and the file it
 // names. A name that leads to no file that may be read is "not found", as a folder is.
@@ -74,12 +73,12 @@ StepLine jobLineFor(platform::Step step) {
     switch (step) {
         case Step::missing:
         case Step::find:
-            return {msg::kInputNotFound, JobFile::input};
+            return {msg::kInputNotFound, kInputFile};
         case Step::open:
         case Step::read:
-            return {msg::kInputNotRead, JobFile::input};
+            return {msg::kInputNotRead, kInputFile};
         case Step::foreign:
-            return {msg::kOutputForeignLink, JobFile::output};
+            return {msg::kOutputForeignLink, kOutputFile};
         case Step::place:
         case Step::create:
         case Step::write:
@@ -87,11 +86,11 @@ StepLine jobLineFor(platform::Step step) {
         case Step::carryOver:
         case Step::changed:
         case Step::replace:
-            return {msg::kOutputNotWritten, JobFile::output};
+            return {msg::kOutputNotWritten, kOutputFile};
         case Step::memory:
-            return {msg::kJobOutOfMemory, JobFile::output};
+            return {msg::kJobOutOfMemory, kOutputFile};
     }
-    return {msg::kOutputNotWritten, JobFile::output};
+    return {msg::kOutputNotWritten, kOutputFile};
 }
 
 // The one line that says how the job ended; a declined question says nothing more.
@@ -103,7 +102,7 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
         case jobs::Outcome::failed: {
             const StepLine line = jobLineFor(result.failure.step);
             writeMessageWithName(console, line.message,
-                                 line.file == JobFile::input ? job.inputName : job.outputName);
+                                 line.namesInput ? job.inputName : job.outputName);
             writeRaw(console, "\n");
             return;
         }
