@@ -19,24 +19,26 @@ namespace msg = terminal::msg;
 
 namespace {
 
-// A key-file name keeps at most 255 bytes; a longer word is read whole and dropped.
-constexpr std::size_t kLongestKeyFileName = 255;
+// The key menu's own rule, not the system's limit on names (platform/file_name_limit.h):
+// a key-file name typed there keeps at most 255 bytes, and a longer word is read whole,
+// opens nothing and is shown by those 255 bytes.
+constexpr std::size_t kKeyMenuNameBytes = 255;
 
-// A key-file name as read. `tooLong` when the word had more bytes than a key-file name may
-// have; such a name is never used to open a file.
+// A key-file name as read. `tooLong` when the word had more bytes than the key menu keeps;
+// such a name is never used to open a file.
 struct KeyFileName {
-    std::string name;  // as held: the whole name, or its first 255 bytes when too long
+    std::string name;  // as held: the whole name, or its first kKeyMenuNameBytes when too long
     bool tooLong = false;
 };
 
 // nullopt at the end of the input.
 std::optional<KeyFileName> readKeyFileName(Console& console) {
     std::string name;
-    const auto length = readWord(console, name, kLongestKeyFileName);
+    const auto length = readWord(console, name, kKeyMenuNameBytes);
     if (!length) {
         return std::nullopt;
     }
-    return KeyFileName{std::move(name), *length > kLongestKeyFileName};
+    return KeyFileName{std::move(name), *length > kKeyMenuNameBytes};
 }
 
 // "<message><name>\n": the message converted, the name as typed; a name cut short ends

@@ -1,5 +1,6 @@
-// The longest file name the system can open, in bytes as typed. A longer name names no
-// file, so the dialogue need not keep more of it.
+// The system's limits on file names, in bytes as typed: the whole path the system can open,
+// and one name within a folder. A longer name names no file, so the dialogue need not keep
+// more of it, and a name the program makes must stay within them.
 #pragma once
 
 #include <cstddef>
@@ -19,5 +20,9 @@ inline constexpr std::size_t kLongestFileName = 32767;
 // PATH_MAX counts the terminating zero byte.
 inline constexpr std::size_t kLongestFileName = PATH_MAX - 1;
 #endif
+
+// One name within a folder: 255 bytes on the file systems of Linux and the BSDs (NAME_MAX),
+// 255 UTF-16 units on NTFS.
+inline constexpr std::size_t kLongestNameInFolder = 255;
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/failure.h"
+#include "platform/file_name_limit.h"
 #include "platform/output_kinds.h"
 
 namespace platform {
@@ -96,6 +97,13 @@ struct PendingOutput {
     std::string folderEntry;
     FileIdentity folderIdentity;
 };
+
+// The pending file's name (POSIX: its private folder's) is made of the output's name and
+// what the program adds to say where it came from. Of the output's name it keeps at most
+// this many bytes (Windows: UTF-16 units), so that the whole stays one name the system
+// takes whatever the output's; each system holds its additions to the room left.
+inline constexpr std::size_t kRoomForPendingAdditions = 55;
+inline constexpr std::size_t kPendingNamePart = kLongestNameInFolder - kRoomForPendingAdditions;
 
 // Where an output of this name goes. Every symbolic link on the way is followed to what
 // it finally names (so a link at the name survives a replacement), as far as the trust

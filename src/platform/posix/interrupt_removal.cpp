@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/file_name_limit.h"
+
 namespace platform {
 
 namespace posix {
@@ -19,13 +21,14 @@ constexpr int kInterrupts[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr std::size_t kInterruptCount = sizeof kInterrupts / sizeof kInterrupts[0];
 
 // Read by the handler: written only while the signals are held. An entry is one name
-// within a folder, at most 255 bytes.
+// within a folder, with its terminating zero byte.
+using Entry = char[kLongestNameInFolder + 1];
 volatile sig_atomic_t removalFolder = -1;  // the target folder
-char removalFolderEntry[256];              // the private folder's name in it
+Entry removalFolderEntry;                  // the private folder's name in it
 dev_t removalDevice = 0;                   // and its identity
 ino_t removalInode = 0;
 volatile sig_atomic_t removalPrivate = -1;  // the private folder
-char removalFileEntry[256];                 // the pending file's name in it
+Entry removalFileEntry;                     // the pending file's name in it
 struct sigaction previousActions[kInterruptCount];
 bool protecting = false;
 
@@ -76,7 +79,7 @@ void install() {
     protecting = true;
 }
 
-bool keep(char (&into)[256], const std::string& entry) {
+bool keep(Entry& into, const std::string& entry) {
     if (entry.size() >= sizeof into) {
         return false;
     }

@@ -31,22 +31,27 @@ inline bool hasAccessList(int descriptor) {
 }
 
 // The pending file's name in its private folder: the output's name, shortened so that the
-// private folder's name stays within the usual 255-byte limit of one file name.
+// private folder's name (below) stays one name the system takes.
 inline std::string pendingFileName(const std::string& entry) {
-    constexpr std::size_t kMaxNamePart = 200;
-    return entry.empty() ? std::string("output") : entry.substr(0, kMaxNamePart);
+    return entry.empty() ? std::string("output") : entry.substr(0, kPendingNamePart);
 }
 
 // The private folder of a pending output is ".NAME.ideacrypt-XXXXXX.tmp": hidden, and a
 // leftover (after kill -9 or a power cut) says where it came from.
+inline constexpr std::string_view kPrivateFolderMark = ".ideacrypt-";
+inline constexpr std::size_t kPrivateFolderLetters = 6;
+inline constexpr std::string_view kPrivateFolderSuffix = ".tmp";
+// The leading "." and the rest after NAME.
+static_assert(1 + kPrivateFolderMark.size() + kPrivateFolderLetters +
+                  kPrivateFolderSuffix.size() <=
+              kRoomForPendingAdditions);
+
 inline std::string privateFolderPrefix(const std::string& entry) {
     std::string prefix = ".";
     prefix += pendingFileName(entry);
-    prefix += ".ideacrypt-";
+    prefix += kPrivateFolderMark;
     return prefix;
 }
-inline constexpr std::size_t kPrivateFolderLetters = 6;
-inline constexpr std::string_view kPrivateFolderSuffix = ".tmp";
 
 // Removes the pending file if it is still in the private folder, then the private folder
 // if the place's directory still holds it under its name (another user with write access

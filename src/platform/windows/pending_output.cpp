@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/output_steps.h"
 #include "platform/windows/error_numbers.h"
@@ -33,17 +34,22 @@ std::FILE* streamFor(HANDLE file) {
 }
 
 // "NAME.ideacrypt-PID-N.tmp": a leftover (after the process is killed or a power cut)
-// says where it came from. The name part is shortened so that the whole stays within the
-// 255-unit limit of one file name.
+// says where it came from. NAME is shortened so that the whole stays one name the system
+// takes.
+constexpr std::wstring_view kPendingMark = L".ideacrypt-";
+constexpr std::wstring_view kPendingSuffix = L".tmp";
+// PID and N are 32-bit numbers: at most 10 digits each, with a "-" between them.
+static_assert(kPendingMark.size() + 10 + 1 + 10 + kPendingSuffix.size() <=
+              kRoomForPendingAdditions);
+
 std::wstring pendingEntryFor(const std::string& entry) {
-    constexpr std::size_t kMaxNamePart = 200;
     static unsigned counter = 0;
     std::wstring pending = wideFromUtf8(entry);
-    if (pending.size() > kMaxNamePart) {
-        pending.resize(kMaxNamePart);
+    if (pending.size() > kPendingNamePart) {
+        pending.resize(kPendingNamePart);
     }
-    return pending + L".ideacrypt-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-           std::to_wstring(counter++) + L".tmp";
+    return pending + std::wstring(kPendingMark) + std::to_wstring(GetCurrentProcessId()) +
+           L"-" + std::to_wstring(counter++) + std::wstring(kPendingSuffix);
 }
 
 }  // namespace
