@@ -51,6 +51,7 @@
 #include "cli/report.h"
 #include "findings.h"
 #include "jobs/file_job.h"
+#include "platform/refused_writes.h"
 #include "scratch_tree.h"
 
 namespace {
@@ -425,6 +426,10 @@ void runCase(const std::uint8_t* data, std::size_t size) {
 extern "C" {
 
 int LLVMFuzzerInitialize(int*, char***) {
+    // As the program's main does first, and the command line run in process does not: a
+    // write the system refuses (into a FIFO whose reader left, say) fails, and does not end
+    // the fuzzer.
+    platform::reportFailedWritesInsteadOfDying();
     startFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat status {};
     const std::string parent =
@@ -449,8 +454,6 @@ int LLVMFuzzerInitialize(int*, char***) {
     }
     writeFile(box + "/sentinel", "outside the working folder: never to be written\n");
     std::atexit([] { fuzz::removeAll(box); });
-    // A write into a FIFO whose reader left must fail, not end the fuzzer.
-    ::signal(SIGPIPE, SIG_IGN);
     return 0;
 }
 

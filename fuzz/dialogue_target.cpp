@@ -41,6 +41,7 @@
 #include "findings.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
+#include "platform/refused_writes.h"
 #include "scratch_tree.h"
 #include "terminal/console.h"
 
@@ -535,6 +536,9 @@ void checkTheChecks() {
 extern "C" {
 
 int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // As the program's main does first, and the dialogue run in process does not: a write
+    // the system refuses fails as a value, and does not end the fuzzer.
+    platform::reportFailedWritesInsteadOfDying();
     char here[4096];
     if (::getcwd(here, sizeof here) == nullptr) {
         finding("cannot tell the current folder");

@@ -12,9 +12,8 @@
 #include "console/main_loop.h"
 #include "jobs/worker_count.h"
 #include "platform/command_line_words.h"
-#include "platform/files.h"
 #include "platform/process_privacy.h"
-#include "platform/reader_gone.h"
+#include "platform/refused_writes.h"
 #include "terminal/console.h"
 #include "terminal/language.h"
 
@@ -61,10 +60,8 @@ int main(int argc, char** argv) {
     // First of all, before any key is read: no core file and no debugger of another
     // process reaches the keys in this process's memory.
     platform::keepMemoryPrivate();
-    // Before the line below changes it: whether a closed pipe was to end the program.
-    platform::noteClosedPipeHandlingAtStart();
     // A closed pipe on standard output or a file-size limit fails a write instead of
-    // ending the program on the spot.
+    // ending the program on the spot (unless standard output's reader has gone).
     platform::reportFailedWritesInsteadOfDying();
     // The language of a line that ends the program early: the dialogue's Russian, or the
     // command line's, which is English until the user's is settled.

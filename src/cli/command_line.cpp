@@ -12,7 +12,7 @@
 #include "cli/report.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
-#include "platform/reader_gone.h"
+#include "platform/refused_writes.h"
 #include "platform/standard_streams.h"
 #include "secure/wipe.h"
 #include "terminal/command_line_texts.h"

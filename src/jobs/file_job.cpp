@@ -170,7 +170,6 @@ std::optional<Chunk> chunkBuffer(std::size_t chunkBytes) {
 // The job's steps. Every failure returns at once: the input and the output are objects
 // that close, and discard an uncommitted output, on their own.
 JobResult runSteps(const FileJob& job, Direction direction, JobEvents& events) {
-    platform::reportFailedWritesInsteadOfDying();
     std::optional<Chunk> first = chunkBuffer(job.settings.chunkBytes);
     if (!first) {
         return JobResult::failedAt(platform::Step::memory, ENOMEM);

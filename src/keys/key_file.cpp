@@ -21,7 +21,6 @@ platform::Status saveKeyFile(platform::OutputFile& file, const idea::Key& key) {
     // Written as a job writes its output: an owner-only file in a private folder beside
     // the name, on the disk before it takes the name's place. A key written to a device or
     // a pipe would be saved nowhere.
-    platform::reportFailedWritesInsteadOfDying();
     if (file.kind() == platform::OutputKind::device) {
         return platform::Failure{platform::Step::create, EINVAL};
     }

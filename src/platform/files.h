@@ -51,9 +51,4 @@ FileExposure exposureOf(std::FILE* stream);
 // The size in bytes of the file open as `stream`; 0 for a pipe or a device.
 std::uint64_t fileSize(std::FILE* stream);
 
-// A write that the system refuses (a closed pipe, a file-size limit) then fails and is
-// reported like any other failed write, instead of ending the program on the spot.
-// For the whole process; calling it again changes nothing.
-void reportFailedWritesInsteadOfDying();
-
 }  // namespace platform

@@ -5,7 +5,6 @@
 // a file-size limit).
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
@@ -268,14 +267,13 @@ TEST_F(ParallelTransform, AWriteErrorComesBackWithItsErrorNumber) {
     }
 }
 
-// Runs the transform in a child whose files may not grow past `limit` bytes (SIGXFSZ
-// ignored, so a write past it fails with EFBIG); returns the child's exit status: 100 plus
-// the error number for a failed write, 1 for any other end.
+// Runs the transform in a child whose files may not grow past `limit` bytes (a write past
+// it fails with EFBIG, as the test programs' main has it: test_main.cpp); returns the
+// child's exit status: 100 plus the error number for a failed write, 1 for any other end.
 int runUnderFileSizeLimit(const jobs::ParallelTransform& work, const idea::SubkeyTable& table,
                           rlim_t limit) {
     const pid_t child = ::fork();
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit bound{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) {
             ::_exit(255);

@@ -199,8 +199,8 @@ TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
     jobs_test::ScratchFolder folder;
     const Bytes plain = jobs_test::patternBytes((3u << 20) + 5, 3);
     writeFile(folder / "in", plain);
-    // Writing to the program after it has gone must not end this test either.
-    const auto previous = ::signal(SIGPIPE, SIG_IGN);
+    // Writing to the program after it has gone does not end this test either: the test
+    // programs' main has such a write fail (test_main.cpp).
     test_support::RunOptions options;
     options.inputHeld = true;
     options.output = test_support::Stream::held;
@@ -216,7 +216,6 @@ TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
     const bool typedRest =
         ::write(program.input, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
     const auto result = test_support::finishProgram(program);
-    ::signal(SIGPIPE, previous);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(typedRest);
     EXPECT_TRUE(result.exited) << "ended by signal " << result.status;

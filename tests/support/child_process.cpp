@@ -375,8 +375,8 @@ StartedProgram::~StartedProgram() {
 
 StartedProgram startCommand(const std::string& program, const std::filesystem::path& folder,
                             const std::vector<std::string>& arguments, const RunOptions& options) {
-    // A child that ends without reading all its input must not end the test with it.
-    ::signal(SIGPIPE, SIG_IGN);
+    // A child that ends without reading all its input does not end the test with it: the
+    // test programs' main has a write to a closed pipe fail instead (test_main.cpp).
     const std::string directory = folder.string();
     auto exchange = std::make_unique<Exchange>();
     std::vector<std::string> words = commandWords(program, arguments);

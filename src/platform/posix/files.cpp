@@ -2,7 +2,6 @@
 #include "platform/files.h"
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 
 #include <fcntl.h>
@@ -140,14 +139,6 @@ std::uint64_t fileSize(std::FILE* stream) {
         return 0;
     }
     return static_cast<std::uint64_t>(status.st_size);
-}
-
-void reportFailedWritesInsteadOfDying() {
-    // A closed pipe on standard output and a file-size limit (ulimit -f) would otherwise end
-    // the program by a signal, with no word said and a temporary file left behind; ignored,
-    // the write fails with EPIPE or EFBIG instead.
-    ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace platform

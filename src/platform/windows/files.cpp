@@ -97,8 +97,4 @@ std::uint64_t fileSize(std::FILE* stream) {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-void reportFailedWritesInsteadOfDying() {
-    // Windows raises no signal for a failed write: it fails, and is reported.
-}
-
 }  // namespace platform

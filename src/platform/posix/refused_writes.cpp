@@ -1,4 +1,4 @@
-#include "platform/reader_gone.h"
+#include "platform/refused_writes.h"
 
 #include <csignal>
 
@@ -8,17 +8,27 @@ namespace platform {
 
 namespace {
 
-bool ignoredAtStart = false;
+bool settled = false;
+bool closedPipeIgnoredAtStart = false;
 
 }  // namespace
 
-void noteClosedPipeHandlingAtStart() {
-    struct sigaction action {};
-    ignoredAtStart = ::sigaction(SIGPIPE, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+void reportFailedWritesInsteadOfDying() {
+    if (settled) {
+        return;  // a second look would find the signal ignored by the first call
+    }
+    settled = true;
+    struct sigaction atStart {};
+    closedPipeIgnoredAtStart =
+        ::sigaction(SIGPIPE, nullptr, &atStart) == 0 && atStart.sa_handler == SIG_IGN;
+    // Ignored, a write to a closed pipe fails with EPIPE and one past the file-size limit
+    // (ulimit -f) with EFBIG.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool endForGoneReader() {
-    if (ignoredAtStart) {
+    if (closedPipeIgnoredAtStart) {
         return false;
     }
     // The program ignores the signal while it works, so that a failed write is its own to
