@@ -6,8 +6,8 @@
 //   the key file `key`, the input `in`, the existing output `out`, and what standard
 //   input holds (which the FIFO `fifo` also delivers when it is the input).
 //
-// The scratch folder's work/ also holds `big` (1003 bytes: many of the fuzz build's
-// 48-byte chunks), dir/c, the links keylink -> key, link -> in and dangling -> made, and the
+// The scratch folder's work/ also holds `big` (1003 bytes: many of the target's 48-byte
+// chunks), dir/c, the links keylink -> key, link -> in and dangling -> made, and the
 // FIFO. Standard input and output are files outside work/, put on descriptors 0 and 1 for
 // the session.
 //
@@ -274,6 +274,7 @@ jobs::JobSettings settingsFor(const std::uint8_t* data, std::size_t size) {
     }
     jobs::JobSettings settings;
     settings.workers = hash % 16 == 0 ? 2 : 1;
+    settings.chunkBytes = fuzz::kJobChunkBytes;
     return settings;
 }
 

@@ -497,6 +497,7 @@ void runSession(const std::uint8_t* data, std::size_t size) {
     }
     console::FileWork work = kObservedWork;
     work.jobSettings.workers = workersFor(sessionInput);
+    work.jobSettings.chunkBytes = fuzz::kJobChunkBytes;
     console::runMainLoop(console, work);
     checkpoint();
     session = nullptr;

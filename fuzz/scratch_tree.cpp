@@ -208,7 +208,7 @@ Fixture makeFixture() {
         {"work/a.txt", file("hello, world\n")},
         {"work/b.bin", file(binary)},
         {"work/big.bin", file(big)},
-        // Exactly two of the fuzz build's 48-byte chunks: the last read finds nothing.
+        // Exactly two of the targets' chunks (kJobChunkBytes): the last read finds nothing.
         {"work/chunks.bin", file(big.substr(0, 96))},
         {"work/empty", file("")},
         {"work/key16", file("sixteen-byte-key")},

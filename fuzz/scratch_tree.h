@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +15,11 @@
 #include <vector>
 
 namespace fuzz {
+
+// The file jobs of the targets move data in chunks of this many bytes instead of 1 MiB (their
+// jobs::JobSettings), so that the fixture's small files cross chunk boundaries and each
+// job stays cheap.
+inline constexpr std::size_t kJobChunkBytes = 48;
 
 // What a snapshot keeps of one entry: enough to see any change without reading the file.
 // A write, a truncation, a chmod or a replacement changes the change time or the inode,

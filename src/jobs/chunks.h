@@ -12,13 +12,9 @@
 
 namespace jobs {
 
-// The fuzz build makes chunks small (see fuzz/README.md), so that the small files it works
-// on cross chunk boundaries and every job stays cheap.
-#ifdef IDEACRYPT_CHUNK_BYTES
-inline constexpr std::size_t kChunkBytes = IDEACRYPT_CHUNK_BYTES;
-#else
+// A job's chunk unless its settings say otherwise (JobSettings::chunkBytes, which the fuzz
+// targets make small, and tests choose).
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // a multiple of the block size
-#endif
 static_assert(kChunkBytes % idea::kBlockBytes == 0);
 
 struct Chunk {
