@@ -189,13 +189,21 @@ std::optional<UsageError> setFileOption(Command command, std::optional<std::stri
     return std::nullopt;
 }
 
+// The arguments as the words are read: the output that -o names stays apart from the
+// names until they are all read, and then goes last among them.
+struct WordsRead {
+    Arguments arguments;
+    std::optional<std::string> outputFile{};  // -o / --output
+};
+
 // One option's effect on the arguments so far; an option given twice or one the command
 // has no use for is an error.
-std::optional<UsageError> applyOption(Arguments& arguments, const FoundOption& option) {
+std::optional<UsageError> applyOption(WordsRead& read, const FoundOption& option) {
+    Arguments& arguments = read.arguments;
     switch (option.rule->letter) {
         case 'h':
             // Asking for help is never wrong, whatever else was typed.
-            arguments = Arguments{Command::help};
+            read = WordsRead{Arguments{Command::help}};
             return std::nullopt;
         case 'f':
             arguments.force = true;
@@ -203,7 +211,7 @@ std::optional<UsageError> applyOption(Arguments& arguments, const FoundOption& o
         case 'k':
             return setFileOption(arguments.command, arguments.keyFile, option);
         case 'o':
-            return setFileOption(arguments.command, arguments.outputFile, option);
+            return setFileOption(arguments.command, read.outputFile, option);
         default:
             break;
     }
@@ -212,7 +220,8 @@ std::optional<UsageError> applyOption(Arguments& arguments, const FoundOption& o
 
 // What a complete set of words for a command must hold, before a filter's missing
 // names are filled in.
-std::optional<UsageError> checkComplete(const Arguments& arguments) {
+std::optional<UsageError> checkComplete(const WordsRead& read) {
+    const Arguments& arguments = read.arguments;
     if (arguments.command == Command::genkey) {
         if (arguments.names.size() != namesTaken(arguments.command)) {
             return UsageError{UsageProblem::wrongNameCount, {}, arguments.names.size(), 1};
@@ -226,8 +235,8 @@ std::optional<UsageError> checkComplete(const Arguments& arguments) {
         return UsageError{UsageProblem::missingKeyFile};
     }
     // -o names the output, so one name is left: the input.
-    const std::size_t most = namesTaken(arguments.command) - (arguments.outputFile ? 1 : 0);
-    if (arguments.outputFile && arguments.names.size() == most + 1) {
+    const std::size_t most = namesTaken(arguments.command) - (read.outputFile ? 1 : 0);
+    if (read.outputFile && arguments.names.size() == most + 1) {
         return UsageError{UsageProblem::outputNamedTwice, arguments.names.back()};
     }
     if (arguments.names.size() > most) {
@@ -238,13 +247,14 @@ std::optional<UsageError> checkComplete(const Arguments& arguments) {
 
 // A file command's names made whole: the input, then the output, standard streams where
 // none was named, as a filter reads and writes.
-void fillFilterNames(Arguments& arguments) {
+void fillFilterNames(WordsRead& read) {
+    Arguments& arguments = read.arguments;
     if (arguments.names.empty()) {
         arguments.names.emplace_back(kStandardStream);
     }
-    if (arguments.outputFile) {
-        arguments.outputAskedOfTerminal = arguments.outputFile == kStandardStream;
-        arguments.names.push_back(*std::exchange(arguments.outputFile, std::nullopt));
+    if (read.outputFile) {
+        arguments.outputAskedOfTerminal = read.outputFile == kStandardStream;
+        arguments.names.push_back(std::move(*read.outputFile));
     } else if (arguments.names.size() == 1) {
         arguments.names.emplace_back(kStandardStream);
     }
@@ -292,13 +302,14 @@ ParsedArguments parseArguments(std::span<const std::string> words) {
     if (first.error) {
         return first;
     }
-    Arguments arguments = std::move(first.arguments);
-    if (arguments.command == Command::help || arguments.command == Command::version) {
+    if (first.arguments.command == Command::help || first.arguments.command == Command::version) {
         if (words.size() > 1) {
             return usageError(UsageProblem::unexpectedArgument, words[1]);
         }
-        return ParsedArguments{arguments, std::nullopt};
+        return first;
     }
+    WordsRead read{std::move(first.arguments)};
+    Arguments& arguments = read.arguments;
 
     // As getopt_long reads them: options anywhere among the names, "--" ends them, "-"
     // alone is a name.
@@ -318,7 +329,7 @@ ParsedArguments parseArguments(std::span<const std::string> words) {
         auto error = isLongOption(word) ? readLongOption(kJobOptions, reader, found)
                                         : readShortOptions(kJobOptions, reader, found);
         for (const FoundOption& option : found) {
-            if (auto applied = applyOption(arguments, option)) {
+            if (auto applied = applyOption(read, option)) {
                 return ParsedArguments{{}, std::move(applied)};
             }
             if (arguments.command == Command::help) {
@@ -329,11 +340,11 @@ ParsedArguments parseArguments(std::span<const std::string> words) {
             return ParsedArguments{{}, std::move(error)};
         }
     }
-    if (auto error = checkComplete(arguments)) {
+    if (auto error = checkComplete(read)) {
         return ParsedArguments{{}, std::move(error)};
     }
     if (takesKeyFile(arguments.command)) {
-        fillFilterNames(arguments);
+        fillFilterNames(read);
         if (auto error = checkStandardInput(arguments)) {
             return ParsedArguments{{}, std::move(error)};
         }

@@ -14,12 +14,11 @@ enum class Command { help, version, encrypt, decrypt, genkey };
 
 struct Arguments {
     Command command = Command::help;
-    std::optional<std::string> keyFile{};     // -k / --key
-    std::optional<std::string> outputFile{};  // -o / --output, while the words are read
-    bool force = false;                       // -f / --force
-    // The input, then the output; "-" is a standard stream. A file command given fewer
-    // names is a filter: the missing input is standard input, the missing output
-    // standard output.
+    std::optional<std::string> keyFile{};  // -k / --key
+    bool force = false;                    // -f / --force
+    // The input, then the output (named by -o / --output or not); "-" is a standard stream.
+    // A file command given fewer names is a filter: the missing input is standard input,
+    // the missing output standard output.
     std::vector<std::string> names{};
     // "-o -": standard output asked for by name, which may then be a terminal.
     bool outputAskedOfTerminal = false;
