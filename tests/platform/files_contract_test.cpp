@@ -132,7 +132,7 @@ TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
     // step, before any question (the reason differs between systems but for a folder).
     struct Case {
         std::string name;
-        std::optional<OutputKind> kind;
+        std::optional<OutputKind> kind{};
         int refusedWith = 0;  // the reason checked for a refused name; 0: not checked
     };
     for (const Case& c : {Case{.name = name("file"), .kind = OutputKind::file},
