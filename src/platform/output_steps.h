@@ -16,27 +16,9 @@
 #include "platform/failure.h"
 #include "platform/file_name_limit.h"
 #include "platform/output_kinds.h"
+#include "platform/system_handle.h"
 
 namespace platform {
-
-// An open directory or file, closed when this goes (a descriptor on POSIX systems, a handle
-// that keeps the directory from being renamed on Windows).
-class SystemHandle {
-  public:
-    SystemHandle() = default;
-    explicit SystemHandle(std::intptr_t value) : value_(value) {}
-    ~SystemHandle();
-    SystemHandle(SystemHandle&& other) noexcept : value_(other.value_) { other.value_ = -1; }
-    SystemHandle& operator=(SystemHandle&& other) noexcept;
-    SystemHandle(const SystemHandle&) = delete;
-    SystemHandle& operator=(const SystemHandle&) = delete;
-
-    std::intptr_t value() const { return value_; }
-    bool isOpen() const { return value_ != -1; }
-
-  private:
-    std::intptr_t value_ = -1;
-};
 
 // Whom a file lets read or write it besides its owner (POSIX): the permission bits of its
 // group and others, and its group. A file with an access list counts as sharing nothing:

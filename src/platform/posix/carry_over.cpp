@@ -14,6 +14,7 @@
 
 #include "platform/posix/output_internals.h"
 #include "platform/posix/path_walk.h"
+#include "platform/system_handle.h"
 
 namespace platform::posix {
 
@@ -44,30 +45,24 @@ gid_t sharingGroupOf(int to, const struct stat& status) {
 // needed: without it the descriptor serves lookups only, and its attributes are read
 // through /proc.
 struct ReplacedFile {
-    int fd = -1;
+    SystemHandle fd;
     bool pathOnly = false;
     struct stat status {};
-
-    ~ReplacedFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
 };
 
 bool openReplaced(const OutputPlace& place, ReplacedFile& replaced) {
     struct stat held {};
-    if (::fstat(static_cast<int>(place.found.value()), &held) != 0 || identityOf(held) != place.identity) {
+    if (::fstat(place.found.get(), &held) != 0 || identityOf(held) != place.identity) {
         return false;
     }
     const int flags = O_NOFOLLOW | O_CLOEXEC;
-    replaced.fd =
-        ::openat(folderOf(place), place.entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | flags);
-    if (replaced.fd < 0 && errno == EACCES) {
-        replaced.fd = ::openat(folderOf(place), place.entry.c_str(), O_PATH | flags);
+    replaced.fd = SystemHandle(
+        ::openat(folderOf(place), place.entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | flags));
+    if (!replaced.fd.isOpen() && errno == EACCES) {
+        replaced.fd = SystemHandle(::openat(folderOf(place), place.entry.c_str(), O_PATH | flags));
         replaced.pathOnly = true;
     }
-    if (replaced.fd < 0 || ::fstat(replaced.fd, &replaced.status) != 0 ||
+    if (!replaced.fd.isOpen() || ::fstat(replaced.fd.get(), &replaced.status) != 0 ||
         !S_ISREG(replaced.status.st_mode) || identityOf(replaced.status) != place.identity) {
         return false;
     }
@@ -77,13 +72,13 @@ bool openReplaced(const OutputPlace& place, ReplacedFile& replaced) {
 
 
 ssize_t listAttributes(const ReplacedFile& file, char* names, std::size_t size) {
-    return file.pathOnly ? ::listxattr(heldPath(file.fd).c_str(), names, size)
-                         : ::flistxattr(file.fd, names, size);
+    return file.pathOnly ? ::listxattr(heldPath(file.fd.get()).c_str(), names, size)
+                         : ::flistxattr(file.fd.get(), names, size);
 }
 
 ssize_t getAttribute(const ReplacedFile& file, const char* name, void* value, std::size_t size) {
-    return file.pathOnly ? ::getxattr(heldPath(file.fd).c_str(), name, value, size)
-                         : ::fgetxattr(file.fd, name, value, size);
+    return file.pathOnly ? ::getxattr(heldPath(file.fd.get()).c_str(), name, value, size)
+                         : ::fgetxattr(file.fd.get(), name, value, size);
 }
 
 // The names of the replaced file's extended attributes, each ending in a zero byte.
@@ -213,7 +208,7 @@ void dropInheritedAccessList(int to) {
 Status takeAccessOf(const OutputPlace& place, int to) {
     ReplacedFile replaced;
     if (!openReplaced(place, replaced)) {
-        if (errno == ENOENT || errno == ELOOP || replaced.fd >= 0) {
+        if (errno == ENOENT || errno == ELOOP || replaced.fd.isOpen()) {
             return Failure{Step::changed, EEXIST};
         }
         return Failure{Step::carryOver, errno};

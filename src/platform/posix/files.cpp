@@ -10,6 +10,7 @@
 
 #include "platform/output_test_hook.h"
 #include "platform/posix/path_walk.h"
+#include "platform/system_handle.h"
 
 namespace platform {
 
@@ -48,26 +49,25 @@ bool isSameFile(int opened, const struct stat& judged) {
 // the walk, so no name is looked up again: what was judged is what is read. Without /proc,
 // the entry is opened once more in the folder held, without blocking (a pipe put there
 // meanwhile must not hold the job), and kept only when it is the file held.
-int openJudged(const posix::WalkedName& walked) {
+SystemHandle openJudged(const posix::WalkedName& walked) {
     const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
-    int descriptor = ::open(posix::heldPath(walked.node.get()).c_str(), flags);
-    if (descriptor >= 0 || errno != ENOENT) {
+    SystemHandle descriptor(::open(posix::heldPath(walked.node.get()).c_str(), flags));
+    if (descriptor.isOpen() || errno != ENOENT) {
         return descriptor;
     }
     const bool pipe = S_ISFIFO(walked.status->st_mode);
-    descriptor = ::openat(walked.folder.get(), walked.entry.c_str(),
-                          flags | O_NOFOLLOW | (pipe ? 0 : O_NONBLOCK));
-    if (descriptor < 0) {
-        return -1;
+    descriptor = SystemHandle(::openat(walked.folder.get(), walked.entry.c_str(),
+                                       flags | O_NOFOLLOW | (pipe ? 0 : O_NONBLOCK)));
+    if (!descriptor.isOpen()) {
+        return descriptor;
     }
-    if (!isSameFile(descriptor, *walked.status)) {
-        ::close(descriptor);
+    if (!isSameFile(descriptor.get(), *walked.status)) {
         errno = ENOENT;  // the file judged is no longer at the name
-        return -1;
+        return SystemHandle();
     }
-    const int statusFlags = ::fcntl(descriptor, F_GETFL);
+    const int statusFlags = ::fcntl(descriptor.get(), F_GETFL);
     if (statusFlags >= 0) {
-        ::fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK);
+        ::fcntl(descriptor.get(), F_SETFL, statusFlags & ~O_NONBLOCK);
     }
     return descriptor;
 }
@@ -111,16 +111,15 @@ ReadOpening openForReading(const std::string& name) {
         return notFound(EACCES);
     }
     testing::runAfterInputJudged();
-    const int descriptor = openJudged(walked);
-    if (descriptor < 0) {
+    SystemHandle descriptor = openJudged(walked);
+    if (!descriptor.isOpen()) {
         return notOpened(errno);
     }
-    std::FILE* stream = ::fdopen(descriptor, "rb");
+    std::FILE* stream = ::fdopen(descriptor.get(), "rb");
     if (stream == nullptr) {
-        const int error = errno;
-        ::close(descriptor);
-        return notOpened(error);
+        return notOpened(errno);
     }
+    descriptor.release();  // the stream's now: fclose closes it
     return {stream, {}, exposureOf(*walked.status, walked.trail.shared),
             walked.trail.shared};
 }

@@ -16,12 +16,12 @@
 #include "platform/output_steps.h"
 #include "platform/posix/output_internals.h"
 #include "platform/posix/path_walk.h"
+#include "platform/system_handle.h"
 
 namespace platform {
 
 namespace {
 
-using posix::Descriptor;
 using posix::identityOf;
 using posix::namesIn;
 
@@ -38,9 +38,10 @@ bool isPrivateFolderName(std::string_view name, const std::string& prefix) {
 // folder with no pending file yet may be a job's that has just made it and is about to
 // lock it: it stays.
 bool removeLeftover(int folder, const std::string& name, const std::string& pendingName) {
-    const Descriptor held(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const SystemHandle held(
+        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (held.get() < 0 || ::fstat(held.get(), &status) != 0 || status.st_uid != ::geteuid() ||
+    if (!held.isOpen() || ::fstat(held.get(), &status) != 0 || status.st_uid != ::geteuid() ||
         (status.st_mode & 0777) != S_IRWXU || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
         return false;
     }

@@ -14,11 +14,11 @@
 namespace platform::posix {
 
 inline int folderOf(const OutputPlace& place) {
-    return static_cast<int>(place.directory.value());
+    return place.directory.get();
 }
 
 inline int privateFolderOf(const PendingOutput& pending) {
-    return static_cast<int>(pending.folder.value());
+    return pending.folder.get();
 }
 
 // The extended attribute that holds a file's access control list.

@@ -1,6 +1,7 @@
 // Finding where an output goes on POSIX systems: the walk of path_walk.h, whose trust rule
 // judges every step, then what the name holds as an open for writing would see it.
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,25 +11,9 @@
 #include "platform/posix/output_internals.h"
 #include "platform/posix/path_walk.h"
 #include "platform/posix/stat_identity.h"
+#include "platform/system_handle.h"
 
 namespace platform {
-
-SystemHandle::~SystemHandle() {
-    if (value_ != -1) {
-        ::close(static_cast<int>(value_));
-    }
-}
-
-SystemHandle& SystemHandle::operator=(SystemHandle&& other) noexcept {
-    if (this != &other) {
-        if (value_ != -1) {
-            ::close(static_cast<int>(value_));
-        }
-        value_ = other.value_;
-        other.value_ = -1;
-    }
-    return *this;
-}
 
 namespace {
 
@@ -44,8 +29,8 @@ OutputPlace refusedPlace(Step step, int error) {
 // flushed to the disk. A folder the user may only pass through and write (mode 0333)
 // stays open for lookups.
 SystemHandle folderOf(posix::WalkedName& walked) {
-    const int readable = ::openat(walked.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return SystemHandle(readable >= 0 ? readable : walked.folder.release());
+    SystemHandle readable(::openat(walked.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return readable.isOpen() ? std::move(readable) : std::move(walked.folder);
 }
 
 // In a sticky folder only the file's owner, the folder's owner and the superuser may
@@ -78,8 +63,7 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
     // for the superuser) and the kernel's rule for sticky folders; and never a file the
     // trust rule refuses, another user's where others may write.
     place.writable = verdict == posix::Verdict::use &&
-                     ::faccessat(static_cast<int>(place.directory.value()), place.entry.c_str(),
-                                 W_OK, AT_EACCESS) == 0 &&
+                     ::faccessat(place.directory.get(), place.entry.c_str(), W_OK, AT_EACCESS) == 0 &&
                      !stickyForbidsReplacing(status, folder);
 }
 
@@ -146,7 +130,7 @@ OutputPlace findOutputPlace(const std::string& name) {
     }
     describeExisting(place, *walked.status, walked.folderStatus, walked.verdict);
     if (!place.refusal) {
-        place.found = SystemHandle(walked.node.release());
+        place.found = std::move(walked.node);
     }
     return place;
 }

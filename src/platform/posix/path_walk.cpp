@@ -14,22 +14,6 @@
 
 namespace platform::posix {
 
-Descriptor::~Descriptor() {
-    if (value_ >= 0) {
-        ::close(value_);
-    }
-}
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-        if (value_ >= 0) {
-            ::close(value_);
-        }
-        value_ = other.release();
-    }
-    return *this;
-}
-
 namespace {
 
 // The kernel's own limit on the links one lookup follows.
@@ -54,8 +38,8 @@ void prependParts(std::string_view path, std::deque<std::string>& parts) {
     parts.insert(parts.begin(), front.begin(), front.end());
 }
 
-Descriptor openStart(std::string_view path) {
-    return Descriptor(
+SystemHandle openStart(std::string_view path) {
+    return SystemHandle(
         ::open(!path.empty() && path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
@@ -84,7 +68,7 @@ WalkedName failedWalk(int error, bool refused = false) {
 
 // Where a walk stands: the folder it is in, how that folder was judged, and the trail.
 struct Position {
-    Descriptor folder;
+    SystemHandle folder;
     Verdict folderVerdict = Verdict::follow;
     bool folderChosenByOthers = false;
     Trail trail;
@@ -106,18 +90,18 @@ Position startAt(std::string_view path) {
 // in that is not the user's.
 Position startAtWorkingFolder(WalkPurpose purpose) {
     Position at = startAt(".");
-    if (at.folder.get() < 0) {
+    if (!at.folder.isOpen()) {
         return at;
     }
     constexpr int kDeepest = 4096;  // beyond any path the system can name
     std::vector<struct stat> upwards(1);  // the working folder first, the root last
     bool known = ::fstat(at.folder.get(), &upwards[0]) == 0;
     bool atRoot = false;
-    Descriptor current(::openat(at.folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    SystemHandle current(::openat(at.folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (int depth = 0; known && !atRoot && depth < kDeepest; ++depth) {
-        Descriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        SystemHandle parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat status {};
-        known = parent.get() >= 0 && ::fstat(parent.get(), &status) == 0;
+        known = parent.isOpen() && ::fstat(parent.get(), &status) == 0;
         // The root is its own parent.
         atRoot = known && status.st_dev == upwards.back().st_dev &&
                  status.st_ino == upwards.back().st_ino;
@@ -142,7 +126,7 @@ Position startAtWorkingFolder(WalkPurpose purpose) {
 }
 
 WalkedName endOfWalk(Position& at, const struct stat& folderStatus, std::string entry,
-                     Descriptor node, std::optional<struct stat> status, Verdict verdict) {
+                     SystemHandle node, std::optional<struct stat> status, Verdict verdict) {
     WalkedName walked;
     walked.verdict = verdict;
     walked.folderVerdict = at.folderVerdict;
@@ -166,7 +150,7 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
     std::deque<std::string> parts;
     prependParts(name, parts);
     Position at = name.front() == '/' ? startAt(name) : startAtWorkingFolder(purpose);
-    if (at.folder.get() < 0) {
+    if (!at.folder.isOpen()) {
         return failedWalk(errno);
     }
     if (parts.empty()) {  // "/" itself
@@ -182,10 +166,10 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
             return failedWalk(errno);
         }
         at.trail = afterLookupIn(at.trail, folderStatus, user);
-        Descriptor node(::openat(at.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (node.get() < 0) {
+        SystemHandle node(::openat(at.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!node.isOpen()) {
             if (errno == ENOENT && last) {
-                return endOfWalk(at, folderStatus, part, Descriptor(), std::nullopt, Verdict::use);
+                return endOfWalk(at, folderStatus, part, SystemHandle(), std::nullopt, Verdict::use);
             }
             return failedWalk(errno);
         }
@@ -213,7 +197,7 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
             // link's content is the user's or the superuser's own choice.
             if (target->front() == '/') {
                 at = startAt(*target);
-                if (at.folder.get() < 0) {
+                if (!at.folder.isOpen()) {
                     return failedWalk(errno);
                 }
             }
@@ -237,14 +221,12 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
 
 std::vector<std::string> namesIn(int folder) {
     std::vector<std::string> names;
-    const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    SystemHandle copy(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* listing = copy.isOpen() ? ::fdopendir(copy.get()) : nullptr;
     if (listing == nullptr) {
-        if (copy >= 0) {
-            ::close(copy);
-        }
         return names;
     }
+    copy.release();  // the listing's now: closedir closes it
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {

@@ -10,30 +10,9 @@
 #include <vector>
 
 #include "platform/posix/trust_rule.h"
+#include "platform/system_handle.h"
 
 namespace platform::posix {
-
-// A descriptor, closed when this goes.
-class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int value) : value_(value) {}
-    ~Descriptor();
-    Descriptor(Descriptor&& other) noexcept : value_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return value_; }
-    int release() {
-        const int value = value_;
-        value_ = -1;
-        return value;
-    }
-
-  private:
-    int value_ = -1;
-};
 
 // The name through which the kernel reaches the object a descriptor of ours holds, however
 // it was opened (O_PATH too), with no lookup of the names that led to it.
@@ -56,10 +35,10 @@ struct WalkedName {
     bool folderChosenByOthers = false;         // that folder was found where others may
                                                // rename, or is a working folder of unknown path
     Trail trail;                               // after the last part was looked up
-    Descriptor folder;
+    SystemHandle folder;
     struct stat folderStatus {};
     std::string entry;
-    Descriptor node;                    // what the name holds; none when nothing is there
+    SystemHandle node;                  // what the name holds; none when nothing is there
     std::optional<struct stat> status;  // of `node`; nothing there (yet)
 };
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -34,6 +35,7 @@
 #include "platform/posix/interrupt_removal.h"
 #include "platform/posix/output_internals.h"
 #include "platform/posix/path_walk.h"
+#include "platform/system_handle.h"
 
 namespace platform {
 
@@ -114,36 +116,32 @@ Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& 
     }
     // A test stands here for a neighbour who acts the instant the folder exists.
     testing::runAfterPrivateFolderMade();
-    const int privateFolder = ::openat(folderOf(place), folderEntry.c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    SystemHandle privateFolder(::openat(folderOf(place), folderEntry.c_str(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (privateFolder < 0 || ::fstat(privateFolder, &status) != 0 ||
-        !isOurNewFolder(privateFolder, status, folderOf(place))) {
+    if (!privateFolder.isOpen() || ::fstat(privateFolder.get(), &status) != 0 ||
+        !isOurNewFolder(privateFolder.get(), status, folderOf(place))) {
         // Ours is elsewhere now, empty; what is at the name is left alone (it may be a
         // folder of the user's), and the output is not made (another attempt would leave
         // another empty folder).
-        error = privateFolder < 0 ? errno : EEXIST;
-        if (privateFolder >= 0) {
-            ::close(privateFolder);
-        }
+        error = !privateFolder.isOpen() ? errno : EEXIST;
         return Made::failed;
     }
     // Locked while the job lives: a later job at the same name tells a leftover of a killed
     // job (removed, see leftovers.cpp) from this one, whose lock only its end releases.
-    if (::flock(privateFolder, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(privateFolder.get(), LOCK_EX | LOCK_NB) != 0) {
         error = errno;
-        ::close(privateFolder);
         return Made::failed;
     }
-    pending.folder = SystemHandle(privateFolder);
+    posix::removeFolderOnInterrupt(folderOf(place), folderEntry, privateFolder.get(), status);
+    pending.folder = std::move(privateFolder);
     pending.folderEntry = folderEntry;
     pending.folderIdentity = identityOf(status);
-    posix::removeFolderOnInterrupt(folderOf(place), folderEntry, privateFolder, status);
 
     const std::string entry = posix::pendingFileName(place.entry);
-    const int fd = ::openat(privateFolder, entry.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
+    SystemHandle fd(::openat(privateFolderOf(pending), entry.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!fd.isOpen()) {
         error = errno;
         posix::removePendingOutput(pending, place);
         return Made::failed;
@@ -152,13 +150,14 @@ Made makeIn(const OutputPlace& place, mode_t mode, PendingOutput& pending, int& 
     posix::removeFileOnInterrupt(entry);
     // A test stands here for a signal that comes the moment the file exists.
     testing::runAfterPendingCreated();
-    std::FILE* stream = ::fstat(fd, &status) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    std::FILE* stream = ::fstat(fd.get(), &status) == 0 ? ::fdopen(fd.get(), "wb") : nullptr;
     if (stream == nullptr) {
         error = errno;
-        ::close(fd);
+        fd = SystemHandle();
         posix::removePendingOutput(pending, place);
         return Made::failed;
     }
+    fd.release();  // the stream's now: fclose closes it
     pending.stream = stream;
     pending.identity = identityOf(status);
     return Made::done;
@@ -219,27 +218,26 @@ Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
         return Failure{Step::create, EINVAL};
     }
     // One of the program's descriptors: a copy of it, written where the shell pointed it.
-    const int fd = place.descriptor >= 0 ? ::fcntl(place.descriptor, F_DUPFD_CLOEXEC, 0)
-                                         : ::openat(folderOf(place), place.entry.c_str(),
-                                                    O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    SystemHandle fd(place.descriptor >= 0
+                        ? ::fcntl(place.descriptor, F_DUPFD_CLOEXEC, 0)
+                        : ::openat(folderOf(place), place.entry.c_str(),
+                                   O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!fd.isOpen()) {
         return Failure{Step::create, errno};
     }
     struct stat status {};
     // A regular file put at the name meanwhile would be overwritten in place, without the
     // question and without the safety of the pending file.
-    if (::fstat(fd, &status) != 0 ||
+    if (::fstat(fd.get(), &status) != 0 ||
         (place.descriptor < 0 &&
          (S_ISREG(status.st_mode) || identityOf(status) != place.identity))) {
-        ::close(fd);
         return Failure{Step::changed, EEXIST};
     }
-    stream = ::fdopen(fd, "wb");
+    stream = ::fdopen(fd.get(), "wb");
     if (stream == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return Failure{Step::create, error};
+        return Failure{Step::create, errno};
     }
+    fd.release();  // the stream's now: fclose closes it
     return {};
 }
 

@@ -3,18 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/system_handle.h"
+
 namespace platform {
 
 namespace {
 
 std::FILE* duplicate(int descriptor, const char* mode) {
-    const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
+    SystemHandle copy(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    if (!copy.isOpen()) {
         return nullptr;
     }
-    std::FILE* stream = ::fdopen(copy, mode);
-    if (stream == nullptr) {
-        ::close(copy);
+    std::FILE* stream = ::fdopen(copy.get(), mode);
+    if (stream != nullptr) {
+        copy.release();  // the stream's now: fclose closes it
     }
     return stream;
 }

@@ -12,23 +12,6 @@
 
 namespace platform {
 
-SystemHandle::~SystemHandle() {
-    if (value_ != -1) {
-        CloseHandle(reinterpret_cast<HANDLE>(value_));
-    }
-}
-
-SystemHandle& SystemHandle::operator=(SystemHandle&& other) noexcept {
-    if (this != &other) {
-        if (value_ != -1) {
-            CloseHandle(reinterpret_cast<HANDLE>(value_));
-        }
-        value_ = other.value_;
-        other.value_ = -1;
-    }
-    return *this;
-}
-
 namespace {
 
 using windows::errorNumberOf;
