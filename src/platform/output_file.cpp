@@ -14,7 +14,7 @@ struct OutputFile::Steps {
     OutputPlace place;
     OutputAccess access = OutputAccess::likeReplaced;
     bool standardOutput = false;
-    PendingOutput pending;
+    PendingOutputPtr pending;
     std::vector<std::string> leftoversRemoved;
 };
 
@@ -112,7 +112,7 @@ Status OutputFile::open() {
             !created) {
             return created;
         }
-        stream_ = steps.pending.stream;
+        stream_ = streamOf(*steps.pending);
     }
     // Unbuffered: each chunk reaches the file with one write call, and no copy of a key
     // stays in a stream buffer.
@@ -155,7 +155,7 @@ Status OutputFile::commit() {
         return {};
     }
     stream_ = nullptr;
-    return commitPendingOutput(steps_->pending, steps_->place, steps_->access);
+    return commitPendingOutput(std::move(steps_->pending), steps_->place, steps_->access);
 }
 
 void OutputFile::discard() {
@@ -167,7 +167,7 @@ void OutputFile::discard() {
         return;
     }
     stream_ = nullptr;
-    discardPendingOutput(steps_->pending, steps_->place);
+    steps_->pending.reset();
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,19 +67,16 @@ struct OutputPlace {
 
 // The file an output is written to until it is complete: new, made where no one else can
 // reach or rename it (on POSIX systems in a private folder beside the name, on Windows
-// owner-only beside the name), opened for binary writing.
-struct PendingOutput {
-    std::FILE* stream = nullptr;
-    std::string entry;  // its name in its folder (POSIX: the private folder)
-    // Windows: the whole path, by which it is renamed and removed (POSIX reaches it
-    // through the private folder's descriptor instead, and leaves this empty).
-    std::string path;
-    FileIdentity identity;
-    // POSIX: the private folder, its name in the place's directory and its identity.
-    SystemHandle folder;
-    std::string folderEntry;
-    FileIdentity folderIdentity;
+// owner-only beside the name), opened for binary writing. Each system defines its own
+// (posix/pending_output.h, windows/pending_output.h), which the other never sees; the
+// output object holds one only through the steps below.
+struct PendingOutput;
+
+// What becomes of a pending output dropped without being committed: closed and removed.
+struct DiscardPendingOutput {
+    void operator()(PendingOutput* pending) const noexcept;
 };
+using PendingOutputPtr = std::unique_ptr<PendingOutput, DiscardPendingOutput>;
 
 // The pending file's name (POSIX: its private folder's) is made of the output's name and
 // what the program adds to say where it came from. Of the output's name it keeps at most
@@ -98,10 +96,14 @@ OutputPlace findOutputPlace(const std::string& name);
 // user's own, that no running job holds; Windows: nothing) and returns their names.
 std::vector<std::string> removeLeftovers(const OutputPlace& place);
 
-// Makes the pending file for an output committed with `access`. Removal on interrupt is
-// armed before the file exists and stays armed until the file is committed or discarded.
-Status createPendingOutput(const OutputPlace& place, PendingOutput& pending,
+// Makes the pending file for an output committed with `access`, into `pending`. Removal on
+// interrupt is armed before the file exists and stays armed until the file is committed or
+// discarded.
+Status createPendingOutput(const OutputPlace& place, PendingOutputPtr& pending,
                            OutputAccess access = OutputAccess::ownerOnly);
+
+// The pending output's stream, open for binary writing until the commit.
+std::FILE* streamOf(PendingOutput& pending);
 
 // A `device` place opened for writing (blocking until a pipe has a reader); fails when the
 // name no longer holds what was found.
@@ -111,10 +113,8 @@ Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream);
 // in place of the name and flushes the directory. A `changed` failure, and any failure
 // before the move, removes the pending file and leaves the name as it was. After the move,
 // a name that does not hold the file written (POSIX) is a `changed` failure, and a failed
-// flush of the directory a `replace` one.
-Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access);
-
-// Closes and removes a pending output that will not be used.
-void discardPendingOutput(PendingOutput& pending, const OutputPlace& place);
+// flush of the directory a `replace` one. Whatever the outcome, the pending output is closed
+// and gone afterwards.
+Status commitPendingOutput(PendingOutputPtr pending, const OutputPlace& place, OutputAccess access);
 
 }  // namespace platform

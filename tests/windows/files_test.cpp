@@ -2,6 +2,7 @@
 #include "file_access.h"
 #include "platform/output_file.h"
 #include "platform/output_steps.h"
+#include "platform/windows/pending_output.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -186,16 +187,16 @@ TEST_F(WindowsFilesTest, AnOutputThatCannotBeFlushedIsNotCommitted) {
     const std::string target = path("out.bin");
     writeFile(target, "old");
     const platform::OutputPlace place = platform::findOutputPlace(target);
-    platform::PendingOutput pending;
+    platform::PendingOutputPtr pending;
     ASSERT_TRUE(platform::createPendingOutput(place, pending).ok());
-    std::fputs("data", pending.stream);
-    std::fclose(pending.stream);
+    std::fputs("data", pending->stream);
+    std::fclose(pending->stream);
     // FlushFileBuffers needs write access: a stream opened for reading cannot be forced to
     // the disk, and the commit must then fail and leave the target.
-    pending.stream = std::fopen(pending.path.c_str(), "rb");
-    ASSERT_NE(pending.stream, nullptr);
+    pending->stream = std::fopen(pending->path.c_str(), "rb");
+    ASSERT_NE(pending->stream, nullptr);
     const platform::Status committed =
-        platform::commitPendingOutput(pending, place, OutputAccess::ownerOnly);
+        platform::commitPendingOutput(std::move(pending), place, OutputAccess::ownerOnly);
     ASSERT_FALSE(committed.ok());
     EXPECT_EQ(committed.failure().step, Step::flush);
     EXPECT_EQ(readFile(target), "old");

@@ -1,6 +1,5 @@
 // Putting a complete pending output in place of its name on POSIX systems: moved out of
-// its private folder (see pending_output.cpp) to the name, through both folders'
-// descriptors.
+// its private folder (private_folder.h) to the name, through both folders' descriptors.
 #include <cerrno>
 #include <cstdio>
 
@@ -12,8 +11,10 @@
 #include "platform/output_steps.h"
 #include "platform/output_test_hook.h"
 #include "platform/posix/carry_over.h"
-#include "platform/posix/interrupt_removal.h"
 #include "platform/posix/output_internals.h"
+#include "platform/posix/pending_output.h"
+#include "platform/posix/private_folder.h"
+#include "platform/posix/stat_identity.h"
 
 namespace platform {
 
@@ -21,42 +22,31 @@ namespace {
 
 using posix::folderOf;
 using posix::identityOf;
-using posix::privateFolderOf;
+
+// The system's error number of a failed move out of the private folder, as the output's
+// failure: an existing name where there was none is a change.
+Failure moveFailure(int error) {
+    return Failure{error == EEXIST ? Step::changed : Step::replace, error};
+}
 
 // A new name: made without replacing anything that appeared there meanwhile.
-Status moveToNewName(const OutputPlace& place, const PendingOutput& pending) {
-    const int from = privateFolderOf(pending);
-    const int folder = folderOf(place);
-    if (::renameat2(from, pending.entry.c_str(), folder, place.entry.c_str(), RENAME_NOREPLACE) ==
-        0) {
-        return {};
+Status moveToNewName(const OutputPlace& place, posix::PrivateFolder& folder) {
+    if (const int error = folder.moveFileToNewName(place.entry); error != 0) {
+        return moveFailure(error);
     }
-    if (errno == EEXIST) {
-        return Failure{Step::changed, EEXIST};
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return Failure{Step::replace, errno};
-    }
-    // A file system without that flag: a hard link also refuses an existing name.
-    if (::linkat(from, pending.entry.c_str(), folder, place.entry.c_str(), 0) != 0) {
-        return Failure{errno == EEXIST ? Step::changed : Step::replace, errno};
-    }
-    ::unlinkat(from, pending.entry.c_str(), 0);
     return {};
 }
 
 // An existing name: replaced only while it still holds the file that was found (and that
 // the user agreed to replace).
-Status moveOverFound(const OutputPlace& place, const PendingOutput& pending) {
-    const int folder = folderOf(place);
+Status moveOverFound(const OutputPlace& place, posix::PrivateFolder& folder) {
     struct stat status {};
-    if (::fstatat(folder, place.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(folderOf(place), place.entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         identityOf(status) != place.identity) {
         return Failure{Step::changed, EEXIST};
     }
-    if (::renameat(privateFolderOf(pending), pending.entry.c_str(), folder, place.entry.c_str()) !=
-        0) {
-        return Failure{Step::replace, errno};
+    if (const int error = folder.moveFileOver(place.entry); error != 0) {
+        return Failure{Step::replace, error};
     }
     return {};
 }
@@ -104,23 +94,21 @@ Status finishPending(PendingOutput& pending, const OutputPlace& place, OutputAcc
 
 }  // namespace
 
-Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
-    Status result = finishPending(pending, place, access);
+Status commitPendingOutput(PendingOutputPtr pending, const OutputPlace& place, OutputAccess access) {
+    Status result = finishPending(*pending, place, access);
     if (result) {
         testing::runBeforeTakingName();
-        result = place.kind == OutputKind::file ? moveOverFound(place, pending)
-                                                : moveToNewName(place, pending);
+        result = place.kind == OutputKind::file ? moveOverFound(place, pending->folder)
+                                                : moveToNewName(place, pending->folder);
     }
     if (!result) {
-        posix::removePendingOutput(pending, place);
+        pending.reset();  // the pending file and its folder go; the name keeps what it held
         return result;
     }
     // The file has left the private folder: only the empty folder is left to remove.
-    pending.entry.clear();
-    posix::removeFileOnInterrupt(pending.entry);
     testing::runAfterTakingName();
-    const bool inPlace = nameHolds(place, pending);
-    posix::removePendingOutput(pending, place);
+    const bool inPlace = nameHolds(place, *pending);
+    pending->folder.remove();
     if (!inPlace) {
         return Failure{Step::changed, EEXIST};
     }

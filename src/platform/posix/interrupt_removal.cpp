@@ -92,7 +92,6 @@ bool keep(Entry& into, const std::string& entry) {
 HeldInterrupts::HeldInterrupts() {
     const sigset_t interrupts = interruptSet();
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &previousMask_);
-    install();
 }
 
 HeldInterrupts::~HeldInterrupts() {
@@ -101,8 +100,8 @@ HeldInterrupts::~HeldInterrupts() {
     errno = savedErrno;
 }
 
-bool removeFolderOnInterrupt(int folder, const std::string& entry, int privateFolder,
-                             const struct stat& identity) {
+bool armFolderRemoval(int folder, const std::string& entry, int privateFolder,
+                      const struct stat& identity) {
     const HeldInterrupts held;
     if (!keep(removalFolderEntry, entry)) {
         return false;
@@ -111,18 +110,22 @@ bool removeFolderOnInterrupt(int folder, const std::string& entry, int privateFo
     removalInode = identity.st_ino;
     removalFolder = folder;
     removalPrivate = privateFolder;
+    install();
     return true;
 }
 
-bool removeFileOnInterrupt(const std::string& entry) {
+bool armFileRemoval(const std::string& entry) {
     const HeldInterrupts held;
     return keep(removalFileEntry, entry);
 }
 
-void endRemovalOnInterrupt() {
-    const sigset_t interrupts = interruptSet();
-    sigset_t previousMask;
-    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previousMask);
+void disarmFileRemoval() {
+    const HeldInterrupts held;
+    removalFileEntry[0] = '\0';
+}
+
+void disarmRemoval() {
+    const HeldInterrupts held;
     removalFolder = -1;
     removalPrivate = -1;
     removalFolderEntry[0] = '\0';
@@ -133,7 +136,6 @@ void endRemovalOnInterrupt() {
         }
         protecting = false;
     }
-    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 }  // namespace posix

@@ -11,6 +11,7 @@
 #include "platform/windows/error_numbers.h"
 #include "platform/windows/interrupt_removal.h"
 #include "platform/windows/output_internals.h"
+#include "platform/windows/pending_output.h"
 
 namespace platform {
 
@@ -75,18 +76,18 @@ Status moveIntoPlace(const OutputPlace& place, const PendingOutput& pending) {
 
 }  // namespace
 
-Status commitPendingOutput(PendingOutput& pending, const OutputPlace& place, OutputAccess access) {
-    Status result = finishPending(pending, place, access);
+Status commitPendingOutput(PendingOutputPtr pending, const OutputPlace& place, OutputAccess access) {
+    Status result = finishPending(*pending, place, access);
     if (result) {
         testing::runBeforeTakingName();
-        result = moveIntoPlace(place, pending);
+        result = moveIntoPlace(place, *pending);
     }
     if (!result) {
-        discardPendingOutput(pending, place);
+        pending.reset();  // the pending file goes; the name keeps what it held
         return result;
     }
-    pending.entry.clear();
-    pending.path.clear();
+    // It has taken the name: nothing of it is left to remove.
+    pending->path.clear();
     windows::endRemovalOnInterrupt();
     return {};
 }

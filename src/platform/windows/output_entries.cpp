@@ -1,6 +1,7 @@
 // Entries of the place's folder, reached by their final paths.
 #include "platform/windows/output_internals.h"
 
+#include "platform/windows/pending_output.h"
 #include "platform/windows/wide_names.h"
 
 namespace platform::windows {

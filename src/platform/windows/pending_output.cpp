@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 #include "platform/output_steps.h"
 #include "platform/windows/error_numbers.h"
 #include "platform/windows/interrupt_removal.h"
 #include "platform/windows/output_internals.h"
 #include "platform/windows/owner_only.h"
+#include "platform/windows/pending_output.h"
 #include "platform/windows/wide_names.h"
 
 namespace platform {
@@ -60,7 +62,26 @@ std::vector<std::string> removeLeftovers(const OutputPlace&) {
     return {};
 }
 
-Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, OutputAccess) {
+PendingOutput::~PendingOutput() {
+    if (stream != nullptr) {
+        std::fclose(stream);
+    }
+    // Only our own file: something else put at its name stays.
+    if (!path.empty()) {
+        windows::removeIfStill(windows::pathOf(*this), identity);
+        windows::endRemovalOnInterrupt();
+    }
+}
+
+void DiscardPendingOutput::operator()(PendingOutput* pending) const noexcept {
+    delete pending;
+}
+
+std::FILE* streamOf(PendingOutput& pending) {
+    return pending.stream;
+}
+
+Status createPendingOutput(const OutputPlace& place, PendingOutputPtr& pending, OutputAccess) {
     if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
         return Failure{Step::create, EINVAL};
     }
@@ -69,6 +90,7 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
         return failureOf(Step::create, GetLastError());
     }
     const std::wstring folder = wideFromUtf8(place.directoryName);
+    PendingOutputPtr made(new PendingOutput);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring entry = pendingEntryFor(place.entry);
         const std::wstring path = windows::joined(folder, entry);
@@ -96,11 +118,10 @@ Status createPendingOutput(const OutputPlace& place, PendingOutput& pending, Out
             windows::endRemovalOnInterrupt();
             return Failure{Step::create, error};
         }
-        pending = PendingOutput{};
-        pending.stream = stream;
-        pending.entry = utf8FromWide(entry);
-        pending.path = utf8FromWide(path);
-        pending.identity = identity;
+        made->stream = stream;
+        made->path = utf8FromWide(path);
+        made->identity = identity;
+        pending = std::move(made);
         return {};
     }
     windows::endRemovalOnInterrupt();
@@ -129,20 +150,6 @@ Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
         return Failure{Step::create, errno != 0 ? errno : EIO};
     }
     return {};
-}
-
-void discardPendingOutput(PendingOutput& pending, const OutputPlace&) {
-    if (pending.stream != nullptr) {
-        std::fclose(pending.stream);
-        pending.stream = nullptr;
-    }
-    // Only our own file: something else put at its name stays.
-    if (!pending.path.empty()) {
-        windows::removeIfStill(windows::pathOf(pending), pending.identity);
-    }
-    pending.entry.clear();
-    pending.path.clear();
-    windows::endRemovalOnInterrupt();
 }
 
 }  // namespace platform
