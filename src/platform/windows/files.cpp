@@ -8,42 +8,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <optional>
 
 #include "platform/windows/error_numbers.h"
 #include "platform/windows/wide_names.h"
 
 namespace platform {
-
-namespace {
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// The attributes of what `name` finally refers to: GetFileAttributes describes a symbolic
-// link itself, so a link is opened to reach its target. A dangling link has none.
-std::optional<DWORD> attributesOf(const std::wstring& name) {
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return std::nullopt;
-    }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        return attributes;
-    }
-    const HANDLE file = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileInformationByHandle(file, &information) != 0;
-    CloseHandle(file);
-    if (!known) {
-        return std::nullopt;
-    }
-    return information.dwFileAttributes;
-}
-
-}  // namespace
 
 ReadOpening openForReading(const std::string& name) {
     // One open, which follows links to the file they name, and the handle it gives is the
