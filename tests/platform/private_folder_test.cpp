@@ -10,10 +10,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "access_lists.h"
 #include "output_hooks.h"
 #include "platform/posix/private_folder.h"
 #include "platform/system_handle.h"
@@ -234,6 +237,22 @@ TEST_F(PrivateFolderTest, AStepOutOfTurnDoesNothing) {
     EXPECT_EQ(entries().size(), 1u);
 }
 
+// A default access list that gives another user (65534) what is made in the folder, with
+// more named entries than fit the first kilobyte the kernel is asked for, as a big group
+// folder's list may have.
+std::string longDefaultListForAnotherUser() {
+    using test_support::AccessEntry;
+    std::vector<AccessEntry> entries = {{0x01, 07, 0xffffffff}};
+    for (std::uint32_t user = 5000; user < 5140; ++user) {
+        entries.emplace_back(0x02, 04, user);
+    }
+    entries.emplace_back(0x02, 06, 65534);
+    entries.emplace_back(0x04, 0, 0xffffffff);
+    entries.emplace_back(0x10, 06, 0xffffffff);
+    entries.emplace_back(0x20, 0, 0xffffffff);
+    return test_support::accessList(entries);
+}
+
 // What the hook of the instant after mkdirat runs.
 std::function<void()> atHook;
 void runAtHook() {
@@ -245,7 +264,9 @@ void runAtHook() {
 TEST_F(PrivateFolderTest, AFolderPutAtItsNameBeforeTheCheckIsNeitherUsedNorRemoved) {
     // The instant the folder exists, it is renamed away and something else is put at its
     // name, as another user with write access to the output's folder could: a folder that
-    // is not private, one that is but holds a file, a link to an empty private folder.
+    // is not private, one that is but holds a file, a link to an empty private folder, an
+    // empty private folder of the user's whose default access list (however long) would
+    // give what is made in it to someone the output's folder gives nothing.
     struct Case {
         const char* what;
         std::function<void(const fs::path& at)> put;
@@ -273,6 +294,18 @@ TEST_F(PrivateFolderTest, AFolderPutAtItsNameBeforeTheCheckIsNeitherUsedNorRemov
              fs::create_directory(elsewhere);
              fs::permissions(elsewhere, fs::perms::owner_all);
              fs::create_directory_symlink(elsewhere, at);
+         },
+         false},
+        {"an empty private folder whose long default access list gives another user its files",
+         [](const fs::path& at) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms::owner_all);
+             const std::string list = longDefaultListForAnotherUser();
+             ASSERT_GT(list.size(), 1024u);
+             ASSERT_EQ(::setxattr(at.c_str(), "system.posix_acl_default", list.data(),
+                                  list.size(), 0),
+                       0)
+                 << errno;
          },
          false},
     };
