@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,17 +74,50 @@ std::string randomLetters() {
     return letters;
 }
 
-// The access list a folder gives what is made in it (its default one), as the kernel keeps
-// it; empty when it has none or the file system has no access lists.
-std::vector<char> defaultAccessList(int folder) {
-    constexpr const char* kDefaultList = "system.posix_acl_default";
-    std::vector<char> list(1024);
-    ssize_t size = ::fgetxattr(folder, kDefaultList, list.data(), list.size());
-    if (size < 0 && errno == EBADF) {  // a folder open for lookups only (mode 0333)
-        size = ::getxattr(heldPath(folder).c_str(), kDefaultList, list.data(), list.size());
+// The extended attribute `name` of the folder open as `folder` into `into` (or its size,
+// when `into` is empty), as fgetxattr gives it: a folder open for lookups only (mode 0333)
+// is read through the name of its descriptor, which holds it.
+ssize_t folderAttribute(int folder, const char* name, std::vector<char>& into) {
+    ssize_t size = ::fgetxattr(folder, name, into.data(), into.size());
+    if (size < 0 && errno == EBADF) {
+        size = ::getxattr(heldPath(folder).c_str(), name, into.data(), into.size());
     }
-    list.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-    return list;
+    return size;
+}
+
+// The access list a folder gives what is made in it (its default one), as the kernel keeps
+// it, whatever its length; empty when it has none or the file system has no access lists,
+// nothing when it cannot be read (the two folders are then not known to give the same).
+std::optional<std::vector<char>> defaultAccessList(int folder) {
+    constexpr const char* kDefaultList = "system.posix_acl_default";
+    // Its size first; it may grow between the two calls, and is asked for again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<char> list;
+        const ssize_t needed = folderAttribute(folder, kDefaultList, list);
+        if (needed < 0) {
+            if (errno == ENODATA || errno == ENOTSUP) {
+                return std::vector<char>();
+            }
+            return std::nullopt;
+        }
+        list.resize(static_cast<std::size_t>(needed));
+        const ssize_t size = folderAttribute(folder, kDefaultList, list);
+        if (size >= 0) {
+            list.resize(static_cast<std::size_t>(size));
+            return list;
+        }
+        if (errno != ERANGE) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Both folders give what is made in them the same access list (or none), as far as can be
+// read: a list that cannot be read matches nothing.
+bool sameDefaultAccessList(int folder, int other) {
+    const std::optional<std::vector<char>> list = defaultAccessList(folder);
+    return list && list == defaultAccessList(other);
 }
 
 // The folder just made is the one opened, checked through its descriptor before anything is
@@ -96,8 +130,7 @@ std::vector<char> defaultAccessList(int folder) {
 bool isOurNewFolder(int privateFolder, const struct stat& status, int outputFolder) {
     return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
            (status.st_mode & 0777) == S_IRWXU && status.st_nlink == 2 &&
-           namesIn(privateFolder).empty() &&
-           defaultAccessList(privateFolder) == defaultAccessList(outputFolder);
+           namesIn(privateFolder).empty() && sameDefaultAccessList(privateFolder, outputFolder);
 }
 
 // `entry` of `folder` still holds the folder of identity `identity`.
