@@ -265,12 +265,14 @@ TEST_F(PrivateFolderTest, AFolderPutAtItsNameBeforeTheCheckIsNeitherUsedNorRemov
     // The instant the folder exists, it is renamed away and something else is put at its
     // name, as another user with write access to the output's folder could: a folder that
     // is not private, one that is but holds a file, a link to an empty private folder, an
-    // empty private folder of the user's whose default access list (however long) would
-    // give what is made in it to someone the output's folder gives nothing.
+    // empty private folder of the user's whose default access list (however long) or
+    // set-group-id bit would give what is made in it to someone the output's folder gives
+    // nothing.
     struct Case {
         const char* what;
         std::function<void(const fs::path& at)> put;
         bool holdsTheirFile;  // what is put there holds a file of theirs
+        bool needsRoot = false;  // to give a folder another group
     };
     const fs::path elsewhere = folder / "elsewhere";
     const std::vector<Case> cases = {
@@ -308,8 +310,18 @@ TEST_F(PrivateFolderTest, AFolderPutAtItsNameBeforeTheCheckIsNeitherUsedNorRemov
                  << errno;
          },
          false},
+        {"an empty private folder that gives what is made in it another group",
+         [](const fs::path& at) {
+             fs::create_directory(at);
+             ASSERT_EQ(::chown(at.c_str(), static_cast<uid_t>(-1), 65534), 0) << errno;
+             ASSERT_EQ(::chmod(at.c_str(), S_ISGID | S_IRWXU), 0) << errno;
+         },
+         false, true},
     };
     for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;  // only root may give a folder a group it is not in
+        }
         SCOPED_TRACE(c.what);
         fs::remove_all(folder / "ours");
         fs::remove_all(elsewhere);
