@@ -271,7 +271,7 @@ TEST_F(PrivateFolderTest, AFolderPutAtItsNameBeforeTheCheckIsNeitherUsedNorRemov
     struct Case {
         const char* what;
         std::function<void(const fs::path& at)> put;
-        bool holdsTheirFile;  // what is put there holds a file of theirs
+        bool holdsTheirFile;     // what is put there holds a file of theirs
         bool needsRoot = false;  // to give a folder another group
     };
     const fs::path elsewhere = folder / "elsewhere";
@@ -304,9 +304,8 @@ TEST_F(PrivateFolderTest, AFolderPutAtItsNameBeforeTheCheckIsNeitherUsedNorRemov
              fs::permissions(at, fs::perms::owner_all);
              const std::string list = longDefaultListForAnotherUser();
              ASSERT_GT(list.size(), 1024u);
-             ASSERT_EQ(::setxattr(at.c_str(), "system.posix_acl_default", list.data(),
-                                  list.size(), 0),
-                       0)
+             ASSERT_EQ(
+                 ::setxattr(at.c_str(), "system.posix_acl_default", list.data(), list.size(), 0), 0)
                  << errno;
          },
          false},

@@ -120,16 +120,33 @@ bool sameDefaultAccessList(int folder, int other) {
     return list && list == defaultAccessList(other);
 }
 
+// The files made in the folder get the group a folder made in `outputFolder` would give
+// them: the user's, or the output folder's (where it is set-group-id, or where the file
+// system always gives the folder's group). A set-group-id folder of another group would give
+// what is made in it a group the output's folder does not.
+bool givesNewFilesTheGroupANewFolderWould(const struct stat& status, int outputFolder) {
+    struct stat parent {};
+    if (::fstat(outputFolder, &parent) != 0) {
+        return false;
+    }
+    if ((status.st_mode & S_ISGID) != 0 &&
+        ((parent.st_mode & S_ISGID) == 0 || status.st_gid != parent.st_gid)) {
+        return false;
+    }
+    return status.st_gid == ::getegid() || status.st_gid == parent.st_gid;
+}
+
 // The folder just made is the one opened, checked through its descriptor before anything is
 // made in it. Between mkdirat and openat another user with write access to the output's
 // folder may have put one of theirs at the name, or exchanged ours with a folder of the
 // user's that is not private (a link is not followed at all). Ours is the user's, mode 0700
 // (with an access list, its mask then grants no named entry anything), empty with no
 // folder in it, and gives what is made in it exactly what the output's folder gives a new
-// file (it inherited its default access list, if any).
+// file (it inherited its default access list, if any, and its group where it is set-group-id).
 bool isOurNewFolder(int privateFolder, const struct stat& status, int outputFolder) {
     return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
-           (status.st_mode & 0777) == S_IRWXU && status.st_nlink == 2 &&
+           (status.st_mode & 0777) == S_IRWXU &&
+           givesNewFilesTheGroupANewFolderWould(status, outputFolder) && status.st_nlink == 2 &&
            namesIn(privateFolder).empty() && sameDefaultAccessList(privateFolder, outputFolder);
 }
 
