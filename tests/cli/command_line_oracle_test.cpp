@@ -9,27 +9,27 @@
 
 namespace {
 
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::RunResult;
 
-RunResult runOracle(const jobs_test::ScratchFolder& folder, const std::string& verb,
+RunResult runOracle(const test_support::ScratchFolder& folder, const std::string& verb,
                     const idea::Key& key, const std::string& in, const std::string& out) {
     return test_support::runCommand(IDEACRYPT_ORACLE, folder.path(),
-                                    {verb, jobs_test::hexOf(key), in, out});
+                                    {verb, test_support::hexOf(key), in, out});
 }
 
 TEST(CommandLineOracle, FilesAndPipesMatchAnEstablishedLibraryBothWays) {
-    const std::vector<idea::Key> keys = jobs_test::peerKeys();
+    const std::vector<idea::Key> keys = test_support::peerKeys();
     const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 4096 + 5, (1u << 20) + 3};
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         writeFile(folder / "key", Bytes(keys[k].begin(), keys[k].end()));
         for (const std::size_t length : lengths) {
             SCOPED_TRACE("key " + std::to_string(k) + ", " + std::to_string(length) + " bytes");
-            const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(k));
+            const Bytes plain = test_support::patternBytes(length, static_cast<std::uint32_t>(k));
             writeFile(folder / "plain", plain);
             ASSERT_EQ(runOracle(folder, "encrypt", keys[k], "plain", "oracle.enc").status, 0);
             const Bytes oracleEncrypted = readFile(folder / "oracle.enc");
@@ -47,13 +47,13 @@ TEST(CommandLineOracle, FilesAndPipesMatchAnEstablishedLibraryBothWays) {
                           folder.path(), {"decrypt", "-f", "-k", "key", "oracle.enc", "ours.dec"})
                           .status,
                       0);
-            EXPECT_EQ(readFile(folder / "ours.dec"), jobs_test::withZeroFill(plain));
+            EXPECT_EQ(readFile(folder / "ours.dec"), test_support::withZeroFill(plain));
             ASSERT_EQ(test_support::runProgram(folder.path(),
                                                {"encrypt", "-f", "-k", "key", "plain", "ours.enc"})
                           .status,
                       0);
             ASSERT_EQ(runOracle(folder, "decrypt", keys[k], "ours.enc", "oracle.dec").status, 0);
-            EXPECT_EQ(readFile(folder / "oracle.dec"), jobs_test::withZeroFill(plain));
+            EXPECT_EQ(readFile(folder / "oracle.dec"), test_support::withZeroFill(plain));
         }
     }
 }

@@ -19,9 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
 using test_support::RunResult;
@@ -39,20 +39,20 @@ std::string textOf(const Bytes& bytes) {
 }
 
 Bytes encrypted(const Bytes& plain) {
-    return jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
+    return test_support::transformByBlocks(plain, idea::encryptionTable(kKey));
 }
 
 Bytes decrypted(const Bytes& cipher) {
-    return jobs_test::transformByBlocks(cipher, idea::decryptionTable(kKey));
+    return test_support::transformByBlocks(cipher, idea::decryptionTable(kKey));
 }
 
 // What every case starts from: a key file, a key file with four bytes more, a key file one
 // byte short, an input (not a whole number of blocks), an input to decrypt (whole blocks),
 // an existing file, a second name of each input (a hard link) and a folder.
 struct Fixture {
-    jobs_test::ScratchFolder folder;
-    Bytes plain = jobs_test::patternBytes(20005, 7);
-    Bytes blocks = jobs_test::patternBytes(20000, 8);
+    test_support::ScratchFolder folder;
+    Bytes plain = test_support::patternBytes(20005, 7);
+    Bytes blocks = test_support::patternBytes(20000, 8);
     Bytes existing = bytesOf("old contents\n");
 
     Fixture() {
@@ -249,25 +249,25 @@ TEST(CommandLine, AStoppedJobsLeftoverAtTheNameIsRemovedWithOneLine) {
 }
 
 TEST(CommandLine, EncryptThenDecryptGivesTheFileBackWithItsZeroFill) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "k", Bytes(kKey.begin(), kKey.end()));
     for (const std::size_t length : {0u, 1u, 7u, 8u, 9u, 4096u + 5u, (3u << 20) + 5u}) {
         SCOPED_TRACE(length);
-        const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
+        const Bytes plain = test_support::patternBytes(length, static_cast<std::uint32_t>(length));
         writeFile(folder / "p", plain);
         const RunResult there = runProgram(folder.path(), {"encrypt", "-f", "-k", "k", "p", "c"});
         const RunResult back = runProgram(folder.path(), {"decrypt", "-f", "-k", "k", "c", "d"});
         EXPECT_EQ(there.status, 0);
         EXPECT_EQ(back.status, 0);
         EXPECT_EQ(readFile(folder / "c"), encrypted(plain));
-        EXPECT_EQ(readFile(folder / "d"), jobs_test::withZeroFill(plain));
+        EXPECT_EQ(readFile(folder / "d"), test_support::withZeroFill(plain));
     }
 }
 
 TEST(CommandLine, DashReadsStandardInputAndWritesStandardOutputThroughPipes) {
     Fixture fixture;
     // Over three chunks, so that the pipe delivers them in pieces.
-    const Bytes plain = jobs_test::patternBytes((3u << 20) + 5u, 11);
+    const Bytes plain = test_support::patternBytes((3u << 20) + 5u, 11);
     RunOptions through;
     through.input = textOf(plain);
     const RunResult there =
@@ -281,7 +281,7 @@ TEST(CommandLine, DashReadsStandardInputAndWritesStandardOutputThroughPipes) {
         runProgram(fixture.folder.path(), {"decrypt", "-k", "good.key", "-", "-"}, through);
     EXPECT_EQ(back.status, 0);
     EXPECT_EQ(back.errors, "");
-    EXPECT_EQ(bytesOf(back.output), jobs_test::withZeroFill(plain));
+    EXPECT_EQ(bytesOf(back.output), test_support::withZeroFill(plain));
 
     // One side a stream, the other a file.
     const RunResult toFile =
@@ -353,7 +353,7 @@ TEST(CommandLine, StandardStreamsThatCannotTakeTheJobFailWithTheFileUntouched) {
 TEST(CommandLine, StandardInputRedirectedFromALargeFileIsReadWhole) {
     Fixture fixture;
     // Several chunks from a regular file: the job may read it at offsets.
-    const Bytes plain = jobs_test::patternBytes((3u << 20) + 5u, 13);
+    const Bytes plain = test_support::patternBytes((3u << 20) + 5u, 13);
     writeFile(fixture.folder / "large", plain);
     RunOptions options;
     options.inputFile = fixture.folder / "large";
@@ -369,7 +369,7 @@ TEST(CommandLine, StandardInputFromAFileReadInPartBeforeIsReadFromWhereItStands)
     // The shell reads the first MiB before the program starts; the program must take the
     // input from there on, not from the file's start.
     constexpr std::size_t kSkipped = std::size_t{1} << 20;
-    const Bytes whole = jobs_test::patternBytes((3u << 20) + 5u, 17);
+    const Bytes whole = test_support::patternBytes((3u << 20) + 5u, 17);
     writeFile(fixture.folder / "large", whole);
     const std::string script = std::string("{ dd bs=") + std::to_string(kSkipped) +
                                " count=1 of=/dev/null status=none; exec \"$0\" encrypt -k "
@@ -405,7 +405,7 @@ TEST(CommandLine, ADeviceIsWrittenToWithoutForceSinceNothingIsReplaced) {
 
 TEST(CommandLine, TheDialogueTakesADashAsAFileName) {
     Fixture fixture;
-    const Bytes dashFile = jobs_test::patternBytes(100, 3);
+    const Bytes dashFile = test_support::patternBytes(100, 3);
     writeFile(fixture.folder / "-", dashFile);
     RunOptions typed;
     typed.input = "2\n-\nout\ny\n4\n";
@@ -414,11 +414,11 @@ TEST(CommandLine, TheDialogueTakesADashAsAFileName) {
     EXPECT_NE(run.output.find("Завершено\n"), std::string::npos);
     // The dialogue's key until one is set: sixteen zero bytes.
     EXPECT_EQ(readFile(fixture.folder / "out"),
-              jobs_test::transformByBlocks(dashFile, idea::encryptionTable(idea::Key{})));
+              test_support::transformByBlocks(dashFile, idea::encryptionTable(idea::Key{})));
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     for (const std::string option : {"--help", "-h"}) {
         const RunResult help = runProgram(folder.path(), {option});
         EXPECT_EQ(help.status, 0);
@@ -442,7 +442,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(CommandLine, ProgressShowsOnATerminalForLargeInputsOnly) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "k", Bytes(kKey.begin(), kKey.end()));
     writeFile(folder / "small", Bytes(1000, 1));
     // Sparse: a large input costs no disk space to make.
@@ -469,7 +469,7 @@ TEST(CommandLine, ProgressShowsOnATerminalForLargeInputsOnly) {
 }
 
 TEST(CommandLine, GenkeyWritesOwnerOnlyKeysOfBytesUpTo254AndReplacesOnlyWithForce) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     std::set<std::string> keys;
     std::size_t bytesSeen = 0;
     for (int i = 0; i < 64; ++i) {
@@ -509,12 +509,12 @@ TEST(CommandLine, GenkeyWritesOwnerOnlyKeysOfBytesUpTo254AndReplacesOnlyWithForc
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     // A generated key works as the key of a job.
-    writeFile(folder / "p", jobs_test::patternBytes(64, 5));
+    writeFile(folder / "p", test_support::patternBytes(64, 5));
     EXPECT_EQ(runProgram(folder.path(), {"encrypt", "-k", "k0", "p", "c"}).status, 0);
     idea::Key key{};
     std::copy(second.begin(), second.end(), key.begin());
     EXPECT_EQ(readFile(folder / "c"),
-              jobs_test::transformByBlocks(readFile(folder / "p"), idea::encryptionTable(key)));
+              test_support::transformByBlocks(readFile(folder / "p"), idea::encryptionTable(key)));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class ControlCharacters : public testing::TestWithParam<ControlCase> {
                            std::string("LOCPATH=") + IDEACRYPT_TEST_LOCALES};
     }
 
-    jobs_test::ScratchFolder folder_;
+    test_support::ScratchFolder folder_;
     test_support::RunOptions options_;
 };
 

@@ -16,9 +16,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
 using test_support::RunResult;
@@ -35,20 +35,20 @@ Bytes bytesOf(const std::string& text) {
 }
 
 std::string encrypted(const std::string& plain) {
-    return textOf(jobs_test::transformByBlocks(bytesOf(plain), idea::encryptionTable(kKey)));
+    return textOf(test_support::transformByBlocks(bytesOf(plain), idea::encryptionTable(kKey)));
 }
 
 std::string decrypted(const std::string& cipher) {
-    return textOf(jobs_test::transformByBlocks(bytesOf(cipher), idea::decryptionTable(kKey)));
+    return textOf(test_support::transformByBlocks(bytesOf(cipher), idea::decryptionTable(kKey)));
 }
 
 const std::string kKeyBytes(kKey.begin(), kKey.end());
 const std::string kHexKey = "2bd6459f82c5b300952c49104881ff48";  // kKey, as xxd -p shows it
-const std::string kPlain = textOf(jobs_test::patternBytes(20005, 7));
+const std::string kPlain = textOf(test_support::patternBytes(20005, 7));
 // Eight letters: what a terminal shows of them is what was written.
 const std::string kLetters = "abcdefgh";
 // Over three chunks, so that a pipe delivers it in pieces and its length is known late.
-const std::string kLargeOdd = textOf(jobs_test::patternBytes((3u << 20) + 5u, 9));
+const std::string kLargeOdd = textOf(test_support::patternBytes((3u << 20) + 5u, 9));
 
 // What every case starts from.
 const std::map<std::string, std::string> kFiles = {
@@ -101,7 +101,7 @@ std::vector<Case> cases() {
          {"decrypt", "-k", "good.key"},
          {.input = encrypted(kPlain)},
          0,
-         textOf(jobs_test::withZeroFill(bytesOf(kPlain)))},
+         textOf(test_support::withZeroFill(bytesOf(kPlain)))},
         {"one name: that input to standard output",
          {"encrypt", "--key=good.key", "plain"},
          {},
@@ -327,7 +327,7 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
 TEST(EverydayUse, EachCommandLineGivesItsStatusOutputErrorsAndFiles) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
-        jobs_test::ScratchFolder folder;
+        test_support::ScratchFolder folder;
         for (const auto& [name, content] : kFiles) {
             writeFile(folder / name, bytesOf(content));
         }
@@ -348,7 +348,7 @@ TEST(EverydayUse, EachCommandLineGivesItsStatusOutputErrorsAndFiles) {
 // `ideacrypt ... | head -c 10` in a shell: the reader takes its ten bytes and goes; the
 // program ends as the shell's own tools do there, by SIGPIPE (status 141), saying nothing.
 TEST(EverydayUse, APipeIntoHeadEndsQuietly) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "good.key", bytesOf(kKeyBytes));
     writeFile(folder / "large", bytesOf(kLargeOdd));
     const std::string script =

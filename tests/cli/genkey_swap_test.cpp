@@ -15,9 +15,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 const Bytes kFoundKey(16, 0x01);
 const Bytes kSwappedIn(16, 0x02);
@@ -56,7 +56,7 @@ TEST(GenkeySwap, TheFilePutAtTheNameIsLeftAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        jobs_test::ScratchFolder folder;
+        test_support::ScratchFolder folder;
         const fs::path name = folder / "team.key";
         if (c.existed) {
             writeFile(name, kFoundKey);

@@ -19,14 +19,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 using test_support::kKey;
 // The first chunk (1 MiB) and a little more: the job reads the first chunk, makes its
 // pending file, and waits for the rest.
-const Bytes kPlain = jobs_test::patternBytes((1u << 20) + 4000, 33);
+const Bytes kPlain = test_support::patternBytes((1u << 20) + 4000, 33);
 constexpr std::size_t kFirstPart = (1u << 20) + 500;
 
 bool writeAll(int pipe, const std::uint8_t* bytes, std::size_t size) {
@@ -49,7 +49,7 @@ TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
     for (const Case& c : {Case{SIGHUP, true}, Case{SIGINT, true}, Case{SIGQUIT, true},
                           Case{SIGHUP, false}, Case{SIGINT, false}, Case{SIGQUIT, false}}) {
         SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
-        jobs_test::ScratchFolder folder;
+        test_support::ScratchFolder folder;
         writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
@@ -78,7 +78,7 @@ TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
             EXPECT_TRUE(result.exited);
             EXPECT_EQ(result.status, 0) << result.errors;
             EXPECT_EQ(readFile(folder / "out"),
-                      jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
+                      test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
         } else {
             EXPECT_FALSE(result.exited);
             EXPECT_EQ(result.status, c.signal);

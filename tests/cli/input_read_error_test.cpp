@@ -22,14 +22,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 const idea::Key kKeyWithZeroAndHighBytes{7,    7,    7,    7,    1, 2, 3, 4,
                                          0xa0, 0xb0, 0xc0, 0xd0, 0, 0, 0, 1};
 // More than one chunk (1 MiB): the first is written to the output before the read fails.
-const Bytes kPlain = jobs_test::patternBytes((1u << 20) + 1000, 21);
+const Bytes kPlain = test_support::patternBytes((1u << 20) + 1000, 21);
 const Bytes kFoundBytes(9, 0x5a);
 
 bool sendAll(int socket, const Bytes& bytes) {
@@ -54,7 +54,7 @@ TEST(InputReadError, APartlyReadInputFailsTheJobAndLeavesTheOutputAlone) {
                           Case{"a read error, new output", true, false},
                           Case{"a read error, output replacing a file", true, true}}) {
         SCOPED_TRACE(c.what);
-        jobs_test::ScratchFolder folder;
+        test_support::ScratchFolder folder;
         writeFile(folder / "k.key",
                   Bytes(kKeyWithZeroAndHighBytes.begin(), kKeyWithZeroAndHighBytes.end()));
         if (c.existed) {
@@ -82,7 +82,7 @@ TEST(InputReadError, APartlyReadInputFailsTheJobAndLeavesTheOutputAlone) {
         if (!c.reset) {
             EXPECT_EQ(result.status, 0) << result.errors;
             EXPECT_EQ(readFile(folder / "out"),
-                      jobs_test::transformByBlocks(
+                      test_support::transformByBlocks(
                           kPlain, idea::encryptionTable(kKeyWithZeroAndHighBytes)));
             continue;
         }

@@ -18,9 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 using test_support::RunOptions;
 
 using test_support::kKey;
@@ -45,19 +45,19 @@ TEST(KeyFileWarning, AKeyFileOthersCouldHaveWrittenIsUsedWithOneWarning) {
         {"own, anyone may write", 0602, false, "k.key", kKey, kOthersMayWrite + "k.key\n"},
         {"another user's", 0600, true, "k.key", kKey, kOthersMayWrite + "k.key\n"},
     };
-    const Bytes plain = jobs_test::patternBytes(1000, 5);
+    const Bytes plain = test_support::patternBytes(1000, 5);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.othersFile && !jobs_test::canPlayOtherUser()) {
+        if (c.othersFile && !test_support::canPlayOtherUser()) {
             continue;  // giving a file away needs root (as in CI)
         }
-        jobs_test::ScratchFolder folder;
+        test_support::ScratchFolder folder;
         writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
         writeFile(folder / "plain", plain);
         ASSERT_EQ(::chmod((folder / "k.key").c_str(), c.mode), 0);
         if (c.othersFile) {
             ASSERT_EQ(
-                ::chown((folder / "k.key").c_str(), jobs_test::kOtherUser, jobs_test::kOtherGroup),
+                ::chown((folder / "k.key").c_str(), test_support::kOtherUser, test_support::kOtherGroup),
                 0);
         }
         const auto run = test_support::runProgram(folder.path(),
@@ -66,17 +66,17 @@ TEST(KeyFileWarning, AKeyFileOthersCouldHaveWrittenIsUsedWithOneWarning) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errors, c.warning);
         EXPECT_EQ(readFile(folder / "out"),
-                  jobs_test::transformByBlocks(plain, idea::encryptionTable(c.key)));
+                  test_support::transformByBlocks(plain, idea::encryptionTable(c.key)));
     }
 }
 
 TEST(KeyFileWarning, ALongKeyFileOthersMayWriteIsRefusedWithItsOneLine) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     Bytes longKey(kKey.begin(), kKey.end());
     longKey.resize(longKey.size() + 3, 'x');  // the key, then more
     writeFile(folder / "long.key", longKey);
     ASSERT_EQ(::chmod((folder / "long.key").c_str(), 0602), 0);
-    const Bytes plain = jobs_test::patternBytes(100, 7);
+    const Bytes plain = test_support::patternBytes(100, 7);
     writeFile(folder / "plain", plain);
     const auto run =
         test_support::runProgram(folder.path(), {"encrypt", "-k", "long.key", "plain", "out"});
@@ -91,26 +91,26 @@ TEST(KeyFileWarning, AKeyFromProcessSubstitutionIsAPipeOfTheUsersOwnAndWorksQuie
     // As the user running the test, and as an ordinary user when it runs as root: the
     // program reopens the pipe through /dev/fd, which must work for it as for any program.
     std::vector<bool> users{false};
-    if (jobs_test::canPlayOtherUser()) {
+    if (test_support::canPlayOtherUser()) {
         users.push_back(true);
     }
-    const Bytes plain = jobs_test::patternBytes(1000, 6);
+    const Bytes plain = test_support::patternBytes(1000, 6);
     for (const bool asOtherUser : users) {
         SCOPED_TRACE(asOtherUser ? "as another user" : "as the test's user");
-        jobs_test::FolderUnderTmp folder(asOtherUser ? jobs_test::kOtherUser : ::geteuid(),
-                                         asOtherUser ? jobs_test::kOtherGroup : ::getegid(), 0700);
+        test_support::FolderUnderTmp folder(asOtherUser ? test_support::kOtherUser : ::geteuid(),
+                                         asOtherUser ? test_support::kOtherGroup : ::getegid(), 0700);
         writeFile(folder / "plain", plain);
         writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
         if (asOtherUser) {
             for (const char* name : {"plain", "k.key"}) {
                 ASSERT_EQ(
-                    ::chown((folder / name).c_str(), jobs_test::kOtherUser, jobs_test::kOtherGroup),
+                    ::chown((folder / name).c_str(), test_support::kOtherUser, test_support::kOtherGroup),
                     0);
             }
         }
         RunOptions options;
         if (asOtherUser) {
-            options.runAs = test_support::Account{jobs_test::kOtherUser, jobs_test::kOtherGroup};
+            options.runAs = test_support::Account{test_support::kOtherUser, test_support::kOtherGroup};
         }
         const std::string command = std::string("exec '") + test_support::programPath() +
                                     "' encrypt -k <(cat k.key) plain out";
@@ -120,7 +120,7 @@ TEST(KeyFileWarning, AKeyFromProcessSubstitutionIsAPipeOfTheUsersOwnAndWorksQuie
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
         EXPECT_EQ(readFile(folder / "out"),
-                  jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey)));
+                  test_support::transformByBlocks(plain, idea::encryptionTable(kKey)));
     }
 }
 

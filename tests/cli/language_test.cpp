@@ -155,7 +155,7 @@ TEST_P(CommandLineLanguage, HelpAndAnErrorLineComeInTheLocalesLanguageAndCharact
     options.locale = c.locale;
     options.locale.push_back("LOCPATH=" + locales.string());
     const bool russian = c.language == Language::russian;
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
 
     const test_support::RunResult help =
         test_support::runProgram(folder.path(), {"--help"}, options);

@@ -14,9 +14,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
 
@@ -63,12 +63,12 @@ TEST(MemoryLimit, AJobWithoutMemoryFailsWithItsLineAndLeavesTheTargetAsItWas) {
     if (kAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
     }
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
     // More than one chunk, so that the workers take part.
-    const Bytes plain = jobs_test::patternBytes(3 * kMiB + 5, 8);
-    const Bytes expected = jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
-    const Bytes old = jobs_test::patternBytes(100, 9);
+    const Bytes plain = test_support::patternBytes(3 * kMiB + 5, 8);
+    const Bytes expected = test_support::transformByBlocks(plain, idea::encryptionTable(kKey));
+    const Bytes old = test_support::patternBytes(100, 9);
     writeFile(folder / "in", plain);
 
     const unsigned long long start = leastToStart(folder.path());

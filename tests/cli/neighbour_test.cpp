@@ -41,20 +41,20 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::FolderUnderTmp;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::FolderUnderTmp;
+using test_support::readFile;
+using test_support::writeFile;
 
 using test_support::kKey;
 // Small enough for a pipe's buffer: a job that wrongly wrote to a pipe cannot block.
-const Bytes kPlain = jobs_test::patternBytes(1000, 29);
-const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
+const Bytes kPlain = test_support::patternBytes(1000, 29);
+const Bytes kEncrypted = test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 
-constexpr uid_t kNeighbour = jobs_test::kOtherUser;
-constexpr gid_t kNeighbourGroup = jobs_test::kOtherGroup;
-constexpr uid_t kUser = jobs_test::kSecondUser;
-constexpr gid_t kUserGroup = jobs_test::kSecondGroup;
+constexpr uid_t kNeighbour = test_support::kOtherUser;
+constexpr gid_t kNeighbourGroup = test_support::kOtherGroup;
+constexpr uid_t kUser = test_support::kSecondUser;
+constexpr gid_t kUserGroup = test_support::kSecondGroup;
 constexpr gid_t kTeam = 4345;  // the group folder's group: both belong to it
 
 // --- The table's dimensions ----------------------------------------------------------------
@@ -172,7 +172,7 @@ struct Scene {
     // (a sticky folder keeps them from renaming the user's entries away).
     bool neighbourActs() {
         if (row.moment != Moment::beforeTheStart) {
-            const auto renamed = jobs_test::asUser(
+            const auto renamed = test_support::asUser(
                 kNeighbour, kNeighbourGroup,
                 [&] {
                     return std::string(
@@ -188,7 +188,7 @@ struct Scene {
             }
         }
         const auto planted =
-            jobs_test::asUser(kNeighbour, kNeighbourGroup,
+            test_support::asUser(kNeighbour, kNeighbourGroup,
                               [&] { return std::string(plant() ? "done" : "no"); }, {kTeam});
         EXPECT_EQ(planted, std::string("done"));
         return planted == std::string("done");
@@ -225,7 +225,7 @@ struct Scene {
         if (uid == 0) {
             return action();
         }
-        return jobs_test::asUser(uid, gid, action, {kTeam});
+        return test_support::asUser(uid, gid, action, {kTeam});
     }
 
     Row row;
@@ -440,7 +440,7 @@ Ended runJob(const Scene& scene, const std::function<void()>& act) {
 class NeighbourAtEveryStep : public testing::TestWithParam<Row> {};
 
 TEST_P(NeighbourAtEveryStep, TheJobWritesWhereTheUserSaidOrFailsAndChangesNothing) {
-    if (!jobs_test::canPlayOtherUser()) {
+    if (!test_support::canPlayOtherUser()) {
         GTEST_SKIP() << "playing other users needs root (as in CI)";
     }
     Scene scene(GetParam());
@@ -509,14 +509,14 @@ jobs::JobResult encryptAsRoot(const fs::path& input, const fs::path& output) {
 }
 
 TEST(NeighbourLinks, RootsLinkInASharedFolderIsNotFollowedWhereverItLeads) {
-    if (!jobs_test::canPlayOtherUser()) {
+    if (!test_support::canPlayOtherUser()) {
         GTEST_SKIP() << "playing other users needs root (as in CI)";
     }
     // Outside every shared folder, the neighbour's own folder: typed as it is, root may make
     // a new file in it. Root's links lead there, by an absolute path or climbing out by
     // "..", from a sticky folder (someone may have moved one of root's links in from a
     // folder they may write) and from one where anyone may rename (or renamed it there).
-    jobs_test::FolderUnderRoot outside{0, 0, 0755};
+    test_support::FolderUnderRoot outside{0, 0, 0755};
     ASSERT_TRUE(fs::create_directory(outside / "theirs"));
     ASSERT_EQ(::chown((outside / "theirs").c_str(), kNeighbour, kNeighbourGroup), 0);
     const fs::path target = outside / "theirs" / "new";
@@ -554,7 +554,7 @@ TEST(NeighbourLinks, RootsLinkInASharedFolderIsNotFollowedWhereverItLeads) {
 }
 
 TEST(NeighbourLinks, ALinkOfRootsGivenASecondNameIsNotFollowed) {
-    if (!jobs_test::canPlayOtherUser()) {
+    if (!test_support::canPlayOtherUser()) {
         GTEST_SKIP() << "playing other users needs root (as in CI)";
     }
     // Where fs.protected_hardlinks is off, anyone may give root's link a second name in a
@@ -579,7 +579,7 @@ namespace {
 // --- Whether the output is the input -----------------------------------------------------------
 
 TEST(NeighbourLinks, TheJobAloneSaysWhetherTheOutputIsTheInputUnderTheSameRule) {
-    if (!jobs_test::canPlayOtherUser()) {
+    if (!test_support::canPlayOtherUser()) {
         GTEST_SKIP() << "playing other users needs root (as in CI)";
     }
     // The neighbour's link to the user's input, and the user's own, in a sticky folder.
@@ -595,12 +595,12 @@ TEST(NeighbourLinks, TheJobAloneSaysWhetherTheOutputIsTheInputUnderTheSameRule) 
     }
     const std::string theirs = (shared / "theirs").string();
     const std::string mine = (shared / "mine").string();
-    ASSERT_EQ(jobs_test::asOtherUser([&] {
+    ASSERT_EQ(test_support::asOtherUser([&] {
                   return std::string(::symlink((home / "in").c_str(), theirs.c_str()) == 0 ? "made"
                                                                                            : "no");
               }),
               std::string("made"));
-    ASSERT_EQ(jobs_test::asUser(kUser, kUserGroup,
+    ASSERT_EQ(test_support::asUser(kUser, kUserGroup,
                                 [&] {
                                     return std::string(
                                         ::symlink((home / "in").c_str(), mine.c_str()) == 0 ? "made"
@@ -623,7 +623,7 @@ TEST(NeighbourLinks, TheJobAloneSaysWhetherTheOutputIsTheInputUnderTheSameRule) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
-        const auto errors = jobs_test::asUser(kUser, kUserGroup, [&] {
+        const auto errors = test_support::asUser(kUser, kUserGroup, [&] {
             const test_support::RunResult run = test_support::runProgram(home.path(), c.words);
             return std::to_string(run.exited ? run.status : -1) + ":" + run.errors;
         });

@@ -12,9 +12,9 @@
 
 namespace {
 
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
 using test_support::RunResult;
@@ -34,7 +34,7 @@ std::string keyText() {
 }
 
 std::string encryptedPlain() {
-    return text(jobs_test::transformByBlocks(Bytes(kPlain.begin(), kPlain.end()),
+    return text(test_support::transformByBlocks(Bytes(kPlain.begin(), kPlain.end()),
                                              idea::encryptionTable(kKey)));
 }
 
@@ -137,7 +137,7 @@ TEST(OptionSyntax, EachCommandLineGivesItsStatusOutputErrorsAndFiles) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.words));
-        jobs_test::ScratchFolder folder;
+        test_support::ScratchFolder folder;
         writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
         writeFile(folder / "in", Bytes(kPlain.begin(), kPlain.end()));
         writeFile(folder / "old", Bytes(kOld.begin(), kOld.end()));

@@ -155,9 +155,9 @@ bool writeAll(int descriptor, const std::string& bytes) {
 // shows the bytes done; Ctrl-C erases it (with room for the terminal's "^C") and the job
 // ends as it always did, its pending output removed, by the signal.
 TEST(CommandLineProgress, APipedInputShowsItsBytesAndAnInterruptErasesTheLine) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     const idea::Key& key = test_support::kKey;
-    jobs_test::writeFile(folder / "k.key", jobs_test::Bytes(key.begin(), key.end()));
+    test_support::writeFile(folder / "k.key", test_support::Bytes(key.begin(), key.end()));
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     test_support::RunOptions options;

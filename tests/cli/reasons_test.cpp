@@ -14,8 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
 
@@ -25,12 +25,12 @@ struct ReasonCase {
 };
 
 TEST(Reasons, AnInputOrKeyFileThatCannotBeUsedSaysTheStepAndTheSystemsReason) {
-    const bool asOtherUser = jobs_test::canPlayOtherUser();
-    const uid_t user = asOtherUser ? jobs_test::kOtherUser : ::geteuid();
-    const gid_t group = asOtherUser ? jobs_test::kOtherGroup : ::getegid();
-    jobs_test::FolderUnderTmp folder(user, group, 0755);
+    const bool asOtherUser = test_support::canPlayOtherUser();
+    const uid_t user = asOtherUser ? test_support::kOtherUser : ::geteuid();
+    const gid_t group = asOtherUser ? test_support::kOtherGroup : ::getegid();
+    test_support::FolderUnderTmp folder(user, group, 0755);
     writeFile(folder / "k.key", Bytes(16, 0x5a));
-    writeFile(folder / "plain", jobs_test::patternBytes(100, 1));
+    writeFile(folder / "plain", test_support::patternBytes(100, 1));
     fs::create_directory(folder / "sub");
     // A folder its owner may read but not enter: what is inside cannot be reached.
     fs::create_directory(folder / "locked");
@@ -62,7 +62,7 @@ TEST(Reasons, AnInputOrKeyFileThatCannotBeUsedSaysTheStepAndTheSystemsReason) {
     };
     RunOptions options;
     if (asOtherUser) {
-        options.runAs = test_support::Account{jobs_test::kOtherUser, jobs_test::kOtherGroup};
+        options.runAs = test_support::Account{test_support::kOtherUser, test_support::kOtherGroup};
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errors.substr(0, 120));
@@ -72,7 +72,7 @@ TEST(Reasons, AnInputOrKeyFileThatCannotBeUsedSaysTheStepAndTheSystemsReason) {
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.output, "");
         EXPECT_FALSE(fs::exists(folder / "out"));
-        EXPECT_TRUE(jobs_test::temporaryFilesIn(folder.path()).empty());
+        EXPECT_TRUE(test_support::temporaryFilesIn(folder.path()).empty());
     }
     ASSERT_EQ(::chmod((folder / "locked").c_str(), 0700), 0);  // so that it can be removed
 }

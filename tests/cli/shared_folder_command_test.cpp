@@ -22,23 +22,23 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::FolderUnderTmp;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::FolderUnderTmp;
+using test_support::readFile;
+using test_support::writeFile;
 
 using test_support::kKey;
 const idea::Key kAttackersKey = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
 
 // Small enough for a pipe's buffer: a job that wrongly wrote to a pipe cannot block.
-const Bytes kPlain = jobs_test::patternBytes(1000, 11);
-const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
+const Bytes kPlain = test_support::patternBytes(1000, 11);
+const Bytes kEncrypted = test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 const Bytes kPrivate(21, 0x70);
 
-constexpr uid_t kVictim = jobs_test::kOtherUser;
-constexpr gid_t kVictimGroup = jobs_test::kOtherGroup;
-constexpr uid_t kAttacker = jobs_test::kSecondUser;
-constexpr gid_t kAttackerGroup = jobs_test::kSecondGroup;
+constexpr uid_t kVictim = test_support::kOtherUser;
+constexpr gid_t kVictimGroup = test_support::kOtherGroup;
+constexpr uid_t kAttacker = test_support::kSecondUser;
+constexpr gid_t kAttackerGroup = test_support::kSecondGroup;
 constexpr gid_t kTeam = 4343;  // the group both belong to
 
 void own(const fs::path& path, uid_t user, gid_t group, mode_t mode) {
@@ -73,7 +73,7 @@ struct Scene {
 // What the attacker does, as the attacker (a member of the team).
 void asAttacker(const std::function<bool()>& action) {
     const auto done =
-        jobs_test::asUser(kAttacker, kAttackerGroup,
+        test_support::asUser(kAttacker, kAttackerGroup,
                           [&] { return std::string(action() ? "done" : "failed"); }, {kTeam});
     ASSERT_EQ(done, std::string("done"));
 }
@@ -95,7 +95,7 @@ int runAsVictim(const Scene& scene, const std::vector<std::string>& words) {
         return std::to_string(result.exited ? result.status : -1);
     };
     const auto status = scene.victim == 0 ? std::optional<std::string>(run())
-                                          : jobs_test::asUser(kVictim, kVictimGroup, run, {kTeam});
+                                          : test_support::asUser(kVictim, kVictimGroup, run, {kTeam});
     return status ? std::stoi(*status) : -2;
 }
 
@@ -230,9 +230,9 @@ TEST(SharedFolderCommand, WhatAnotherUserPlantsTakesNoOutputKeyOrInput) {
         if (c.check) {
             c.check(scene);
         }
-        EXPECT_TRUE(jobs_test::temporaryFilesIn(scene.shared.path()).empty());
-        EXPECT_TRUE(jobs_test::temporaryFilesIn(scene.team.path()).empty());
-        EXPECT_TRUE(jobs_test::temporaryFilesIn(scene.home.path()).empty());
+        EXPECT_TRUE(test_support::temporaryFilesIn(scene.shared.path()).empty());
+        EXPECT_TRUE(test_support::temporaryFilesIn(scene.team.path()).empty());
+        EXPECT_TRUE(test_support::temporaryFilesIn(scene.home.path()).empty());
     }
 }
 
@@ -249,7 +249,7 @@ TEST(SharedFolderCommand, NoLinkInASharedFolderIsFollowedWhoeverMadeIt) {
     const std::vector<Case> cases = {
         {"my own link in the sticky folder, used as a folder",
          [](Scene& s) {
-             EXPECT_EQ(jobs_test::asUser(kVictim, kVictimGroup,
+             EXPECT_EQ(test_support::asUser(kVictim, kVictimGroup,
                                          [&] {
                                              return std::string(
                                                  ::symlink(s.home.path().c_str(),
@@ -283,7 +283,7 @@ TEST(SharedFolderCommand, EvenMyOwnPipeInASharedFolderReceivesNoOutput) {
     // makes it) and wait at its other end: what is written would be theirs to read.
     Scene scene(kVictim);
     const fs::path pipe = scene.shared / "mine";
-    ASSERT_EQ(jobs_test::asUser(
+    ASSERT_EQ(test_support::asUser(
                   kVictim, kVictimGroup,
                   [&] { return std::string(::mkfifo(pipe.c_str(), 0644) == 0 ? "made" : "no"); }),
               std::string("made"));
@@ -299,7 +299,7 @@ TEST(SharedFolderCommand, EvenMyOwnPipeInASharedFolderReceivesNoOutput) {
 // Names of the program's own descriptors: what the shell connected them to is written,
 // a pipe included.
 TEST(SharedFolderCommand, DescriptorNamesWriteToTheDescriptors) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
     writeFile(folder / "plain", kPlain);
     const std::string expected(kEncrypted.begin(), kEncrypted.end());
@@ -317,7 +317,7 @@ TEST(SharedFolderCommand, DescriptorNamesWriteToTheDescriptors) {
 
 TEST(SharedFolderCommand, ABlockDeviceAsTheOutputNeedsForce) {
     REQUIRE_ROOT();
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
     writeFile(folder / "plain", kPlain);
     // A loop device number no system has set up: nothing can be written to it even if the

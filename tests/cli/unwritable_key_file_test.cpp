@@ -20,12 +20,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::FolderUnderTmp;
-using jobs_test::kOtherGroup;
-using jobs_test::kOtherUser;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::FolderUnderTmp;
+using test_support::kOtherGroup;
+using test_support::kOtherUser;
+using test_support::readFile;
+using test_support::writeFile;
 
 const Bytes kOldKey(16, 0x4b);
 
@@ -80,8 +80,8 @@ TEST(UnwritableKeyFile, IsLeftAsItIs) {
     const std::vector<Case> cases = {
         {"their own key file, read-only", false, kOtherUser, kOtherGroup, 0400},
         {"root's key file in their folder", false, 0, 0, 0644},
-        {"another user's key file, open to all, in the shared folder", true, jobs_test::kSecondUser,
-         jobs_test::kSecondGroup, 0666},
+        {"another user's key file, open to all, in the shared folder", true, test_support::kSecondUser,
+         test_support::kSecondGroup, 0666},
     };
     for (const Way& way : {kKeyMenu, kGenkey}) {
         for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST(UnwritableKeyFile, IsLeftAsItIs) {
             ASSERT_EQ(::chmod(keyFile.c_str(), c.mode), 0);
 
             const auto outcome =
-                jobs_test::asOtherUser([&] { return way.run(scene.own.path(), keyFile); });
+                test_support::asOtherUser([&] { return way.run(scene.own.path(), keyFile); });
             EXPECT_EQ(outcome, std::to_string(way.exitStatus) + " not saved");
             EXPECT_EQ(readFile(keyFile), kOldKey);
             struct stat status {};
@@ -102,7 +102,7 @@ TEST(UnwritableKeyFile, IsLeftAsItIs) {
             EXPECT_EQ(status.st_uid, c.owner);
             EXPECT_EQ(status.st_gid, c.group);
             EXPECT_EQ(status.st_mode & 07777, c.mode);
-            EXPECT_TRUE(jobs_test::temporaryFilesIn(keyFile.parent_path()).empty());
+            EXPECT_TRUE(test_support::temporaryFilesIn(keyFile.parent_path()).empty());
         }
     }
 }

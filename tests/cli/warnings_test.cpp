@@ -13,9 +13,9 @@
 
 namespace {
 
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
 using test_support::RunResult;
@@ -24,9 +24,9 @@ using test_support::kKey;
 
 // What a case starts from: a key file and inputs of whole and of part blocks.
 struct Fixture {
-    jobs_test::ScratchFolder folder;
-    Bytes odd = jobs_test::patternBytes(21, 3);
-    Bytes whole = jobs_test::patternBytes(24, 4);
+    test_support::ScratchFolder folder;
+    Bytes odd = test_support::patternBytes(21, 3);
+    Bytes whole = test_support::patternBytes(24, 4);
 
     Fixture() {
         writeFile(folder / "my.key", Bytes(kKey.begin(), kKey.end()));
@@ -40,11 +40,11 @@ Bytes bytesOf(const std::string& text) {
 }
 
 Bytes encrypted(const Bytes& plain) {
-    return jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
+    return test_support::transformByBlocks(plain, idea::encryptionTable(kKey));
 }
 
 Bytes decrypted(const Bytes& cipher) {
-    return jobs_test::transformByBlocks(cipher, idea::decryptionTable(kKey));
+    return test_support::transformByBlocks(cipher, idea::decryptionTable(kKey));
 }
 
 struct Case {

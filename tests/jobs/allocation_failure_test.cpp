@@ -61,9 +61,9 @@ void operator delete(void* memory, std::size_t) noexcept {
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 using test_support::kKey;
 
@@ -77,10 +77,10 @@ class FailingAfter {
 };
 
 struct Scene {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     // More than one chunk, so that the workers take part.
-    Bytes plain = jobs_test::patternBytes((3u << 20) + 5, 3);
-    Bytes old = jobs_test::patternBytes(40, 4);
+    Bytes plain = test_support::patternBytes((3u << 20) + 5, 3);
+    Bytes old = test_support::patternBytes(40, 4);
 
     explicit Scene(bool outputExists) {
         writeFile(folder / "in", plain);
@@ -112,7 +112,7 @@ TEST(AllocationFailure, EachLargeAllocationOfAJobFailingInTurnFailsTheJobCleanly
                 if (result.outcome == jobs::Outcome::done) {
                     EXPECT_EQ(
                         readFile(scene.folder / "out"),
-                        jobs_test::transformByBlocks(scene.plain, idea::encryptionTable(kKey)));
+                        test_support::transformByBlocks(scene.plain, idea::encryptionTable(kKey)));
                     break;
                 }
                 ASSERT_EQ(result.outcome, jobs::Outcome::failed);

@@ -12,7 +12,7 @@ namespace {
 
 using jobs::Chunk;
 using jobs::kChunkBytes;
-using jobs_test::Bytes;
+using test_support::Bytes;
 
 // A source of `size` pattern bytes that hands out at most `perRead` bytes per read and
 // fails every read once `failAt` bytes were delivered.
@@ -67,7 +67,7 @@ std::FILE* openSink(Sink& sink) {
 }
 
 TEST(ReadChunk, ShortReadsStillGiveWholeChunksUntilTheEnd) {
-    Source source{jobs_test::patternBytes(2 * kChunkBytes + 5, 1), 0, 4093};
+    Source source{test_support::patternBytes(2 * kChunkBytes + 5, 1), 0, 4093};
     std::FILE* input = openSource(source);
     Chunk chunk;
     std::vector<std::size_t> lengths;
@@ -80,7 +80,7 @@ TEST(ReadChunk, ShortReadsStillGiveWholeChunksUntilTheEnd) {
 }
 
 TEST(ReadChunk, AnInputOfWholeChunksEndsWithAnEmptyOne) {
-    Source source{jobs_test::patternBytes(kChunkBytes, 2), 0, kChunkBytes};
+    Source source{test_support::patternBytes(kChunkBytes, 2), 0, kChunkBytes};
     std::FILE* input = openSource(source);
     Chunk chunk;
     ASSERT_EQ(jobs::readChunk(input, chunk), 0);
@@ -91,7 +91,7 @@ TEST(ReadChunk, AnInputOfWholeChunksEndsWithAnEmptyOne) {
 }
 
 TEST(ReadChunk, AReadErrorPartWayIsReported) {
-    Source source{jobs_test::patternBytes(3 * kChunkBytes, 3), 0, 65536, kChunkBytes + 100};
+    Source source{test_support::patternBytes(3 * kChunkBytes, 3), 0, 65536, kChunkBytes + 100};
     std::FILE* input = openSource(source);
     Chunk chunk;
     ASSERT_EQ(jobs::readChunk(input, chunk), 0);
@@ -104,7 +104,7 @@ TEST(TransformAndWrite, OneWriteCallPerChunkAndZeroFill) {
     const idea::Key key{0x2b, 0xd6, 0x45, 0x9f, 0x82, 0xc5, 0xb3, 0x00,
                         0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
     const auto table = idea::encryptionTable(key);
-    const Bytes input = jobs_test::patternBytes(kChunkBytes + 13, 4);
+    const Bytes input = test_support::patternBytes(kChunkBytes + 13, 4);
     Sink sink;
     std::FILE* output = openSink(sink);
     Chunk chunk;
@@ -118,7 +118,7 @@ TEST(TransformAndWrite, OneWriteCallPerChunkAndZeroFill) {
     ASSERT_EQ(jobs::transformAndWrite(chunk, table, output), 0);
     EXPECT_EQ(sink.writes, 2);
     std::fclose(output);
-    EXPECT_EQ(sink.bytes, jobs_test::transformByBlocks(input, table));
+    EXPECT_EQ(sink.bytes, test_support::transformByBlocks(input, table));
 }
 
 TEST(TransformAndWrite, AnEmptyChunkWritesNothing) {

@@ -88,9 +88,9 @@ void expectFlushedBeforeAndAfterTheMove(const fs::path& output, const std::funct
 using test_support::kKey;
 
 TEST(Durability, EveryOutputIsOnTheDiskBeforeTheJobSaysDone) {
-    jobs_test::ScratchFolder folder;
-    jobs_test::writeFile(folder / "in", jobs_test::patternBytes(100000, 1));
-    jobs_test::writeFile(folder / "old", jobs_test::Bytes(10, 1));
+    test_support::ScratchFolder folder;
+    test_support::writeFile(folder / "in", test_support::patternBytes(100000, 1));
+    test_support::writeFile(folder / "old", test_support::Bytes(10, 1));
     for (const char* output : {"new", "old"}) {
         SCOPED_TRACE(output);
         expectFlushedBeforeAndAfterTheMove(folder / output, [&] {
@@ -104,8 +104,8 @@ TEST(Durability, EveryOutputIsOnTheDiskBeforeTheJobSaysDone) {
 }
 
 TEST(Durability, AKeyFileIsOnTheDiskBeforeItIsReportedSaved) {
-    jobs_test::ScratchFolder folder;
-    jobs_test::writeFile(folder / "old.key", jobs_test::Bytes(16, 1));
+    test_support::ScratchFolder folder;
+    test_support::writeFile(folder / "old.key", test_support::Bytes(16, 1));
     for (const char* name : {"new.key", "old.key"}) {
         SCOPED_TRACE(name);
         expectFlushedBeforeAndAfterTheMove(folder / name, [&] {

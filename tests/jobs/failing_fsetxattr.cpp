@@ -20,13 +20,13 @@ SetAttribute systemFsetxattr() {
 
 }  // namespace
 
-namespace jobs_test {
+namespace test_support {
 
 void failSettingAccessLists(int error) {
     accessListError = error;
 }
 
-}  // namespace jobs_test
+}  // namespace test_support
 
 // Linked into the test program itself, this definition is the one the job's code calls.
 extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {

@@ -4,9 +4,9 @@
 // call while no failure is asked for, is the system's own.
 #pragma once
 
-namespace jobs_test {
+namespace test_support {
 
 // From now on, setting an access list fails with `error`; 0 lets it through again.
 void failSettingAccessLists(int error);
 
-}  // namespace jobs_test
+}  // namespace test_support

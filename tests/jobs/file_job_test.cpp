@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using jobs::Outcome;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 using platform::Step;
 
 using test_support::kKey;
@@ -177,12 +177,12 @@ JobRun run(JobFunction job, const fs::path& input, const fs::path& output,
 }
 
 Bytes encrypted(const Bytes& plain) {
-    return jobs_test::transformByBlocks(plain, idea::encryptionTable(kKey));
+    return test_support::transformByBlocks(plain, idea::encryptionTable(kKey));
 }
 
 class FileJob : public ::testing::Test {
   protected:
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
 };
 
 TEST_F(FileJob, EveryLengthEncryptsBlockByBlockAndDecryptsBack) {
@@ -190,7 +190,7 @@ TEST_F(FileJob, EveryLengthEncryptsBlockByBlockAndDecryptsBack) {
          {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
           std::size_t{4096 + 5}, kMiB - 1, kMiB, kMiB + 3, 3 * kMiB + 5}) {
         SCOPED_TRACE(length);
-        const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
+        const Bytes plain = test_support::patternBytes(length, static_cast<std::uint32_t>(length));
         writeFile(folder / "plain", plain);
         const JobRun encryption = run(jobs::encryptFile, folder / "plain", folder / "cipher");
         EXPECT_EQ(encryption.told(), kDoneWithoutQuestion);
@@ -207,15 +207,15 @@ TEST_F(FileJob, EveryLengthEncryptsBlockByBlockAndDecryptsBack) {
         EXPECT_EQ(decryption.told(), kDoneWithoutQuestion);
         EXPECT_EQ(decryption.events.table().subkey, idea::decryptionTable(kKey).subkey);
         EXPECT_EQ(decryption.events.total(), cipher.size());
-        EXPECT_EQ(readFile(folder / "back"), jobs_test::withZeroFill(plain));
+        EXPECT_EQ(readFile(folder / "back"), test_support::withZeroFill(plain));
         fs::remove(folder / "cipher");
     }
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 
 TEST_F(FileJob, ADeclinedQuestionLeavesTheOutputAndItsTimesAlone) {
-    const Bytes old = jobs_test::patternBytes(100, 9);
-    writeFile(folder / "in", jobs_test::patternBytes(40, 1));
+    const Bytes old = test_support::patternBytes(100, 9);
+    writeFile(folder / "in", test_support::patternBytes(40, 1));
     writeFile(folder / "out", old);
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(50);
     fs::last_write_time(folder / "out", past);
@@ -231,7 +231,7 @@ TEST_F(FileJob, ADeclinedQuestionLeavesTheOutputAndItsTimesAlone) {
 }
 
 TEST_F(FileJob, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
-    writeFile(folder / "in", jobs_test::patternBytes(30, 1));
+    writeFile(folder / "in", test_support::patternBytes(30, 1));
     writeFile(folder / "old", Bytes(5, 1));
     fs::permissions(folder / "old", fs::perms(0741));
     const JobRun replacing = run(jobs::encryptFile, folder / "in", folder / "old");
@@ -249,7 +249,7 @@ TEST_F(FileJob, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
 }
 
 TEST_F(FileJob, TheSameNameReplacesTheInputWithoutAQuestion) {
-    const Bytes plain = jobs_test::patternBytes(3 * kMiB + 1, 5);
+    const Bytes plain = test_support::patternBytes(3 * kMiB + 1, 5);
     writeFile(folder / "data", plain);
     EXPECT_EQ(run(jobs::encryptFile, folder / "data", folder / "data").told(),
               kDoneWithoutQuestion);
@@ -258,7 +258,7 @@ TEST_F(FileJob, TheSameNameReplacesTheInputWithoutAQuestion) {
 }
 
 TEST_F(FileJob, AHardLinkToTheInputIsAnotherNameAndYesIsSafe) {
-    const Bytes plain = jobs_test::patternBytes(1000, 6);
+    const Bytes plain = test_support::patternBytes(1000, 6);
     writeFile(folder / "data", plain);
     fs::create_hard_link(folder / "data", folder / "alias");
     const JobRun ran = run(jobs::encryptFile, folder / "data", folder / "alias");
@@ -269,7 +269,7 @@ TEST_F(FileJob, AHardLinkToTheInputIsAnotherNameAndYesIsSafe) {
 }
 
 TEST_F(FileJob, LinksAsOutputReplaceTheFileAtTheEndOfTheChain) {
-    const Bytes plain = jobs_test::patternBytes(20, 7);
+    const Bytes plain = test_support::patternBytes(20, 7);
     writeFile(folder / "in", plain);
     fs::create_directory(folder / "sub");
     writeFile(folder / "sub" / "real", Bytes(3, 3));
@@ -320,7 +320,7 @@ TEST_F(FileJob, AnInputThatCannotBeReadStopsBeforeTheTable) {
 }
 
 TEST_F(FileJob, AnOutputThatCannotBeMadeIsReportedAndLeavesNothing) {
-    writeFile(folder / "in", jobs_test::patternBytes(20, 7));
+    writeFile(folder / "in", test_support::patternBytes(20, 7));
     fs::create_directory(folder / "dir");
     writeFile(folder / "dir" / "inside", Bytes(1, 1));
     struct Case {
@@ -339,7 +339,7 @@ TEST_F(FileJob, AnOutputThatCannotBeMadeIsReportedAndLeavesNothing) {
 }
 
 TEST_F(FileJob, APipeAsOutputIsWrittenDirectly) {
-    const Bytes plain = jobs_test::patternBytes(kMiB * 2 + 3, 8);
+    const Bytes plain = test_support::patternBytes(kMiB * 2 + 3, 8);
     writeFile(folder / "in", plain);
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     Bytes received;
@@ -361,7 +361,7 @@ TEST_F(FileJob, APipeAsOutputIsWrittenDirectly) {
 TEST_F(FileJob, APipeWhoseReaderGoesAwayIsAFailedWriteNotTheEnd) {
     // Like a full disk: a result, and the process goes on (no SIGPIPE ends it). A chunk is
     // larger than a pipe holds, so the first write cannot complete.
-    writeFile(folder / "in", jobs_test::patternBytes(3 * kMiB, 8));
+    writeFile(folder / "in", test_support::patternBytes(3 * kMiB, 8));
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     std::thread reader([&] {
         const int fd = ::open((folder / "pipe").c_str(), O_RDONLY);
@@ -379,7 +379,7 @@ TEST_F(FileJob, APipeWhoseReaderGoesAwayIsAFailedWriteNotTheEnd) {
 
 TEST_F(FileJob, ALongNameStillGetsATemporaryFileBesideIt) {
     const std::string name(250, 'n');
-    writeFile(folder / "in", jobs_test::patternBytes(20, 7));
+    writeFile(folder / "in", test_support::patternBytes(20, 7));
     writeFile(folder / name, Bytes(2, 2));
     const JobRun ran = run(jobs::encryptFile, folder / "in", folder / name);
     EXPECT_EQ(ran.told(), kDoneAfterQuestion);
@@ -393,8 +393,8 @@ TEST_F(FileJob, ALongNameStillGetsATemporaryFileBesideIt) {
 TEST_F(FileJob, AJobTellsItsStepsInOrderAndReturnsHowItEnded) {
     // Each case in a folder of its own, made the same way: "in" (two chunks and a bit),
     // "old" (an existing output) and "dir"; nothing a case leaves reaches another.
-    const auto prepare = [](const jobs_test::ScratchFolder& caseFolder) {
-        writeFile(caseFolder / "in", jobs_test::patternBytes(2 * kMiB + 5, 3));
+    const auto prepare = [](const test_support::ScratchFolder& caseFolder) {
+        writeFile(caseFolder / "in", test_support::patternBytes(2 * kMiB + 5, 3));
         writeFile(caseFolder / "old", Bytes(4, 4));
         fs::create_directory(caseFolder / "dir");
     };
@@ -430,7 +430,7 @@ TEST_F(FileJob, AJobTellsItsStepsInOrderAndReturnsHowItEnded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const jobs_test::ScratchFolder caseFolder;
+        const test_support::ScratchFolder caseFolder;
         prepare(caseFolder);
         RecordedEvents events;
         events.replace = c.replace;
@@ -449,8 +449,8 @@ TEST_F(FileJob, AJobTellsItsStepsInOrderAndReturnsHowItEnded) {
 }
 
 TEST_F(FileJob, AJobStoppedThroughItsProgressLeavesTheTargetAndNoTemporaryFile) {
-    const Bytes old = jobs_test::patternBytes(10, 1);
-    writeFile(folder / "in", jobs_test::patternBytes(3 * kMiB, 2));
+    const Bytes old = test_support::patternBytes(10, 1);
+    writeFile(folder / "in", test_support::patternBytes(3 * kMiB, 2));
     writeFile(folder / "old", old);
     const JobRun stopped = run(jobs::encryptFile, folder / "in", folder / "old", stoppingAfter(2));
     EXPECT_EQ(stopped.told(),
@@ -471,7 +471,7 @@ TEST_F(FileJob, AJobStoppedThroughItsProgressLeavesTheTargetAndNoTemporaryFile) 
 
 TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
     for (const std::uint64_t length : {kMiB + 1, 2 * kMiB, 2 * kMiB + 7, 4 * kMiB + 9}) {
-        const Bytes plain = jobs_test::patternBytes(length, static_cast<std::uint32_t>(length));
+        const Bytes plain = test_support::patternBytes(length, static_cast<std::uint32_t>(length));
         writeFile(folder / "plain", plain);
         const Bytes expected = encrypted(plain);
         std::vector<std::uint64_t> chunkEnds;
@@ -489,7 +489,7 @@ TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
             EXPECT_EQ(
                 run(jobs::decryptFile, folder / "cipher", folder / "cipher", {}, workers).told(),
                 kDoneWithoutQuestion);
-            EXPECT_EQ(readFile(folder / "cipher"), jobs_test::withZeroFill(plain));
+            EXPECT_EQ(readFile(folder / "cipher"), test_support::withZeroFill(plain));
             fs::remove(folder / "cipher");
         }
     }
@@ -497,8 +497,8 @@ TEST_F(FileJob, EveryWorkerCountWritesTheSameFileAndReportsEveryChunkInOrder) {
 }
 
 TEST_F(FileJob, AJobStoppedWhileSeveralWorkersWriteLeavesTheTargetAndNoTemporaryFile) {
-    const Bytes old = jobs_test::patternBytes(10, 1);
-    writeFile(folder / "in", jobs_test::patternBytes(6 * kMiB + 3, 2));
+    const Bytes old = test_support::patternBytes(10, 1);
+    writeFile(folder / "in", test_support::patternBytes(6 * kMiB + 3, 2));
     for (const unsigned workers : {2u, 4u}) {
         SCOPED_TRACE(workers);
         writeFile(folder / "old", old);
@@ -527,9 +527,9 @@ TEST_F(FileJob, AnInputThatShrinksWhileItIsReadIsReportedAndReplacesNothing) {
       private:
         fs::path input_;
     };
-    const Bytes old = jobs_test::patternBytes(10, 1);
+    const Bytes old = test_support::patternBytes(10, 1);
     writeFile(folder / "old", old);
-    writeFile(folder / "in", jobs_test::patternBytes(4 * kMiB, 2));
+    writeFile(folder / "in", test_support::patternBytes(4 * kMiB, 2));
     // One worker (the job's default): the first chunk is reported before the next one is
     // read.
     ShrinkingEvents events(folder / "in");

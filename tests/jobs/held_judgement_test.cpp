@@ -28,22 +28,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::asOtherUser;
-using jobs_test::asUser;
-using jobs_test::Bytes;
-using jobs_test::FolderUnderRoot;
-using jobs_test::FolderUnderTmp;
-using jobs_test::kOtherGroup;
-using jobs_test::kOtherUser;
-using jobs_test::kSecondGroup;
-using jobs_test::kSecondUser;
-using jobs_test::readFile;
-using jobs_test::temporaryFilesIn;
-using jobs_test::writeFile;
+using test_support::asOtherUser;
+using test_support::asUser;
+using test_support::Bytes;
+using test_support::FolderUnderRoot;
+using test_support::FolderUnderTmp;
+using test_support::kOtherGroup;
+using test_support::kOtherUser;
+using test_support::kSecondGroup;
+using test_support::kSecondUser;
+using test_support::readFile;
+using test_support::temporaryFilesIn;
+using test_support::writeFile;
 using test_support::kKey;
 
-const Bytes kPlain = jobs_test::patternBytes(300000, 33);
-const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
+const Bytes kPlain = test_support::patternBytes(300000, 33);
+const Bytes kEncrypted = test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 const Bytes kSecret(40, 0x5e);  // what a file of the victim's holds
 const Bytes kTheirs(24, 0x7a);  // what a file of the neighbour's holds
 

@@ -21,9 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 using test_support::kKey;
 
@@ -72,8 +72,8 @@ TEST(InterruptWindow, AnInterruptTheMomentThePendingFileExistsRemovesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        jobs_test::ScratchFolder folder;
-        writeFile(folder / "in", jobs_test::patternBytes(3000, 3));
+        test_support::ScratchFolder folder;
+        writeFile(folder / "in", test_support::patternBytes(3000, 3));
         if (c.existing) {
             writeFile(folder / "out", Bytes(7, 7));
         }

@@ -48,7 +48,7 @@ PipeContent readAll(const fs::path& pipe) {
 }
 
 TEST(LargeFile, FiveGibibytesEncryptInLittleMemoryAndDecryptBack) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     {
         const int fd = ::open((folder / "sparse").c_str(), O_WRONLY | O_CREAT, 0600);
         ASSERT_GE(fd, 0);

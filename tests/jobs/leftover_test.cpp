@@ -24,9 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::FolderUnderTmp;
-using jobs_test::temporaryFilesIn;
+using test_support::Bytes;
+using test_support::FolderUnderTmp;
+using test_support::temporaryFilesIn;
 using test_support::kKey;
 
 // A job writing `name` in `folder` from a pipe that gave it some data and then nothing: it
@@ -45,7 +45,7 @@ class StuckJob {
             ::_exit(0);
         }
         writer_ = ::open(pipe.c_str(), O_WRONLY);
-        const Bytes data = jobs_test::patternBytes(3 << 20, 9);
+        const Bytes data = test_support::patternBytes(3 << 20, 9);
         if (writer_ < 0 || ::write(writer_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
             throw std::runtime_error("no data for the job");
         }
@@ -130,7 +130,7 @@ TEST(Leftover, AnotherUsersOrOneWhereOthersMayRenameStays) {
     };
     for (const Case& c : {Case{"another user's leftover", 0755, 0, true},
                           Case{"in a group folder others may rename in", 02770,
-                               jobs_test::kOtherGroup, false}}) {
+                               test_support::kOtherGroup, false}}) {
         SCOPED_TRACE(c.what);
         FolderUnderTmp folder{0, c.folderGroup, c.folderMode};
         StuckJob job(folder.path(), "out");
@@ -139,7 +139,7 @@ TEST(Leftover, AnotherUsersOrOneWhereOthersMayRenameStays) {
         const auto left = temporaryFilesIn(folder.path());
         ASSERT_EQ(left.size(), 1u);
         if (c.giveAway) {
-            ASSERT_EQ(::chown((folder / left[0]).c_str(), jobs_test::kOtherUser, jobs_test::kOtherGroup), 0);
+            ASSERT_EQ(::chown((folder / left[0]).c_str(), test_support::kOtherUser, test_support::kOtherGroup), 0);
         }
         EXPECT_TRUE(writeOutput(folder / "out").empty());
         EXPECT_EQ(temporaryFilesIn(folder.path()), left);

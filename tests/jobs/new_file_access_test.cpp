@@ -25,8 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::writeFile;
 
 using test_support::kKey;
 constexpr std::uint32_t kNone = 0xffffffff;
@@ -102,7 +102,7 @@ TEST(NewFileAccess, ANewOutputGetsWhatTouchGetsUnderTheFoldersDefaultAccessList)
         {"a default list naming a user, umask 077",
          077,
          {{0x01, 7, kNone},
-          {0x02, 4, jobs_test::kOtherUser},
+          {0x02, 4, test_support::kOtherUser},
           {0x04, 0, kNone},
           {0x10, 4, kNone},
           {0x20, 0, kNone}},
@@ -111,13 +111,13 @@ TEST(NewFileAccess, ANewOutputGetsWhatTouchGetsUnderTheFoldersDefaultAccessList)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        jobs_test::FolderUnderTmp folder(::geteuid(), ::getegid(), 0711);
+        test_support::FolderUnderTmp folder(::geteuid(), ::getegid(), 0711);
         const std::string list = accessList(c.defaults);
         if (!c.defaults.empty() &&
             ::setxattr(folder.path().c_str(), kDefaultList, list.data(), list.size(), 0) != 0) {
             GTEST_SKIP() << "this file system keeps no access lists";
         }
-        writeFile(folder / "in", jobs_test::patternBytes(3000, 5));
+        writeFile(folder / "in", test_support::patternBytes(3000, 5));
         const Umask mask(c.umask);
         const Access touch = touched(folder / "touched");
         ASSERT_EQ(touch.mode, c.mode);
@@ -125,11 +125,11 @@ TEST(NewFileAccess, ANewOutputGetsWhatTouchGetsUnderTheFoldersDefaultAccessList)
 
         ASSERT_EQ(encrypt(folder / "in", folder / "out"), jobs::Outcome::done);
         EXPECT_EQ(accessOf(folder / "out"), touch);
-        EXPECT_EQ(jobs_test::temporaryFilesIn(folder.path()), std::vector<std::string>{});
+        EXPECT_EQ(test_support::temporaryFilesIn(folder.path()), std::vector<std::string>{});
 
         // And so the user the list names may read it, as they may read the touched file.
-        if (c.defaults.size() > 3 && jobs_test::canPlayOtherUser()) {
-            const auto read = jobs_test::asOtherUser([&] {
+        if (c.defaults.size() > 3 && test_support::canPlayOtherUser()) {
+            const auto read = test_support::asOtherUser([&] {
                 std::error_code error;
                 const bool readable = ::access((folder / "out").c_str(), R_OK) == 0;
                 return std::string(readable ? "read" : "refused");

@@ -29,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using jobs::Outcome;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 using platform::Step;
 
 using test_support::kKey;
@@ -126,8 +126,8 @@ class FifoReader {
 };
 
 TEST(OutputObject, ANameEndingInASlashNamesAFolder) {
-    jobs_test::ScratchFolder folder;
-    writeFile(folder / "in", jobs_test::patternBytes(3000, 1));
+    test_support::ScratchFolder folder;
+    writeFile(folder / "in", test_support::patternBytes(3000, 1));
     writeFile(folder / "f", Bytes(5, 5));
     struct Case {
         const char* name;
@@ -168,7 +168,7 @@ std::string runWithoutFileGrowth(const fs::path& folder, const std::string& argu
 }
 
 TEST(OutputObject, AKeyFileWhoseWriteFailsIsReportedAndLeavesNoFile) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     // The dialogue's key menu: generate a key into new.key.
     const std::string dialogue = runWithoutFileGrowth(folder.path(), "", "1\n2\nnew.key\n4\n");
     EXPECT_NE(dialogue.find(test_support::shownByChild(terminal::msg::kKeyNotSaved) + "new.key"),
@@ -185,8 +185,8 @@ TEST(OutputObject, AKeyFileWhoseWriteFailsIsReportedAndLeavesNoFile) {
 }
 
 TEST(OutputObject, APipeSwappedForAnotherAfterTheQuestionIsNotWritten) {
-    jobs_test::ScratchFolder folder;
-    writeFile(folder / "in", jobs_test::patternBytes(3000, 2));
+    test_support::ScratchFolder folder;
+    writeFile(folder / "in", test_support::patternBytes(3000, 2));
     const fs::path name = folder / "pipe";
     ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
     // The FIFO asked about goes, another one takes its name; a reader waits on the new one
@@ -209,8 +209,8 @@ TEST(OutputObject, APipeSwappedForAnotherAfterTheQuestionIsNotWritten) {
 
 TEST(OutputObject, AJobMovingOneChunkAtATimeStopsWhenItsProgressSaysStop) {
     // A pipe as the output: the data goes one chunk after another, whatever the workers.
-    jobs_test::ScratchFolder folder;
-    writeFile(folder / "in", jobs_test::patternBytes(4 * kMiB, 3));
+    test_support::ScratchFolder folder;
+    writeFile(folder / "in", test_support::patternBytes(4 * kMiB, 3));
     const fs::path name = folder / "pipe";
     ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
     for (const unsigned workers : {1u, 2u}) {

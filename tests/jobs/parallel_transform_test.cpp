@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using jobs::Outcome;
 using platform::Failure;
 using platform::Step;
-using jobs_test::Bytes;
+using test_support::Bytes;
 
 using test_support::kKey;
 
@@ -105,7 +105,7 @@ std::vector<std::uint64_t> chunkEnds(std::uint64_t size, std::size_t chunkBytes)
 
 class ParallelTransform : public ::testing::Test {
   protected:
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     const idea::SubkeyTable table = idea::encryptionTable(kKey);
 
     jobs::JobResult run(int input, int output, std::uint64_t size, unsigned workers,
@@ -117,7 +117,7 @@ class ParallelTransform : public ::testing::Test {
     // Transforms the first `size` bytes of `plain` through files with `workers` workers.
     Bytes transformThroughFiles(const Bytes& plain, std::uint64_t size, unsigned workers,
                                 std::size_t chunkBytes, Reports& reports) {
-        jobs_test::writeFile(folder / "in", plain);
+        test_support::writeFile(folder / "in", plain);
         {
             const Descriptor input = openInput(folder / "in");
             const Descriptor output(
@@ -127,7 +127,7 @@ class ParallelTransform : public ::testing::Test {
                 run(input.get(), output.get(), size, workers, chunkBytes, reports);
             EXPECT_EQ(result.outcome, Outcome::done);
         }
-        return jobs_test::readFile(folder / "out");
+        return test_support::readFile(folder / "out");
     }
 };
 
@@ -148,8 +148,8 @@ TEST_F(ParallelTransform, SameBytesAsBlockByBlockForEveryWorkerCountAroundChunkB
     };
     for (const Case& test : cases) {
         for (const std::size_t size : test.sizes) {
-            const Bytes plain = jobs_test::patternBytes(size, static_cast<std::uint32_t>(size));
-            const Bytes expected = jobs_test::transformByBlocks(plain, table);
+            const Bytes plain = test_support::patternBytes(size, static_cast<std::uint32_t>(size));
+            const Bytes expected = test_support::transformByBlocks(plain, table);
             for (const unsigned workers : test.workers) {
                 SCOPED_TRACE(testing::Message() << "chunk " << test.chunkBytes << ", size " << size
                                                 << ", workers " << workers);
@@ -167,10 +167,10 @@ TEST_F(ParallelTransform, SameBytesAsBlockByBlockForEveryWorkerCountAroundChunkB
 
 TEST_F(ParallelTransform, OnlyTheGivenSizeIsTransformed) {
     // An input that grew after its size was taken: the bytes beyond are left out.
-    const Bytes plain = jobs_test::patternBytes(1000, 3);
+    const Bytes plain = test_support::patternBytes(1000, 3);
     Reports reports;
     EXPECT_EQ(transformThroughFiles(plain, 501, 3, 48, reports),
-              jobs_test::transformByBlocks(Bytes(plain.begin(), plain.begin() + 501), table));
+              test_support::transformByBlocks(Bytes(plain.begin(), plain.begin() + 501), table));
 }
 
 TEST_F(ParallelTransform, AnEmptyInputWritesAndReportsNothing) {
@@ -185,7 +185,7 @@ TEST_F(ParallelTransform, FalseFromTheProgressReportStopsEveryWorker) {
     // hundreds of thousands of writes.
     constexpr std::size_t kChunks = 200000;
     const std::uint64_t whole = 48 * kChunks;
-    jobs_test::writeFile(folder / "in", jobs_test::patternBytes(whole, 4));
+    test_support::writeFile(folder / "in", test_support::patternBytes(whole, 4));
     for (const unsigned workers : {1u, 2u, 4u}) {
         SCOPED_TRACE(workers);
         const Descriptor input = openInput(folder / "in");
@@ -217,7 +217,7 @@ TEST_F(ParallelTransform, FalseFromTheProgressReportStopsEveryWorker) {
 
 TEST_F(ParallelTransform, AnInputThatEndsBeforeItsSizeIsAReadFailure) {
     // The input shrank after its size was taken: ten chunks where forty were promised.
-    jobs_test::writeFile(folder / "in", jobs_test::patternBytes(48 * 10, 5));
+    test_support::writeFile(folder / "in", test_support::patternBytes(48 * 10, 5));
     for (const unsigned workers : {1u, 2u, 4u}) {
         SCOPED_TRACE(workers);
         const Descriptor input = openInput(folder / "in");
@@ -252,7 +252,7 @@ TEST_F(ParallelTransform, AReadErrorComesBackWithItsErrorNumber) {
 }
 
 TEST_F(ParallelTransform, AWriteErrorComesBackWithItsErrorNumber) {
-    jobs_test::writeFile(folder / "in", jobs_test::patternBytes(48 * 20, 6));
+    test_support::writeFile(folder / "in", test_support::patternBytes(48 * 20, 6));
     const Descriptor input = openInput(folder / "in");
     const Descriptor full(::open("/dev/full", O_WRONLY));
     ASSERT_GE(full.get(), 0);
@@ -293,9 +293,9 @@ int runUnderFileSizeLimit(const jobs::ParallelTransform& work, const idea::Subke
 
 TEST_F(ParallelTransform, AFileSizeLimitPartWayIsAWriteFailure) {
     const std::size_t chunk = 4096;
-    const Bytes plain = jobs_test::patternBytes(chunk * 64 + 5, 7);
-    jobs_test::writeFile(folder / "in", plain);
-    const Bytes expected = jobs_test::transformByBlocks(plain, table);
+    const Bytes plain = test_support::patternBytes(chunk * 64 + 5, 7);
+    test_support::writeFile(folder / "in", plain);
+    const Bytes expected = test_support::transformByBlocks(plain, table);
     const rlim_t limit = chunk * 20 + 100;  // inside chunk 20
     for (const unsigned workers : {1u, 2u, 4u}) {
         SCOPED_TRACE(workers);
@@ -305,7 +305,7 @@ TEST_F(ParallelTransform, AFileSizeLimitPartWayIsAWriteFailure) {
         EXPECT_EQ(runUnderFileSizeLimit(work, table, limit),
                   100 + EFBIG);
         // Whatever was written lies below the limit, in its place.
-        const Bytes written = jobs_test::readFile(folder / "out");
+        const Bytes written = test_support::readFile(folder / "out");
         EXPECT_LE(written.size(), limit);
         for (std::size_t at = 0; at < written.size(); ++at) {
             if (written[at] != expected[at] && written[at] != 0) {

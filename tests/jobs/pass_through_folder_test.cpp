@@ -19,15 +19,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::FolderUnderTmp;
-using jobs_test::kOtherGroup;
-using jobs_test::kOtherUser;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::FolderUnderTmp;
+using test_support::kOtherGroup;
+using test_support::kOtherUser;
+using test_support::readFile;
+using test_support::writeFile;
 
 using test_support::kKey;
-const Bytes kPlain = jobs_test::patternBytes(70000, 51);
+const Bytes kPlain = test_support::patternBytes(70000, 51);
 
 // What any tool does there: a file made by name, then removed. The scene is as described
 // only if the user can do this but cannot list the folder.
@@ -44,7 +44,7 @@ std::string whatAnyToolCanDo(const fs::path& folder) {
 }
 
 TEST(PassThroughFolder, TakesOutputsAndKeyFiles) {
-    if (!jobs_test::canPlayOtherUser()) {
+    if (!test_support::canPlayOtherUser()) {
         GTEST_SKIP() << "playing another user needs root (as in CI)";
     }
     struct Case {
@@ -74,7 +74,7 @@ TEST(PassThroughFolder, TakesOutputsAndKeyFiles) {
             ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
         }
 
-        const auto outcome = jobs_test::asOtherUser([&] {
+        const auto outcome = test_support::asOtherUser([&] {
             const std::string scene = whatAnyToolCanDo(passThrough.path());
             if (c.keyFile) {
                 return scene + ": " +
@@ -95,14 +95,14 @@ TEST(PassThroughFolder, TakesOutputsAndKeyFiles) {
                                           : std::to_string(static_cast<int>(jobs::Outcome::done))));
         EXPECT_EQ(readFile(output),
                   c.keyFile ? Bytes(kKey.begin(), kKey.end())
-                            : jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
+                            : test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
         struct stat status {};
         ASSERT_EQ(::lstat(output.c_str(), &status), 0);
         EXPECT_EQ(status.st_uid, kOtherUser);
         if (c.existed || c.keyFile) {
             EXPECT_EQ(status.st_mode & 07777, c.keyFile ? 0600u : 0640u);
         }
-        EXPECT_TRUE(jobs_test::temporaryFilesIn(passThrough.path()).empty());
+        EXPECT_TRUE(test_support::temporaryFilesIn(passThrough.path()).empty());
     }
 }
 

@@ -27,17 +27,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::asOtherUser;
-using jobs_test::Bytes;
-using jobs_test::FolderUnderTmp;
-using jobs_test::kOtherUser;
-using jobs_test::readFile;
-using jobs_test::temporaryFilesIn;
-using jobs_test::writeFile;
+using test_support::asOtherUser;
+using test_support::Bytes;
+using test_support::FolderUnderTmp;
+using test_support::kOtherUser;
+using test_support::readFile;
+using test_support::temporaryFilesIn;
+using test_support::writeFile;
 
 using test_support::kKey;
-const Bytes kPlain = jobs_test::patternBytes(5000, 25);
-const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
+const Bytes kPlain = test_support::patternBytes(5000, 25);
+const Bytes kEncrypted = test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 const Bytes kKeyBytes(kKey.begin(), kKey.end());
 const Bytes kTheirs(16, 0x66);  // what the neighbour's file holds: a key of their choosing
 const Bytes kOld(9, 0x09);      // the user's file at the name, when one is replaced

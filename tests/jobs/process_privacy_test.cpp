@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::writeFile;
+using test_support::writeFile;
 
 std::string corePattern() {
     std::ifstream stream("/proc/sys/kernel/core_pattern");
@@ -54,7 +54,7 @@ TEST(ProcessPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
     if (own.rlim_max != RLIM_INFINITY) {
         GTEST_SKIP() << "core files are limited for this test's processes";
     }
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     {
         // Large enough that the job is still running when it is stopped, sparse so that it
         // costs no disk until written.
@@ -112,12 +112,12 @@ std::string triesOnTheRunningProgram() {
 }
 
 TEST(ProcessPrivacy, AnotherProcessOfTheSameUserCannotAttachToTheProgram) {
-    if (!jobs_test::canPlayOtherUser()) {
+    if (!test_support::canPlayOtherUser()) {
         GTEST_SKIP() << "playing another user needs root (as in CI)";
     }
     // Root could attach whatever the program does; the other user (who runs the program
     // and the debugger both) may attach only to a program that has not shut itself off.
-    EXPECT_EQ(jobs_test::asOtherUser(triesOnTheRunningProgram), "started refused mem-closed");
+    EXPECT_EQ(test_support::asOtherUser(triesOnTheRunningProgram), "started refused mem-closed");
 }
 
 }  // namespace

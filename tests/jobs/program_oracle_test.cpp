@@ -13,9 +13,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 // What the child shows, in the UTF-8 of its locale.
 const std::string kDone = test_support::shownByChild(terminal::msg::kDone);
@@ -37,7 +37,7 @@ bool runOracle(const std::string& verb, const idea::Key& key, const fs::path& in
     command += ' ';
     command += verb;
     command += ' ';
-    command += jobs_test::hexOf(key);
+    command += test_support::hexOf(key);
     command += streams == Streams::named ? " " : " - - <";
     appendQuoted(command, in.string());
     command += streams == Streams::named ? " " : " >";
@@ -46,18 +46,18 @@ bool runOracle(const std::string& verb, const idea::Key& key, const fs::path& in
 }
 
 TEST(Program, FilesMatchAnEstablishedLibraryUnderKeysLoadedFromKeyFiles) {
-    const std::vector<idea::Key> keys = jobs_test::peerKeys();
+    const std::vector<idea::Key> keys = test_support::peerKeys();
     const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 4096 + 5, (3u << 20) + 5};
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        SCOPED_TRACE("key " + jobs_test::hexOf(keys[k]));
+        SCOPED_TRACE("key " + test_support::hexOf(keys[k]));
         writeFile(folder / "key", Bytes(keys[k].begin(), keys[k].end()));
         // Load the key in the key menu, then encrypt and decrypt every file in one session.
         std::string session = "1\n3\nkey\n";
         for (const std::size_t length : lengths) {
             const std::string n = std::to_string(length);
             writeFile(folder / ("plain" + n),
-                      jobs_test::patternBytes(length, static_cast<std::uint32_t>(length + k)));
+                      test_support::patternBytes(length, static_cast<std::uint32_t>(length + k)));
             session += "2\nplain" + n + "\nours" + n + ".enc\ny\n";
             session += "3\nours" + n + ".enc\nours" + n + ".dec\ny\n";
         }
@@ -80,7 +80,7 @@ TEST(Program, FilesMatchAnEstablishedLibraryUnderKeysLoadedFromKeyFiles) {
             EXPECT_TRUE(ours == readFile(folder / ("peer" + n + ".enc")));
             EXPECT_TRUE(readFile(folder / ("ours" + n + ".dec")) ==
                         readFile(folder / ("peer" + n + ".dec")));
-            EXPECT_TRUE(readFile(folder / ("ours" + n + ".dec")) == jobs_test::withZeroFill(plain));
+            EXPECT_TRUE(readFile(folder / ("ours" + n + ".dec")) == test_support::withZeroFill(plain));
         }
         for (const auto& entry : fs::directory_iterator(folder.path())) {
             fs::remove(entry.path());
@@ -95,13 +95,13 @@ TEST(Program, EveryWorkerCountMatchesTheLibraryAroundChunkBoundaries) {
                         0x95, 0x2c, 0x49, 0x10, 0x48, 0x81, 0xff, 0x48};
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     const std::vector<std::size_t> lengths = {kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 5};
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "key", Bytes(key.begin(), key.end()));
     std::string session = "1\n3\nkey\n";
     for (const std::size_t length : lengths) {
         const std::string n = std::to_string(length);
         writeFile(folder / ("plain" + n),
-                  jobs_test::patternBytes(length, static_cast<std::uint32_t>(length)));
+                  test_support::patternBytes(length, static_cast<std::uint32_t>(length)));
         ASSERT_TRUE(runOracle("encrypt", key, folder / ("plain" + n), folder / ("peer" + n),
                               Streams::named));
         session += "2\nplain" + n + "\nours" + n + "\ny\n";
@@ -121,7 +121,7 @@ TEST(Program, EveryWorkerCountMatchesTheLibraryAroundChunkBoundaries) {
             const std::string n = std::to_string(length);
             EXPECT_TRUE(readFile(folder / ("ours" + n)) == readFile(folder / ("peer" + n)));
             EXPECT_TRUE(readFile(folder / ("back" + n)) ==
-                        jobs_test::withZeroFill(readFile(folder / ("plain" + n))));
+                        test_support::withZeroFill(readFile(folder / ("plain" + n))));
             fs::remove(folder / ("ours" + n));
             fs::remove(folder / ("back" + n));
         }

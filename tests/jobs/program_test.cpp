@@ -18,18 +18,18 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 // What the child shows, in the UTF-8 of its locale.
 const std::string kDone = test_support::shownByChild(terminal::msg::kDone);
 const std::string kOutputNotWritten = test_support::shownByChild(terminal::msg::kOutputNotWritten);
 
 TEST(Program, AWriteFailurePartWayLeavesTheTargetAsItWas) {
-    jobs_test::ScratchFolder folder;
-    const Bytes old = jobs_test::patternBytes(5000, 1);
-    writeFile(folder / "in", jobs_test::patternBytes((3u << 20) + 5, 2));
+    test_support::ScratchFolder folder;
+    const Bytes old = test_support::patternBytes(5000, 1);
+    writeFile(folder / "in", test_support::patternBytes((3u << 20) + 5, 2));
     writeFile(folder / "out", old);
     // Files of this child may not grow past 512 KiB: the first chunk's write fails, and
     // raises SIGXFSZ, which must not end the program.
@@ -51,8 +51,8 @@ TEST(Program, AWriteFailurePartWayLeavesTheTargetAsItWas) {
 }
 
 TEST(Program, TerminationDuringAJobRemovesTheTemporaryFileAndKeepsTheTarget) {
-    jobs_test::ScratchFolder folder;
-    const Bytes old = jobs_test::patternBytes(5000, 1);
+    test_support::ScratchFolder folder;
+    const Bytes old = test_support::patternBytes(5000, 1);
     writeFile(folder / "out", old);
     {
         // Large enough that the job is still running when it is stopped, sparse so that it
@@ -146,7 +146,7 @@ std::vector<std::pair<std::string, off_t>> temporaryFilesAt(int descriptor,
 TEST(Program, AnInterruptRemovesTheTemporaryFileWhateverTheLengthOfItsName) {
     // The folder's name and the temporary file's together pass the 4,096 bytes one path
     // may have, while the output's own name (relative) stays within them.
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     DeepFolder deep;
     ASSERT_NO_FATAL_FAILURE(makeDeepFolder(folder.path(), deep));
     const std::string output = deep.relativeName + "/" + std::string(60, 'o');
@@ -196,8 +196,8 @@ bool readUntil(int output, const std::string& text) {
 TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
     // The reader of the program's output goes away while the session waits at the last
     // question; the job's listing then meets a closed pipe in the middle of the job.
-    jobs_test::ScratchFolder folder;
-    const Bytes plain = jobs_test::patternBytes((3u << 20) + 5, 3);
+    test_support::ScratchFolder folder;
+    const Bytes plain = test_support::patternBytes((3u << 20) + 5, 3);
     writeFile(folder / "in", plain);
     // Writing to the program after it has gone does not end this test either: the test
     // programs' main has such a write fail (test_main.cpp).
@@ -222,16 +222,16 @@ TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
     EXPECT_EQ(result.status, 0);
     const idea::Key initialKey{};
     EXPECT_EQ(readFile(folder / "out"),
-              jobs_test::transformByBlocks(plain, idea::encryptionTable(initialKey)));
+              test_support::transformByBlocks(plain, idea::encryptionTable(initialKey)));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }
 
 // --- Several workers --------------------------------------------------------------------
 
 TEST(Program, AWriteFailureInOneWorkerDiscardsTheWholeOutput) {
-    jobs_test::ScratchFolder folder;
-    const Bytes old = jobs_test::patternBytes(5000, 1);
-    writeFile(folder / "in", jobs_test::patternBytes((6u << 20) + 5, 2));
+    test_support::ScratchFolder folder;
+    const Bytes old = test_support::patternBytes(5000, 1);
+    writeFile(folder / "in", test_support::patternBytes((6u << 20) + 5, 2));
     // The limit lies inside the third chunk: the chunks before it are written, the ones
     // from it on fail, whichever worker has them.
     test_support::RunOptions options;
@@ -260,7 +260,7 @@ TEST(Program, MemoryStaysAFewMebibytesPerWorkerWhateverTheFileSize) {
 #else
     constexpr long kBoundKiB = 16 * 1024;
 #endif
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     {
         std::FILE* big = std::fopen((folder / "big").c_str(), "wb");
         ASSERT_NE(big, nullptr);

@@ -22,12 +22,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 using test_support::kKey;
-const Bytes kPlain = jobs_test::patternBytes(4000, 61);
+const Bytes kPlain = test_support::patternBytes(4000, 61);
 const Bytes kOld(10, 0x0d);
 constexpr const char* kAccessList = "system.posix_acl_access";
 
@@ -48,7 +48,7 @@ std::optional<std::string> accessListOf(const fs::path& path) {
 
 // Lets access lists through again, whatever the test's end.
 struct FailureLifted {
-    ~FailureLifted() { jobs_test::failSettingAccessLists(0); }
+    ~FailureLifted() { test_support::failSettingAccessLists(0); }
 };
 
 TEST(RefusedAccessList, FailsTheJobAndLeavesTheFileWithItsList) {
@@ -60,7 +60,7 @@ TEST(RefusedAccessList, FailsTheJobAndLeavesTheFileWithItsList) {
                           Case{"an input/output error", EIO}, Case{"no room", ENOSPC},
                           Case{"not permitted", EPERM}, Case{"not supported", EOPNOTSUPP}}) {
         SCOPED_TRACE(c.what);
-        jobs_test::ScratchFolder folder;
+        test_support::ScratchFolder folder;
         writeFile(folder / "in", kPlain);
         const fs::path old = folder / "shared.doc";
         writeFile(old, kOld);
@@ -74,11 +74,11 @@ TEST(RefusedAccessList, FailsTheJobAndLeavesTheFileWithItsList) {
         ASSERT_EQ(::stat(old.c_str(), &before), 0);
 
         const FailureLifted lifted;
-        jobs_test::failSettingAccessLists(c.error);
+        test_support::failSettingAccessLists(c.error);
         test_support::AcceptingEvents events;
         const jobs::JobResult result =
             jobs::encryptFile(jobs::FileJob{(folder / "in").string(), old.string(), kKey}, events);
-        jobs_test::failSettingAccessLists(0);
+        test_support::failSettingAccessLists(0);
 
         struct stat after {};
         ASSERT_EQ(::stat(old.c_str(), &after), 0);
@@ -88,7 +88,7 @@ TEST(RefusedAccessList, FailsTheJobAndLeavesTheFileWithItsList) {
         if (c.error == 0) {
             EXPECT_EQ(result.outcome, jobs::Outcome::done);
             EXPECT_EQ(readFile(old),
-                      jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
+                      test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
             EXPECT_NE(after.st_ino, before.st_ino);
             continue;
         }

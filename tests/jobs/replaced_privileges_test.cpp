@@ -20,12 +20,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 using test_support::kKey;
-const Bytes kPlain = jobs_test::patternBytes(5000, 41);
+const Bytes kPlain = test_support::patternBytes(5000, 41);
 
 constexpr const char* kCapability = "security.capability";
 
@@ -67,10 +67,10 @@ class ReplacedPrivileges : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReplacedPrivileges, StayBehind) {
     const Case& c = GetParam();
-    if (!jobs_test::canPlayOtherUser()) {
+    if (!test_support::canPlayOtherUser()) {
         GTEST_SKIP() << "giving files to other users and capabilities needs root (as in CI)";
     }
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "in", kPlain);
     const fs::path old = folder / "program";
     writeFile(old, Bytes(12, 0x7f));
@@ -96,7 +96,7 @@ TEST_P(ReplacedPrivileges, StayBehind) {
     const jobs::JobResult result = jobs::encryptFile(jobs::FileJob{"in", "program", kKey}, events);
     fs::current_path(here);
     ASSERT_EQ(result.outcome, jobs::Outcome::done);
-    EXPECT_EQ(readFile(old), jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
+    EXPECT_EQ(readFile(old), test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
     struct stat after {};
     ASSERT_EQ(::stat(old.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, c.mode & 0777);
@@ -109,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(OfTheOldContent, ReplacedPrivileges,
                          ::testing::Values(Case{"setUserId_rootsProgram", 0, 04755, false},
                                            Case{"setGroupId_rootsProgram", 0, 02755, false},
                                            Case{"setIdsAndSticky_anotherUsersProgram",
-                                                jobs_test::kOtherUser, 07750, false},
+                                                test_support::kOtherUser, 07750, false},
                                            Case{"capability_rootsProgram", 0, 0755, true},
                                            Case{"capabilityAndSetUserId_anotherUsersProgram",
-                                                jobs_test::kOtherUser, 04750, true}),
+                                                test_support::kOtherUser, 04750, true}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.what);
                          });

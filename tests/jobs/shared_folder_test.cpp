@@ -27,14 +27,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::asOtherUser;
-using jobs_test::Bytes;
-using jobs_test::FolderUnderTmp;
-using jobs_test::kOtherGroup;
-using jobs_test::kOtherUser;
-using jobs_test::readFile;
-using jobs_test::temporaryFilesIn;
-using jobs_test::writeFile;
+using test_support::asOtherUser;
+using test_support::Bytes;
+using test_support::FolderUnderTmp;
+using test_support::kOtherGroup;
+using test_support::kOtherUser;
+using test_support::readFile;
+using test_support::temporaryFilesIn;
+using test_support::writeFile;
 
 using test_support::kKey;
 
@@ -98,8 +98,8 @@ void chownPath(const fs::path& path, uid_t user, gid_t group) {
     ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
 }
 
-const Bytes kPlain = jobs_test::patternBytes((1 << 20) + 77, 4);
-const Bytes kEncrypted = jobs_test::transformByBlocks(kPlain, idea::encryptionTable(kKey));
+const Bytes kPlain = test_support::patternBytes((1 << 20) + 77, 4);
+const Bytes kEncrypted = test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 
 // --- Links ----------------------------------------------------------------------------------
 
@@ -313,7 +313,7 @@ TEST(SharedFolder, AKeyFileReplacesOnlyTheFileTheQuestionWasAbout) {
     for (const Case& c : {Case{"a file appears under the new key file's name", false},
                           Case{"the file agreed to is swapped for another", true}}) {
         SCOPED_TRACE(c.what);
-        jobs_test::ScratchFolder folder;
+        test_support::ScratchFolder folder;
         const fs::path name = folder / "team.key";
         if (c.existedBefore) {
             writeFile(name, Bytes(16, 1));
@@ -393,7 +393,7 @@ using test_support::accessList;
 using test_support::attribute;
 
 TEST(SharedFolder, AReplacedFileKeepsItsAccessListAndAttributes) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "in", kPlain);
     writeFile(folder / "old", Bytes(8, 8));
     constexpr std::uint32_t kNone = 0xffffffff;
@@ -529,7 +529,7 @@ TEST(SharedFolder, WhenTheGroupCannotBeKeptTheAccessListGrantsTheNewGroupNothing
 // --- Outputs that cannot be written -----------------------------------------------------------
 
 TEST(SharedFolder, ALoopOfLinksIsAnOutputThatCannotBeWritten) {
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "in", kPlain);
     fs::create_symlink("b", folder / "a");
     fs::create_symlink("a", folder / "b");

@@ -17,12 +17,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jobs_test::Bytes;
-using jobs_test::readFile;
-using jobs_test::writeFile;
+using test_support::Bytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 using test_support::kKey;
-const Bytes kPlain = jobs_test::patternBytes(3000, 17);
+const Bytes kPlain = test_support::patternBytes(3000, 17);
 const Bytes kFoundBytes(11, 0x11);    // what the name held when the output was found
 const Bytes kSwappedBytes(13, 0x22);  // what another process puts there meanwhile
 
@@ -91,7 +91,7 @@ class HooksAt {
 };
 
 // Another file moved in at the name in one step, as another process would put it there.
-void swapIn(const jobs_test::ScratchFolder& folder, const fs::path& name) {
+void swapIn(const test_support::ScratchFolder& folder, const fs::path& name) {
     writeFile(folder / "other", kSwappedBytes);
     fs::rename(folder / "other", name);
 }
@@ -112,7 +112,7 @@ class SwappedTarget : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SwappedTarget, TheFilePutThereIsLeftAlone) {
     const Case& c = GetParam();
-    jobs_test::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     writeFile(folder / "in", kPlain);
     const fs::path name = folder / "out";
     if (c.existed) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace jobs_test {
+namespace test_support {
 
 bool canPlayOtherUser() {
     return ::geteuid() == 0;
@@ -92,4 +92,4 @@ std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder) {
     return found;
 }
 
-}  // namespace jobs_test
+}  // namespace test_support

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace jobs_test {
+namespace test_support {
 
 // The account of nobody, present on every Debian system.
 inline constexpr uid_t kOtherUser = 65534;
@@ -67,10 +67,10 @@ class FolderUnderRoot : public OwnedFolder {
 // Names in `folder` (not below it) that look like a job's temporary file.
 std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder);
 
-}  // namespace jobs_test
+}  // namespace test_support
 
 // Skips the test (inside a gtest body) unless this process may play the other user.
 #define REQUIRE_ROOT()                                                \
-    if (!jobs_test::canPlayOtherUser()) {                             \
+    if (!test_support::canPlayOtherUser()) {                             \
         GTEST_SKIP() << "playing another user needs root (as in CI)"; \
     }

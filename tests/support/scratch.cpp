@@ -7,7 +7,7 @@
 #include <span>
 #include <stdexcept>
 
-namespace jobs_test {
+namespace test_support {
 
 ScratchFolder::ScratchFolder() {
     std::string pattern =
@@ -108,4 +108,4 @@ std::string hexOf(const idea::Key& key) {
     return digits;
 }
 
-}  // namespace jobs_test
+}  // namespace test_support

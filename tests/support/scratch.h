@@ -1,5 +1,6 @@
-// Helpers shared by the file-job tests: a fresh folder per test, whole-file reads and
-// writes, and the expected bytes of a job computed block by block with the cipher.
+// Files for the tests that read and write real ones (POSIX): a fresh folder per test,
+// whole-file reads and writes, and the expected bytes of a job computed block by block with
+// the cipher.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 #include "cipher/idea.h"
 
-namespace jobs_test {
+namespace test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -53,4 +54,4 @@ std::string hexOf(const idea::Key& key);
 // The input followed by the zero bytes that filled its last block.
 Bytes withZeroFill(Bytes bytes);
 
-}  // namespace jobs_test
+}  // namespace test_support
