@@ -41,7 +41,7 @@ std::vector<std::string> coreFilesIn(const fs::path& folder) {
     return found;
 }
 
-TEST(ProcessPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
+TEST(ProgramMemoryPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
     // The kernel writes a core file named by core_pattern; "core" (or "core.%p" and the
     // like) puts it in the program's folder, where this test looks. A pipe or another
     // folder hands it elsewhere: the test below (the dumpable flag) covers those systems.
@@ -111,7 +111,7 @@ std::string triesOnTheRunningProgram() {
     return answer;
 }
 
-TEST(ProcessPrivacy, AnotherProcessOfTheSameUserCannotAttachToTheProgram) {
+TEST(ProgramMemoryPrivacy, AnotherProcessOfTheSameUserCannotAttachToTheProgram) {
     if (!test_support::canPlayOtherUser()) {
         GTEST_SKIP() << "playing another user needs root (as in CI)";
     }

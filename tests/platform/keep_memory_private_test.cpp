@@ -41,7 +41,7 @@ int exitStatusOfPrivateChild() {
     return WEXITSTATUS(status);
 }
 
-TEST(ProcessPrivacy, TheProcessIsNotDumpableAndMayWriteNoCoreFile) {
+TEST(KeepMemoryPrivate, TheProcessIsNotDumpableAndMayWriteNoCoreFile) {
     EXPECT_EQ(exitStatusOfPrivateChild(), 0);
 }
 
