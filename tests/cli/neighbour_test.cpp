@@ -400,8 +400,10 @@ Ended runJob(const Scene& scene, const std::function<void()>& act) {
                 ::_exit(3);
             }
         }
+        std::optional<test_support::HookAt> neighbourActsThere;
         if (scene.row.moment == Moment::beforeTheCommit) {
-            platform::testing::setBeforeTakingName(&waitForTheNeighbour);
+            neighbourActsThere.emplace(test_support::OutputMoment::beforeTakingName,
+                                       &waitForTheNeighbour);
         }
         UserAtTheConsole events(scene.row.moment);
         jobs::FileJob job{(scene.home / "in").string(), scene.typed.string(), kKey};

@@ -33,10 +33,12 @@ using test_support::asUser;
 using test_support::Bytes;
 using test_support::FolderUnderRoot;
 using test_support::FolderUnderTmp;
+using test_support::HookAt;
 using test_support::kOtherGroup;
 using test_support::kOtherUser;
 using test_support::kSecondGroup;
 using test_support::kSecondUser;
+using test_support::OutputMoment;
 using test_support::readFile;
 using test_support::temporaryFilesIn;
 using test_support::writeFile;
@@ -83,24 +85,6 @@ jobs::JobResult encrypt(const fs::path& input, const fs::path& output) {
     test_support::AcceptingEvents events;
     return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
 }
-
-// What a test hook runs at its moment, disarmed whatever happens.
-std::function<void()> atHook;
-void runAtHook() {
-    if (atHook) {
-        std::exchange(atHook, nullptr)();
-    }
-}
-struct Hooks {
-    Hooks() = default;
-    ~Hooks() {
-        platform::testing::setAfterPrivateFolderMade(nullptr);
-        platform::testing::setAfterInputJudged(nullptr);
-        atHook = nullptr;
-    }
-    Hooks(const Hooks&) = delete;
-    Hooks& operator=(const Hooks&) = delete;
-};
 
 // --- The file agreed to be replaced is held -----------------------------------------------------
 
@@ -337,18 +321,20 @@ TEST(HeldJudgement, TheInputJudgedIsTheInputRead) {
     FolderUnderTmp team{0, kOtherGroup, 02770};
     writeFile(team / "k.key", Bytes(kKey.begin(), kKey.end()));
     ownAs(team / "k.key", 0, 0, 0600);
-    const Hooks hooks;
-    atHook = [&] {
-        asNeighbour([&] {
-            return ::rename((team / "k.key").c_str(), (team / "moved").c_str()) == 0 &&
-                   ::mkfifo((team / "k.key").c_str(), 0666) == 0;
-        });
-    };
-    platform::testing::setAfterInputJudged(&runAtHook);
+    const HookAt neighbour(
+        OutputMoment::afterInputJudged,
+        [&] {
+            asNeighbour([&] {
+                return ::rename((team / "k.key").c_str(), (team / "moved").c_str()) == 0 &&
+                       ::mkfifo((team / "k.key").c_str(), 0666) == 0;
+            });
+        },
+        HookAt::Runs::once);
     idea::Key key{};
     const keys::KeyFileLoad load = keys::loadKeyFile((team / "k.key").string(), key);
     ASSERT_TRUE(load);
     EXPECT_EQ(key, kKey);
+    EXPECT_TRUE(fs::is_fifo(team / "k.key")) << "the neighbour never acted";
 }
 
 // --- What a replacement takes over --------------------------------------------------------------
@@ -437,16 +423,17 @@ TEST(HeldJudgement, APrivateFolderExchangedBeforeItIsUsedIsNeitherUsedNorRemoved
                        ::close(::open((other / "out").c_str(), O_WRONLY | O_CREAT, 0666)) == 0;
             });
         }
-        const Hooks hooks;
-        atHook = [&] {
-            asNeighbour([&] {
-                const auto pending = temporaryFilesIn(team.path());
-                return pending.size() == 1 &&
-                       ::renameat2(AT_FDCWD, (team / pending[0]).c_str(), AT_FDCWD, other.c_str(),
-                                   RENAME_EXCHANGE) == 0;
-            });
-        };
-        platform::testing::setAfterPrivateFolderMade(&runAtHook);
+        const HookAt neighbour(
+            OutputMoment::afterPrivateFolderMade,
+            [&] {
+                asNeighbour([&] {
+                    const auto pending = temporaryFilesIn(team.path());
+                    return pending.size() == 1 &&
+                           ::renameat2(AT_FDCWD, (team / pending[0]).c_str(), AT_FDCWD,
+                                       other.c_str(), RENAME_EXCHANGE) == 0;
+                });
+            },
+            HookAt::Runs::once);
         const jobs::JobResult result = encrypt(roots / "in", team / "out");
         EXPECT_EQ(result.outcome, jobs::Outcome::failed);
         EXPECT_EQ(result.failure.step, platform::Step::create);

@@ -27,17 +27,14 @@ using test_support::writeFile;
 
 using test_support::kKey;
 
-void interruptNow() {
-    ::raise(SIGINT);
-}
-
 // Runs `work` in a child with the hook set; returns the signal that ended it (0 when it
 // was not ended by a signal).
 int signalEnding(const std::function<void()>& work) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::signal(SIGINT, SIG_DFL);
-        platform::testing::setAfterPendingCreated(&interruptNow);
+        const test_support::HookAt interrupt(test_support::OutputMoment::afterPendingCreated,
+                                             [] { ::raise(SIGINT); });
         work();
         ::_exit(0);
     }

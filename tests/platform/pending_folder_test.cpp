@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 using test_support::asOtherUser;
 using test_support::Bytes;
 using test_support::FolderUnderTmp;
+using test_support::HookAt;
 using test_support::kOtherUser;
+using test_support::OutputMoment;
 using test_support::readFile;
 using test_support::temporaryFilesIn;
 using test_support::writeFile;
@@ -44,39 +46,6 @@ const Bytes kOld(9, 0x09);      // the user's file at the name, when one is repl
 
 // The group the user's folder is shared with; the neighbour is a member.
 constexpr gid_t kTeam = 4252;
-
-// What the hooks run at their moment.
-std::function<void()> atHook;
-void runAtHook() {
-    if (atHook) {
-        atHook();
-    }
-}
-
-const char* fixedLetters = nullptr;
-int fixedAttempts = 0;
-const char* lettersOnce() {
-    if (fixedAttempts > 0) {
-        --fixedAttempts;
-        return fixedLetters;
-    }
-    return nullptr;
-}
-
-// The hooks armed, and disarmed whatever happens.
-class Hooks {
-  public:
-    Hooks() = default;
-    ~Hooks() {
-        platform::testing::setBeforeTakingName(nullptr);
-        platform::testing::setAfterTakingName(nullptr);
-        platform::testing::setPendingLetters(nullptr);
-        atHook = nullptr;
-        fixedAttempts = 0;
-    }
-    Hooks(const Hooks&) = delete;
-    Hooks& operator=(const Hooks&) = delete;
-};
 
 // What the user saves in the group folder: a job's output or a key file, to a new name or
 // over a file of their own.
@@ -157,13 +126,11 @@ TEST(PendingFolder, ANeighbourExchangingThePendingFileBeforeTheRenameGetsNothing
         if (save.existing) {
             writeFile(folder / "out", kOld);
         }
-        const Hooks hooks;
-        std::string seen;
-        atHook = [&] {
+        std::string seen = "no neighbour";  // until the hook runs
+        const HookAt neighbour(OutputMoment::beforeTakingName, [&] {
             seen = asOtherUser([&] { return exchangePending(folder.path(), "out"); }, {kTeam})
                        .value_or("no neighbour");
-        };
-        platform::testing::setBeforeTakingName(&runAtHook);
+        });
         const bool done = saveTo(save, folder / "in", folder / "out");
         SCOPED_TRACE("the neighbour: " + seen);
         ASSERT_NE(seen, "no neighbour");
@@ -200,10 +167,9 @@ TEST(PendingFolder, SuccessIsSaidOnlyWhenTheNameHoldsTheFileWritten) {
         if (save.existing) {
             writeFile(folder / "out", kOld);
         }
-        const Hooks hooks;
         // The instant after the rename, the neighbour exchanges the name with a file of
         // theirs.
-        atHook = [&] {
+        const HookAt neighbour(OutputMoment::afterTakingName, [&] {
             const auto moved = asOtherUser(
                 [&] {
                     writeFile(folder / "theirs", kTheirs);
@@ -214,8 +180,7 @@ TEST(PendingFolder, SuccessIsSaidOnlyWhenTheNameHoldsTheFileWritten) {
                 },
                 {kTeam});
             ASSERT_EQ(moved, "exchanged");
-        };
-        platform::testing::setAfterTakingName(&runAtHook);
+        });
         EXPECT_FALSE(saveTo(save, folder / "in", folder / "out"));
         EXPECT_EQ(readFile(folder / "out"), kTheirs);
         EXPECT_EQ(readFile(folder / "theirs"), writtenBy(save));
@@ -233,12 +198,11 @@ TEST(PendingFolder, AFailedJobRemovesOnlyItsOwnPendingOutput) {
         FolderUnderTmp folder(0, kTeam, 02770);
         writeFile(folder / "in", kPlain);
         writeFile(folder / "out", kOld);
-        const Hooks hooks;
         // Before the rename, the neighbour moves the pending output away and puts an empty
         // folder and a file of theirs at its name, then their file at the output's name:
         // the job fails, and what is theirs stays.
         std::string pendingName;
-        atHook = [&] {
+        const HookAt neighbour(OutputMoment::beforeTakingName, [&] {
             const auto pending = temporaryFilesIn(folder.path());
             ASSERT_EQ(pending.size(), 1u);
             pendingName = pending[0];
@@ -253,8 +217,7 @@ TEST(PendingFolder, AFailedJobRemovesOnlyItsOwnPendingOutput) {
                 },
                 {kTeam});
             ASSERT_EQ(moved, "moved");
-        };
-        platform::testing::setBeforeTakingName(&runAtHook);
+        });
         EXPECT_FALSE(saveTo(save, folder / "in", folder / "out"));
         EXPECT_EQ(readFile(folder / "out"), kTheirs);
         ASSERT_FALSE(pendingName.empty());
@@ -305,10 +268,7 @@ TEST(PendingFolder, ATakenPendingNameIsNeverWrittenThrough) {
             struct stat before {};
             ASSERT_EQ(::lstat(at.c_str(), &before), 0);
 
-            const Hooks hooks;
-            fixedLetters = "Taken1";
-            fixedAttempts = 3;
-            platform::testing::setPendingLetters(&lettersOnce);
+            const test_support::FixedPendingLetters taken("Taken1", 3);
             EXPECT_TRUE(saveTo(save, folder / "in", folder / "out"));
             EXPECT_EQ(readFile(folder / "out"), writtenBy(save));
 

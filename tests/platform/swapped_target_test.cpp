@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "jobs/file_job.h"
@@ -34,14 +35,6 @@ enum class Moment {
     beforeTakingName,   // the pending file is complete and about to take the name
 };
 
-// What the hooks of output_test_hook.h and the job's events run at their moment.
-std::function<void()> atHook;
-void runAtHook() {
-    if (atHook) {
-        atHook();
-    }
-}
-
 // Runs `swap` at `moment` of the job and answers yes to the question.
 class SwappingEvents final : public jobs::JobEvents {
   public:
@@ -69,26 +62,20 @@ class SwappingEvents final : public jobs::JobEvents {
     bool swapped_ = false;
 };
 
-// The hooks armed for the moments they stand for, and disarmed whatever happens.
-class HooksAt {
-  public:
-    HooksAt(Moment moment, std::function<void()> swap) {
-        atHook = std::move(swap);
-        if (moment == Moment::oncePendingExists) {
-            platform::testing::setAfterPendingCreated(&runAtHook);
-        }
-        if (moment == Moment::beforeTakingName) {
-            platform::testing::setBeforeTakingName(&runAtHook);
-        }
+// The output's own moment that `moment` is, where it is one; the others come through the
+// job's events (or, for a key file, between its finding and its saving).
+std::optional<test_support::OutputMoment> outputMomentOf(Moment moment) {
+    switch (moment) {
+        case Moment::oncePendingExists:
+            return test_support::OutputMoment::afterPendingCreated;
+        case Moment::beforeTakingName:
+            return test_support::OutputMoment::beforeTakingName;
+        case Moment::afterQuestion:
+        case Moment::whileWriting:
+            break;
     }
-    ~HooksAt() {
-        platform::testing::setAfterPendingCreated(nullptr);
-        platform::testing::setBeforeTakingName(nullptr);
-        atHook = nullptr;
-    }
-    HooksAt(const HooksAt&) = delete;
-    HooksAt& operator=(const HooksAt&) = delete;
-};
+    return std::nullopt;
+}
 
 // Another file moved in at the name in one step, as another process would put it there.
 void swapIn(const test_support::ScratchFolder& folder, const fs::path& name) {
@@ -119,7 +106,10 @@ TEST_P(SwappedTarget, TheFilePutThereIsLeftAlone) {
         writeFile(name, kFoundBytes);
     }
     auto swap = [&] { swapIn(folder, name); };
-    const HooksAt hooks(c.moment, swap);
+    std::optional<test_support::HookAt> hook;
+    if (const auto moment = outputMomentOf(c.moment)) {
+        hook.emplace(*moment, swap);
+    }
 
     if (c.keyFile) {
         platform::OutputFile file = keys::findKeyFile(name.string());

@@ -4,6 +4,8 @@
 // which do nothing.
 #pragma once
 
+#include <functional>
+
 #include "platform/output_test_hook.h"
 
 namespace platform::testing {
@@ -34,3 +36,42 @@ void setAfterTakingName(void (*hook)());
 void setPendingLetters(const char* (*hook)());
 
 }  // namespace platform::testing
+
+namespace test_support {
+
+// The moments above, for HookAt.
+enum class OutputMoment {
+    afterPendingCreated,
+    afterPrivateFolderMade,
+    afterInputJudged,
+    beforeTakingName,
+    afterTakingName,
+};
+
+// `action` run at `moment` while the guard lives (every time the moment comes, or only the
+// first), and no hook there once it is gone, however the test ends: a test's action, which
+// holds its own scene, never runs in the next test.
+class HookAt {
+  public:
+    enum class Runs { everyTime, once };
+    HookAt(OutputMoment moment, std::function<void()> action, Runs runs = Runs::everyTime);
+    ~HookAt();
+    HookAt(const HookAt&) = delete;
+    HookAt& operator=(const HookAt&) = delete;
+
+  private:
+    OutputMoment moment_;
+};
+
+// The letters of the next `attempts` pending names fixed to `letters` (random ones after
+// them) while the guard lives, so that a test can plant something at the name a job will
+// try first.
+class FixedPendingLetters {
+  public:
+    FixedPendingLetters(const char* letters, int attempts);
+    ~FixedPendingLetters();
+    FixedPendingLetters(const FixedPendingLetters&) = delete;
+    FixedPendingLetters& operator=(const FixedPendingLetters&) = delete;
+};
+
+}  // namespace test_support
