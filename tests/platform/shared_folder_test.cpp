@@ -11,17 +11,13 @@
 
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "access_lists.h"
-#include "console/file_work.h"
-#include "console/main_loop.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
 #include "save_key_file.h"
 #include "scratch.h"
-#include "terminal/messages.h"
 #include "test_key.h"
 
 namespace {
@@ -282,66 +278,6 @@ TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
     ASSERT_EQ(planted.size(), 1u);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(team / planted[0])));
     EXPECT_TRUE(fs::is_empty(team / "moved"));
-}
-
-// --- Key files --------------------------------------------------------------------------------
-
-// What happens while the dialogue makes a key: between the question about the key file and
-// its saving.
-std::function<void()> whileTheKeyIsMade;
-
-std::optional<idea::Key> keyMadeWhileSomeoneActs() {
-    if (whileTheKeyIsMade) {
-        whileTheKeyIsMade();
-    }
-    return kKey;
-}
-
-// How the dialogue's saving of a key file ended.
-std::optional<platform::Status> keySaving;
-
-platform::Status recordKeySaving(platform::OutputFile& file, const idea::Key& key) {
-    keySaving = keys::saveKeyFile(file, key);
-    return *keySaving;
-}
-
-TEST(SharedFolder, AKeyFileReplacesOnlyTheFileTheQuestionWasAbout) {
-    struct Case {
-        const char* what;
-        bool existedBefore;  // then the question is asked, and answered yes
-    };
-    for (const Case& c : {Case{"a file appears under the new key file's name", false},
-                          Case{"the file agreed to is swapped for another", true}}) {
-        SCOPED_TRACE(c.what);
-        test_support::ScratchFolder folder;
-        const fs::path name = folder / "team.key";
-        if (c.existedBefore) {
-            writeFile(name, Bytes(16, 1));
-        }
-        whileTheKeyIsMade = [&] {
-            writeFile(folder / "other", Bytes(16, 2));
-            fs::rename(folder / "other", name);
-        };
-        std::istringstream in("1 2 " + name.string() + (c.existedBefore ? " y" : "") + " 4");
-        std::ostringstream out;
-        terminal::Console console{in, out};
-        console::FileWork work;
-        work.randomKey = &keyMadeWhileSomeoneActs;
-        work.saveKeyFile = &recordKeySaving;
-        keySaving.reset();
-        console::runMainLoop(console, work);
-        whileTheKeyIsMade = nullptr;
-
-        // The question is the dialogue's, asked only about a file that was there.
-        EXPECT_EQ(
-            out.str().find(terminal::toConsole(terminal::msg::kOutputExists)) != std::string::npos,
-            c.existedBefore);
-        ASSERT_TRUE(keySaving.has_value());
-        ASSERT_FALSE(keySaving->ok());
-        EXPECT_EQ(keySaving->failure().step, platform::Step::changed);
-        EXPECT_EQ(readFile(name), Bytes(16, 2));
-        EXPECT_TRUE(folder.temporaryFiles().empty());
-    }
 }
 
 // --- A name that changes while the job runs -------------------------------------------------

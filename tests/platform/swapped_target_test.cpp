@@ -2,17 +2,27 @@
 // swap comes - after the question, while the data is written, once the pending file is
 // made, or the instant before the pending file would take the name (after its access rules
 // were copied) - the file put there stays as it is, and the job or the key file says the
-// name changed. The same for a new name where a file appears.
+// name changed. The same for a new name where a file appears. Key files are saved through
+// the key file's own calls and through both front ends, which say the failure each in its
+// own way: `genkey` (with -f over a file found) and the dialogue's key menu (with "y").
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "cli/command_line.h"
+#include "console/file_work.h"
+#include "console/main_loop.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "output_hooks.h"
 #include "scratch.h"
+#include "terminal/console.h"
+#include "terminal/messages.h"
 #include "test_key.h"
 
 namespace {
@@ -33,6 +43,14 @@ enum class Moment {
     whileWriting,       // the job's first chunk is written
     oncePendingExists,  // the pending file was just created
     beforeTakingName,   // the pending file is complete and about to take the name
+};
+
+// What saves at the name.
+enum class Saver {
+    job,       // a job's output (jobs::encryptFile)
+    keyFile,   // a key file, found and then saved (keys::findKeyFile, keys::saveKeyFile)
+    genkey,    // the command line's `genkey`, in process
+    keyMenu,   // the dialogue's key menu, in process
 };
 
 // Runs `swap` at `moment` of the job and answers yes to the question.
@@ -83,9 +101,88 @@ void swapIn(const test_support::ScratchFolder& folder, const fs::path& name) {
     fs::rename(folder / "other", name);
 }
 
+// --- Each saver, which says the name changed --------------------------------------------------
+
+void expectJobSaysTheNameChanged(const fs::path& input, const fs::path& name, Moment moment,
+                                 const std::function<void()>& swap) {
+    SwappingEvents events(moment, swap);
+    const jobs::JobResult result =
+        jobs::encryptFile(jobs::FileJob{input.string(), name.string(), kKey}, events);
+    EXPECT_EQ(result.outcome, jobs::Outcome::failed);
+    EXPECT_EQ(result.failure.step, platform::Step::changed);
+}
+
+void expectKeyFileSaysTheNameChanged(const fs::path& name, bool existed, Moment moment,
+                                     const std::function<void()>& swap) {
+    platform::OutputFile file = keys::findKeyFile(name.string());
+    ASSERT_EQ(file.exists(), existed);
+    if (moment == Moment::afterQuestion) {
+        swap();
+    }
+    const platform::Status saved = keys::saveKeyFile(file, kKey);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.failure().step, platform::Step::changed);
+}
+
+// `genkey` fails with its one line, which names the file and the system's reason; -f
+// consents to replacing the file found.
+void expectGenkeySaysTheKeyWasNotSaved(const fs::path& name, bool existed) {
+    std::vector<std::string> words{"genkey"};
+    if (existed) {
+        words.emplace_back("-f");
+    }
+    words.push_back(name.string());
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(cli::runCommandLine(words, terminal::Language::english, out, errors), cli::kFailed);
+    EXPECT_EQ(errors.str(),
+              "ideacrypt: Cannot save the key to the file: " + name.string() + " (File exists)\n");
+}
+
+// What the key menu's key is made with, and how its saving ended: the dialogue takes plain
+// functions.
+std::function<void()> whileTheKeyIsMade;
+std::optional<platform::Status> keySaving;
+
+std::optional<idea::Key> keyMadeWhileSomeoneActs() {
+    if (whileTheKeyIsMade) {
+        whileTheKeyIsMade();
+    }
+    return kKey;
+}
+
+platform::Status recordKeySaving(platform::OutputFile& file, const idea::Key& key) {
+    keySaving = keys::saveKeyFile(file, key);
+    return *keySaving;
+}
+
+// The key menu makes a key and saves it at the name ("y" to replacing the file found); the
+// question is the dialogue's, asked only about a file that was there.
+void expectKeyMenuSaysTheNameChanged(const fs::path& name, bool existed,
+                                     const std::function<void()>& swap) {
+    std::istringstream in("1 2 " + name.string() + (existed ? " y" : "") + " 4");
+    std::ostringstream out;
+    terminal::Console console{in, out};
+    console::FileWork work;
+    work.randomKey = &keyMadeWhileSomeoneActs;
+    work.saveKeyFile = &recordKeySaving;
+    whileTheKeyIsMade = swap;
+    keySaving.reset();
+    console::runMainLoop(console, work);
+    whileTheKeyIsMade = nullptr;
+
+    EXPECT_EQ(out.str().find(terminal::toConsole(terminal::msg::kOutputExists)) != std::string::npos,
+              existed);
+    ASSERT_TRUE(keySaving.has_value());
+    ASSERT_FALSE(keySaving->ok());
+    EXPECT_EQ(keySaving->failure().step, platform::Step::changed);
+}
+
+// --- The table ------------------------------------------------------------------------------
+
 struct Case {
     const char* what;
-    bool keyFile;  // a key file saved, else a job's output
+    Saver saver;
     bool existed;  // the name held a file when the output was found
     Moment moment;
 };
@@ -111,21 +208,20 @@ TEST_P(SwappedTarget, TheFilePutThereIsLeftAlone) {
         hook.emplace(*moment, swap);
     }
 
-    if (c.keyFile) {
-        platform::OutputFile file = keys::findKeyFile(name.string());
-        ASSERT_EQ(file.exists(), c.existed);
-        if (c.moment == Moment::afterQuestion) {
-            swap();
-        }
-        const platform::Status saved = keys::saveKeyFile(file, kKey);
-        ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.failure().step, platform::Step::changed);
-    } else {
-        SwappingEvents events(c.moment, swap);
-        const jobs::JobResult result =
-            jobs::encryptFile(jobs::FileJob{(folder / "in").string(), name.string(), kKey}, events);
-        EXPECT_EQ(result.outcome, jobs::Outcome::failed);
-        EXPECT_EQ(result.failure.step, platform::Step::changed);
+    switch (c.saver) {
+        case Saver::job:
+            expectJobSaysTheNameChanged(folder / "in", name, c.moment, swap);
+            break;
+        case Saver::keyFile:
+            expectKeyFileSaysTheNameChanged(name, c.existed, c.moment, swap);
+            break;
+        case Saver::genkey:
+            expectGenkeySaysTheKeyWasNotSaved(name, c.existed);
+            break;
+        case Saver::keyMenu:
+            // Its rows swap while the key is made, after the question.
+            expectKeyMenuSaysTheNameChanged(name, c.existed, swap);
+            break;
     }
     EXPECT_EQ(readFile(name), kSwappedBytes);
     EXPECT_TRUE(folder.temporaryFiles().empty());
@@ -134,20 +230,26 @@ TEST_P(SwappedTarget, TheFilePutThereIsLeftAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     AtEveryMoment, SwappedTarget,
-    ::testing::Values(Case{"job_existing_afterQuestion", false, true, Moment::afterQuestion},
-                      Case{"job_existing_whileWriting", false, true, Moment::whileWriting},
-                      Case{"job_existing_oncePendingExists", false, true,
-                           Moment::oncePendingExists},
-                      Case{"job_existing_beforeTakingName", false, true, Moment::beforeTakingName},
-                      Case{"job_new_whileWriting", false, false, Moment::whileWriting},
-                      Case{"job_new_oncePendingExists", false, false, Moment::oncePendingExists},
-                      Case{"job_new_beforeTakingName", false, false, Moment::beforeTakingName},
-                      Case{"key_existing_afterQuestion", true, true, Moment::afterQuestion},
-                      Case{"key_existing_oncePendingExists", true, true, Moment::oncePendingExists},
-                      Case{"key_existing_beforeTakingName", true, true, Moment::beforeTakingName},
-                      Case{"key_new_afterQuestion", true, false, Moment::afterQuestion},
-                      Case{"key_new_oncePendingExists", true, false, Moment::oncePendingExists},
-                      Case{"key_new_beforeTakingName", true, false, Moment::beforeTakingName}),
+    ::testing::Values(
+        Case{"job_existing_afterQuestion", Saver::job, true, Moment::afterQuestion},
+        Case{"job_existing_whileWriting", Saver::job, true, Moment::whileWriting},
+        Case{"job_existing_oncePendingExists", Saver::job, true, Moment::oncePendingExists},
+        Case{"job_existing_beforeTakingName", Saver::job, true, Moment::beforeTakingName},
+        Case{"job_new_whileWriting", Saver::job, false, Moment::whileWriting},
+        Case{"job_new_oncePendingExists", Saver::job, false, Moment::oncePendingExists},
+        Case{"job_new_beforeTakingName", Saver::job, false, Moment::beforeTakingName},
+        Case{"key_existing_afterQuestion", Saver::keyFile, true, Moment::afterQuestion},
+        Case{"key_existing_oncePendingExists", Saver::keyFile, true, Moment::oncePendingExists},
+        Case{"key_existing_beforeTakingName", Saver::keyFile, true, Moment::beforeTakingName},
+        Case{"key_new_afterQuestion", Saver::keyFile, false, Moment::afterQuestion},
+        Case{"key_new_oncePendingExists", Saver::keyFile, false, Moment::oncePendingExists},
+        Case{"key_new_beforeTakingName", Saver::keyFile, false, Moment::beforeTakingName},
+        Case{"genkey_existing_oncePendingExists", Saver::genkey, true, Moment::oncePendingExists},
+        Case{"genkey_existing_beforeTakingName", Saver::genkey, true, Moment::beforeTakingName},
+        Case{"genkey_new_oncePendingExists", Saver::genkey, false, Moment::oncePendingExists},
+        Case{"genkey_new_beforeTakingName", Saver::genkey, false, Moment::beforeTakingName},
+        Case{"keyMenu_existing_afterQuestion", Saver::keyMenu, true, Moment::afterQuestion},
+        Case{"keyMenu_new_afterQuestion", Saver::keyMenu, false, Moment::afterQuestion}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 }  // namespace
