@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <map>
 #include <set>
 
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include "child_process.h"
 #include "cipher/idea.h"
 #include "cipher/kernels.h"
+#include "folder_snapshot.h"
 #include "scratch.h"
 #include "test_key.h"
 
@@ -23,6 +23,7 @@ using test_support::Bytes;
 using test_support::readFile;
 using test_support::writeFile;
 using test_support::RunOptions;
+using test_support::snapshotOf;
 using test_support::runProgram;
 using test_support::RunResult;
 using test_support::Stream;
@@ -69,21 +70,6 @@ struct Fixture {
         fs::create_directory(folder / "sub");
     }
 };
-
-// Every name under the folder with its kind, permission bits and content.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const auto status = entry.symlink_status();
-        std::string description = std::to_string(static_cast<int>(status.type())) + " " +
-                                  std::to_string(static_cast<unsigned>(status.permissions())) + " ";
-        if (status.type() == fs::file_type::regular) {
-            description += textOf(readFile(entry.path()));
-        }
-        found[fs::relative(entry.path(), folder).string()] = description;
-    }
-    return found;
-}
 
 struct Failure {
     Words words;
@@ -175,13 +161,13 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
         Fixture fixture;
-        const auto before = snapshot(fixture.folder.path());
+        const auto before = snapshotOf(fixture.folder.path());
         const RunResult run = runProgram(fixture.folder.path(), c.words);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.output, "");
-        EXPECT_EQ(snapshot(fixture.folder.path()), before);
+        EXPECT_EQ(snapshotOf(fixture.folder.path()), before);
     }
 }
 
@@ -212,7 +198,7 @@ TEST(CommandLine, EachJobWritesItsTargetAndNothingElse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
         Fixture fixture;
-        auto expected = snapshot(fixture.folder.path());
+        auto expected = snapshotOf(fixture.folder.path());
         const RunResult run = runProgram(fixture.folder.path(), c.words);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, 0);
@@ -221,7 +207,7 @@ TEST(CommandLine, EachJobWritesItsTargetAndNothingElse) {
         const Bytes written = readFile(fixture.folder / c.target);
         EXPECT_EQ(written, c.expected(fixture));
         // Everything else is as it was; the target alone is new or changed.
-        auto after = snapshot(fixture.folder.path());
+        auto after = snapshotOf(fixture.folder.path());
         after.erase(c.target);
         expected.erase(c.target);
         EXPECT_EQ(after, expected);
@@ -340,13 +326,13 @@ TEST(CommandLine, StandardStreamsThatCannotTakeTheJobFailWithTheFileUntouched) {
                 *file = fixture.folder.path() / file->value();
             }
         }
-        const auto before = snapshot(fixture.folder.path());
+        const auto before = snapshotOf(fixture.folder.path());
         const RunResult run = runProgram(fixture.folder.path(), c.words, c.options);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.output, "");
-        EXPECT_EQ(snapshot(fixture.folder.path()), before);
+        EXPECT_EQ(snapshotOf(fixture.folder.path()), before);
     }
 }
 
@@ -395,12 +381,12 @@ TEST(CommandLine, StandardInputOntoItsOwnFileWorksWithForce) {
 
 TEST(CommandLine, ADeviceIsWrittenToWithoutForceSinceNothingIsReplaced) {
     Fixture fixture;
-    const auto before = snapshot(fixture.folder.path());
+    const auto before = snapshotOf(fixture.folder.path());
     const RunResult run =
         runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "plain", "/dev/null"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(snapshot(fixture.folder.path()), before);
+    EXPECT_EQ(snapshotOf(fixture.folder.path()), before);
 }
 
 TEST(CommandLine, TheDialogueTakesADashAsAFileName) {

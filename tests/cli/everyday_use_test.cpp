@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "cipher/idea.h"
+#include "folder_snapshot.h"
 #include "scratch.h"
 #include "test_key.h"
 
@@ -22,6 +23,7 @@ using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
 using test_support::RunResult;
+using test_support::snapshotOf;
 using test_support::Stream;
 using test_support::kKey;
 using Words = std::vector<std::string>;
@@ -314,16 +316,6 @@ std::vector<Case> cases() {
     };
 }
 
-// Every file under the folder with its content.
-std::map<std::string, std::string> contents(const fs::path& folder) {
-    std::map<std::string, std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        found[fs::relative(entry.path(), folder).string()] =
-            entry.is_regular_file() ? textOf(readFile(entry.path())) : "(not a file)";
-    }
-    return found;
-}
-
 TEST(EverydayUse, EachCommandLineGivesItsStatusOutputErrorsAndFiles) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
@@ -331,17 +323,21 @@ TEST(EverydayUse, EachCommandLineGivesItsStatusOutputErrorsAndFiles) {
         for (const auto& [name, content] : kFiles) {
             writeFile(folder / name, bytesOf(content));
         }
+        auto before = snapshotOf(folder.path());
         const RunResult run = runProgram(folder.path(), c.words, c.options);
         EXPECT_EQ(run.exited, !c.endedBySignal);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output.size(), c.output.size());
         EXPECT_TRUE(run.output == c.output);  // binary: compared, not printed
         EXPECT_EQ(run.errors, c.errors);
-        auto expected = kFiles;
+        // The files the case writes hold what it says; every other is as it was.
+        auto after = snapshotOf(folder.path());
         for (const auto& [name, content] : c.written) {
-            expected[name] = content;
+            EXPECT_TRUE(after.contains(name) && after.at(name).content == content) << name;
+            after.erase(name);
+            before.erase(name);
         }
-        EXPECT_EQ(contents(folder.path()), expected);
+        EXPECT_EQ(after, before);
     }
 }
 

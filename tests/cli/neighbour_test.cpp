@@ -32,6 +32,7 @@
 #include "child_process.h"
 #include "cipher/idea.h"
 #include "cli/report.h"
+#include "folder_snapshot.h"
 #include "jobs/file_job.h"
 #include "other_user.h"
 #include "output_hooks.h"
@@ -242,39 +243,17 @@ struct Scene {
 
 // --- What every file of every user is -------------------------------------------------------
 
-struct Entry {
-    unsigned type = 0;
-    uid_t owner = 0;
-    unsigned mode = 0;
-    std::string content;  // a regular file's bytes, a link's target
-    bool operator==(const Entry&) const = default;
-};
-using Snapshot = std::map<fs::path, Entry>;
-
-bool isPendingName(const fs::path& path) {
-    return path.filename().string().find(".ideacrypt-") != std::string::npos;
-}
+// Every entry of every user's folder in the scene, by its whole path; the job's pending
+// outputs are looked for apart.
+using Snapshot = std::map<fs::path, test_support::EntryState>;
 
 Snapshot snapshot(const Scene& scene) {
     Snapshot taken;
     for (const fs::path& root :
          {scene.shared.path(), scene.home.path(), scene.roots.path(), scene.neighbours.path()}) {
-        for (auto at = fs::recursive_directory_iterator(root); at != fs::end(at); ++at) {
-            const fs::directory_entry& item = *at;
-            if (isPendingName(item.path())) {
-                at.disable_recursion_pending();  // a job's private folder and what it holds
-                continue;
-            }
-            struct stat status {};
-            EXPECT_EQ(::lstat(item.path().c_str(), &status), 0);
-            Entry entry{status.st_mode & S_IFMT, status.st_uid, status.st_mode & 07777, {}};
-            if (S_ISREG(status.st_mode)) {
-                const Bytes bytes = readFile(item.path());
-                entry.content.assign(bytes.begin(), bytes.end());
-            } else if (S_ISLNK(status.st_mode)) {
-                entry.content = fs::read_symlink(item.path()).string();
-            }
-            taken[item.path()] = entry;
+        for (auto& [name, entry] :
+             test_support::snapshotOf(root, test_support::PendingOutputs::leftOut)) {
+            taken[root / name] = std::move(entry);
         }
     }
     return taken;
@@ -284,10 +263,8 @@ std::vector<std::string> pendingFiles(const Scene& scene) {
     std::vector<std::string> found;
     for (const fs::path& root :
          {scene.shared.path(), scene.home.path(), scene.roots.path(), scene.neighbours.path()}) {
-        for (const auto& item : fs::recursive_directory_iterator(root)) {
-            if (isPendingName(item.path())) {
-                found.push_back(item.path().string());
-            }
+        for (const auto& name : test_support::temporaryFilesUnder(root)) {
+            found.push_back((root / name).string());
         }
     }
     return found;
@@ -298,7 +275,7 @@ struct PipeReaders {
     std::vector<int> readers;
     void openAll(const Snapshot& scene) {
         for (const auto& [path, entry] : scene) {
-            if (entry.type == S_IFIFO) {
+            if (entry.type == fs::file_type::fifo) {
                 readers.push_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
             }
         }
@@ -410,7 +387,8 @@ Ended runJob(const Scene& scene, const std::function<void()>& act) {
         const jobs::JobResult result = jobs::encryptFile(job, events);
         std::ostringstream line;
         cli::Report(terminal::Language::english, line).jobFailed(job, result);
-        const std::string told = "R" + line.str();
+        std::string told = "R";
+        told += line.str();
         send(gAsk, told);
         ::_exit(0);
     }
@@ -481,7 +459,7 @@ TEST_P(NeighbourAtEveryStep, TheJobWritesWhereTheUserSaidOrFailsAndChangesNothin
     std::optional<fs::path> written;
     for (const fs::path& place : {scene.typed, scene.movedUsersOutput}) {
         const auto found = after.find(place);
-        if (!place.empty() && found != after.end() && found->second.type == S_IFREG &&
+        if (!place.empty() && found != after.end() && found->second.type == fs::file_type::regular &&
             found->second.content == std::string(kEncrypted.begin(), kEncrypted.end())) {
             written = place;
         }
@@ -489,7 +467,7 @@ TEST_P(NeighbourAtEveryStep, TheJobWritesWhereTheUserSaidOrFailsAndChangesNothin
     ASSERT_TRUE(written) << "done, but the output is not at the name given";
     const auto before = atTheirMove.find(*written);
     if (before != atTheirMove.end()) {
-        EXPECT_EQ(before->second.type, unsigned{S_IFREG});
+        EXPECT_EQ(before->second.type, fs::file_type::regular);
         EXPECT_EQ(before->second.owner, scene.uid) << "it replaced another user's file";
     }
     EXPECT_EQ(after.at(*written).owner, scene.uid);

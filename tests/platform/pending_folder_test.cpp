@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accepting_events.h"
+#include "folder_snapshot.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
 #include "other_user.h"
@@ -106,17 +107,6 @@ std::string exchangePending(const fs::path& folder, const std::string& outputNam
     return done.empty() ? std::string("nothing to exchange") : done;
 }
 
-// Every regular file under `folder` (below it too), with what it holds.
-std::vector<std::pair<std::string, Bytes>> filesUnder(const fs::path& folder) {
-    std::vector<std::pair<std::string, Bytes>> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            found.emplace_back(fs::relative(entry.path(), folder).string(), readFile(entry.path()));
-        }
-    }
-    return found;
-}
-
 TEST(PendingFolder, ANeighbourExchangingThePendingFileBeforeTheRenameGetsNothingIn) {
     REQUIRE_ROOT();
     for (const Save& save : kSaves) {
@@ -149,11 +139,10 @@ TEST(PendingFolder, ANeighbourExchangingThePendingFileBeforeTheRenameGetsNothing
         }
         // No pending file is left, and every file of the neighbour still holds their bytes
         // (wherever they put it).
-        for (const auto& [name, bytes] : filesUnder(folder.path())) {
-            if (name == "in" || name == "out") {
-                continue;
+        for (const auto& [name, entry] : test_support::snapshotOf(folder.path())) {
+            if (entry.type == fs::file_type::regular && name != "in" && name != "out") {
+                EXPECT_EQ(Bytes(entry.content.begin(), entry.content.end()), kTheirs) << name;
             }
-            EXPECT_EQ(bytes, kTheirs) << name;
         }
     }
 }

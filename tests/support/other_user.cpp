@@ -81,15 +81,4 @@ OwnedFolder::~OwnedFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find(".ideacrypt-") != std::string::npos) {
-            found.push_back(name);
-        }
-    }
-    return found;
-}
-
 }  // namespace test_support

@@ -64,9 +64,6 @@ class FolderUnderRoot : public OwnedFolder {
     FolderUnderRoot(uid_t owner, gid_t group, mode_t mode) : OwnedFolder("", owner, group, mode) {}
 };
 
-// Names in `folder` (not below it) that look like a job's temporary file.
-std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder);
-
 }  // namespace test_support
 
 // Skips the test (inside a gtest body) unless this process may play the other user.

@@ -26,14 +26,7 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::vector<std::string> ScratchFolder::temporaryFiles() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find(".ideacrypt-") != std::string::npos) {
-            found.push_back(name);
-        }
-    }
-    return found;
+    return temporaryFilesUnder(path_);
 }
 
 std::uintmax_t ScratchFolder::pendingBytes() const {
@@ -46,6 +39,34 @@ std::uintmax_t ScratchFolder::pendingBytes() const {
         }
     }
     return bytes;
+}
+
+namespace {
+
+bool isPendingOutput(const std::filesystem::path& path) {
+    return path.filename().string().find(".ideacrypt-") != std::string::npos;
+}
+
+// The names of pending outputs among what `entries` iterates over.
+template <typename Iterator>
+std::vector<std::string> pendingNames(Iterator entries) {
+    std::vector<std::string> found;
+    for (const auto& entry : entries) {
+        if (isPendingOutput(entry.path())) {
+            found.push_back(entry.path().filename().string());
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder) {
+    return pendingNames(std::filesystem::directory_iterator(folder));
+}
+
+std::vector<std::string> temporaryFilesUnder(const std::filesystem::path& folder) {
+    return pendingNames(std::filesystem::recursive_directory_iterator(folder));
 }
 
 Bytes readFile(const std::filesystem::path& path) {

@@ -25,7 +25,7 @@ class ScratchFolder {
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-    // Names in the folder that look like a job's temporary file.
+    // Names in the folder (below it too) that look like a job's pending output.
     std::vector<std::string> temporaryFiles() const;
 
     // The bytes written so far into pending outputs (in their private folders): more than
@@ -35,6 +35,11 @@ class ScratchFolder {
   private:
     std::filesystem::path path_;
 };
+
+// Names in `folder` that look like a job's pending output (its temporary file, or the
+// private folder that holds it); the same below it too.
+std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder);
+std::vector<std::string> temporaryFilesUnder(const std::filesystem::path& folder);
 
 Bytes readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
