@@ -110,7 +110,7 @@ TEST(KeyFileWarning, AKeyFromProcessSubstitutionIsAPipeOfTheUsersOwnAndWorksQuie
         }
         RunOptions options;
         if (asOtherUser) {
-            options.runAs = test_support::Account{test_support::kOtherUser, test_support::kOtherGroup};
+            options.runAs = test_support::kOtherAccount;
         }
         const std::string command = std::string("exec '") + test_support::programPath() +
                                     "' encrypt -k <(cat k.key) plain out";

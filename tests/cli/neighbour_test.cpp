@@ -5,8 +5,9 @@
 // nothing else of anyone's changes, or it fails with one line and every file of every user
 // is as it was.
 //
-// The user is root or an ordinary account (65533); the neighbour is another (65534), who
-// shares the group of the group folder with the user. Before the start, the scene is set
+// The folders are the kit's shared-folder scene (shared_folder_scene.h). The user is root or
+// an ordinary account (65533); the neighbour is another (65534), who shares the group of the
+// group folder with the user. Before the start, the scene is set
 // and the command line runs (exit status and standard error judged); after the question
 // and right before the commit, the job runs in a child as the user and the neighbour acts
 // when the job gets there.
@@ -28,15 +29,14 @@
 #include <string>
 #include <vector>
 
-#include "accepting_events.h"
 #include "child_process.h"
 #include "cipher/idea.h"
 #include "cli/report.h"
 #include "folder_snapshot.h"
 #include "jobs/file_job.h"
-#include "other_user.h"
 #include "output_hooks.h"
 #include "scratch.h"
+#include "shared_folder_scene.h"
 #include "test_key.h"
 
 namespace {
@@ -45,6 +45,7 @@ namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::FolderUnderTmp;
 using test_support::readFile;
+using test_support::SharedFolderScene;
 using test_support::writeFile;
 
 using test_support::kKey;
@@ -52,11 +53,7 @@ using test_support::kKey;
 const Bytes kPlain = test_support::patternBytes(1000, 29);
 const Bytes kEncrypted = test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 
-constexpr uid_t kNeighbour = test_support::kOtherUser;
-constexpr gid_t kNeighbourGroup = test_support::kOtherGroup;
-constexpr uid_t kUser = test_support::kSecondUser;
-constexpr gid_t kUserGroup = test_support::kSecondGroup;
-constexpr gid_t kTeam = 4345;  // the group folder's group: both belong to it
+using test_support::kTeamGroup;
 
 // --- The table's dimensions ----------------------------------------------------------------
 
@@ -118,25 +115,28 @@ std::vector<Row> everyRow() {
 
 // --- The scene -------------------------------------------------------------------------------
 
-FolderUnderTmp sharedFolder(Shared shared) {
+const FolderUnderTmp& sharedFolderOf(const SharedFolderScene& folders, Shared shared) {
     switch (shared) {
         case Shared::sticky:
-            return FolderUnderTmp(0, 0, 01777);
+            return folders.sticky;
         case Shared::group:
-            return FolderUnderTmp(0, kTeam, 02770);
+            return folders.team;
         case Shared::passThrough:
             break;
     }
-    return FolderUnderTmp(0, 0, 0333);
+    return folders.passThrough;
 }
 
+// The kit's scene for a row: the shared folder of its kind, the user's home, root's own
+// folder and the neighbour's.
 struct Scene {
     explicit Scene(const Row& r)
         : row(r),
-          uid(r.victim == Victim::root ? 0 : kUser),
-          gid(r.victim == Victim::root ? 0 : kUserGroup),
-          shared(sharedFolder(r.shared)),
-          home(uid, gid, 0700) {
+          folders(r.victim == Victim::root ? test_support::kRootAccount
+                                           : test_support::kSecondAccount),
+          uid(folders.user.user),
+          gid(folders.user.group),
+          shared(sharedFolderOf(folders, r.shared)) {
         writeFile(home / "in", kPlain);
         writeFile(home / "k.key", Bytes(kKey.begin(), kKey.end()));
         writeFile(home / "precious", Bytes(40, 0x55));
@@ -173,13 +173,10 @@ struct Scene {
     // (a sticky folder keeps them from renaming the user's entries away).
     bool neighbourActs() {
         if (row.moment != Moment::beforeTheStart) {
-            const auto renamed = test_support::asUser(
-                kNeighbour, kNeighbourGroup,
-                [&] {
-                    return std::string(
-                        ::rename(top.c_str(), (shared / "gone").c_str()) == 0 ? "done" : "no");
-                },
-                {kTeam});
+            const auto renamed = test_support::asNeighbour([&] {
+                return std::string(::rename(top.c_str(), (shared / "gone").c_str()) == 0 ? "done"
+                                                                                         : "no");
+            });
             if (renamed != std::string("done")) {
                 return false;
             }
@@ -189,8 +186,7 @@ struct Scene {
             }
         }
         const auto planted =
-            test_support::asUser(kNeighbour, kNeighbourGroup,
-                              [&] { return std::string(plant() ? "done" : "no"); }, {kTeam});
+            test_support::asNeighbour([&] { return std::string(plant() ? "done" : "no"); });
         EXPECT_EQ(planted, std::string("done"));
         return planted == std::string("done");
     }
@@ -223,19 +219,17 @@ struct Scene {
     }
 
     std::optional<std::string> asVictim(const std::function<std::string()>& action) const {
-        if (uid == 0) {
-            return action();
-        }
-        return test_support::asUser(uid, gid, action, {kTeam});
+        return folders.asTheUser(action);
     }
 
     Row row;
+    SharedFolderScene folders;
     uid_t uid;
     gid_t gid;
-    FolderUnderTmp shared;
-    FolderUnderTmp home;
-    FolderUnderTmp roots{0, 0, 0700};
-    FolderUnderTmp neighbours{kNeighbour, kNeighbourGroup, 0755};
+    const FolderUnderTmp& shared;
+    const FolderUnderTmp& home = folders.home;
+    const FolderUnderTmp& roots = folders.roots;
+    const FolderUnderTmp& neighbours = folders.theirs;
     fs::path typed;             // the output's name as the user gives it
     fs::path top;               // where the neighbour acts
     fs::path movedUsersOutput;  // where the user's own output went, when they moved it
@@ -371,7 +365,7 @@ Ended runJob(const Scene& scene, const std::function<void()>& act) {
         gAsk = ask[1];
         gResume = resume[0];
         if (scene.uid != 0) {
-            const gid_t groups[] = {scene.gid, kTeam};
+            const gid_t groups[] = {scene.gid, kTeamGroup};
             if (::setgroups(2, groups) != 0 || ::setgid(scene.gid) != 0 ||
                 ::setuid(scene.uid) != 0) {
                 ::_exit(3);
@@ -479,137 +473,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, NeighbourAtEveryStep, testing::ValuesIn(everyRow(
                          [](const testing::TestParamInfo<Row>& info) {
                              return nameOf(info.param);
                          });
-
-// --- Where a trusted link leads --------------------------------------------------------------
-
-
-jobs::JobResult encryptAsRoot(const fs::path& input, const fs::path& output) {
-    test_support::AcceptingEvents events;
-    return jobs::encryptFile(jobs::FileJob{input.string(), output.string(), kKey}, events);
-}
-
-TEST(NeighbourLinks, RootsLinkInASharedFolderIsNotFollowedWhereverItLeads) {
-    if (!test_support::canPlayOtherUser()) {
-        GTEST_SKIP() << "playing other users needs root (as in CI)";
-    }
-    // Outside every shared folder, the neighbour's own folder: typed as it is, root may make
-    // a new file in it. Root's links lead there, by an absolute path or climbing out by
-    // "..", from a sticky folder (someone may have moved one of root's links in from a
-    // folder they may write) and from one where anyone may rename (or renamed it there).
-    test_support::FolderUnderRoot outside{0, 0, 0755};
-    ASSERT_TRUE(fs::create_directory(outside / "theirs"));
-    ASSERT_EQ(::chown((outside / "theirs").c_str(), kNeighbour, kNeighbourGroup), 0);
-    const fs::path target = outside / "theirs" / "new";
-    FolderUnderTmp sticky{0, 0, 01777};
-    FolderUnderTmp renamable{0, 0, 0777};
-    FolderUnderTmp home{0, 0, 0700};
-    writeFile(home / "in", kPlain);
-    for (const FolderUnderTmp* folder : {&sticky, &renamable}) {
-        fs::create_symlink(target, *folder / "absolute");
-        fs::create_symlink(fs::path("../..") / target.relative_path(), *folder / "relative");
-    }
-
-    struct Case {
-        const char* what;
-        fs::path output;
-        bool followed;
-    };
-    for (const Case& c : {Case{"the neighbour's folder typed as it is", target, true},
-                          Case{"absolute, from a sticky folder", sticky / "absolute", false},
-                          Case{"relative, from a sticky folder", sticky / "relative", false},
-                          Case{"absolute, where anyone may rename", renamable / "absolute", false},
-                          Case{"relative, where anyone may rename", renamable / "relative", false}}) {
-        SCOPED_TRACE(c.what);
-        fs::remove(target);
-        const jobs::JobResult result = encryptAsRoot(home / "in", c.output);
-        if (c.followed) {
-            EXPECT_EQ(result.outcome, jobs::Outcome::done);
-            EXPECT_EQ(readFile(target), kEncrypted);
-        } else {
-            EXPECT_EQ(result.outcome, jobs::Outcome::failed);
-            EXPECT_EQ(result.failure.step, platform::Step::foreign);
-            EXPECT_FALSE(fs::exists(target));
-        }
-    }
-}
-
-TEST(NeighbourLinks, ALinkOfRootsGivenASecondNameIsNotFollowed) {
-    if (!test_support::canPlayOtherUser()) {
-        GTEST_SKIP() << "playing other users needs root (as in CI)";
-    }
-    // Where fs.protected_hardlinks is off, anyone may give root's link a second name in a
-    // shared folder, and the link then leads from a place root never chose. Root makes
-    // that name here, for the neighbour.
-    FolderUnderTmp shared{0, 0, 01777};
-    FolderUnderTmp roots{0, 0, 0700};
-    writeFile(roots / "in", kPlain);
-    writeFile(roots / "precious", Bytes(40, 0x77));
-    fs::create_symlink(roots / "precious", roots / "link");
-    ASSERT_EQ(::link((roots / "link").c_str(), (shared / "out").c_str()), 0);
-    const jobs::JobResult result = encryptAsRoot(roots / "in", shared / "out");
-    EXPECT_EQ(result.outcome, jobs::Outcome::failed);
-    EXPECT_EQ(result.failure.step, platform::Step::foreign);
-    EXPECT_EQ(readFile(roots / "precious"), Bytes(40, 0x77));
-}
-
-}  // namespace
-
-namespace {
-
-// --- Whether the output is the input -----------------------------------------------------------
-
-TEST(NeighbourLinks, TheJobAloneSaysWhetherTheOutputIsTheInputUnderTheSameRule) {
-    if (!test_support::canPlayOtherUser()) {
-        GTEST_SKIP() << "playing other users needs root (as in CI)";
-    }
-    // The neighbour's link to the user's input, and the user's own, in a sticky folder.
-    // Whether a name reaches the input is decided by the walk that opens it, under the
-    // shared-folder rule, not by a look at where every link leads: neither is followed.
-    FolderUnderTmp shared{0, 0, 01777};
-    FolderUnderTmp home{kUser, kUserGroup, 0700};
-    writeFile(home / "in", kPlain);
-    writeFile(home / "k.key", Bytes(kKey.begin(), kKey.end()));
-    for (const char* name : {"in", "k.key"}) {
-        ASSERT_EQ(::chown((home / name).c_str(), kUser, kUserGroup), 0);
-        ASSERT_EQ(::chmod((home / name).c_str(), 0600), 0);
-    }
-    const std::string theirs = (shared / "theirs").string();
-    const std::string mine = (shared / "mine").string();
-    ASSERT_EQ(test_support::asOtherUser([&] {
-                  return std::string(::symlink((home / "in").c_str(), theirs.c_str()) == 0 ? "made"
-                                                                                           : "no");
-              }),
-              std::string("made"));
-    ASSERT_EQ(test_support::asUser(kUser, kUserGroup,
-                                [&] {
-                                    return std::string(
-                                        ::symlink((home / "in").c_str(), mine.c_str()) == 0 ? "made"
-                                                                                            : "no");
-                                }),
-              std::string("made"));
-    struct Case {
-        std::vector<std::string> words;
-        std::string errors;
-    };
-    const std::vector<Case> cases = {
-        {{"encrypt", "-k", "k.key", "in", theirs},
-         "ideacrypt: Cannot write the output file (a link or pipe in a shared folder): " + theirs +
-             " (Permission denied)\n"},
-        {{"encrypt", "-k", "k.key", theirs, "in"},
-         "ideacrypt: Cannot open the input file: " + theirs + " (Permission denied)\n"},
-        {{"encrypt", "-k", "k.key", "in", mine},
-         "ideacrypt: Cannot write the output file (a link or pipe in a shared folder): " + mine +
-             " (Permission denied)\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.words));
-        const auto errors = test_support::asUser(kUser, kUserGroup, [&] {
-            const test_support::RunResult run = test_support::runProgram(home.path(), c.words);
-            return std::to_string(run.exited ? run.status : -1) + ":" + run.errors;
-        });
-        EXPECT_EQ(errors, "1:" + c.errors);
-        EXPECT_EQ(readFile(home / "in"), kPlain);
-    }
-}
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(Reasons, AnInputOrKeyFileThatCannotBeUsedSaysTheStepAndTheSystemsReason) {
     };
     RunOptions options;
     if (asOtherUser) {
-        options.runAs = test_support::Account{test_support::kOtherUser, test_support::kOtherGroup};
+        options.runAs = test_support::kOtherAccount;
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errors.substr(0, 120));

@@ -1,7 +1,9 @@
-// The command line where other users share a folder: what one user plants (a pipe, a link
-// used as a folder, a link in a group folder, a file left for root to replace) must not
-// take another user's output, key file or input. Each scene has an attacker and a victim,
-// both played by child processes that drop to unprivileged accounts (or root as victim).
+// The command line where other users share a folder: what the neighbour plants (a pipe, a
+// link used as a folder, a link in a group folder, a file left for root to replace), or may
+// have moved there of the user's own, must not take the user's output, key file or input.
+// The folders are the kit's shared-folder scene (shared_folder_scene.h); the neighbour and
+// the user are played by child processes that drop to unprivileged accounts (or the user is
+// root).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,8 +15,9 @@
 
 #include "child_process.h"
 #include "cipher/idea.h"
-#include "other_user.h"
+#include "folder_snapshot.h"
 #include "scratch.h"
+#include "shared_folder_scene.h"
 #include "terminal/command_line_texts.h"
 #include "terminal/console.h"
 #include "test_key.h"
@@ -22,60 +25,47 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Account;
 using test_support::Bytes;
-using test_support::FolderUnderTmp;
+using test_support::kRootAccount;
+using test_support::kSecondAccount;
+using test_support::neighbourDoes;
 using test_support::readFile;
+using test_support::SharedFolderScene;
 using test_support::writeFile;
 
 using test_support::kKey;
-const idea::Key kAttackersKey = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+const idea::Key kNeighboursKey = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
 
 // Small enough for a pipe's buffer: a job that wrongly wrote to a pipe cannot block.
 const Bytes kPlain = test_support::patternBytes(1000, 11);
 const Bytes kEncrypted = test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 const Bytes kPrivate(21, 0x70);
 
-constexpr uid_t kVictim = test_support::kOtherUser;
-constexpr gid_t kVictimGroup = test_support::kOtherGroup;
-constexpr uid_t kAttacker = test_support::kSecondUser;
-constexpr gid_t kAttackerGroup = test_support::kSecondGroup;
-constexpr gid_t kTeam = 4343;  // the group both belong to
-
-void own(const fs::path& path, uid_t user, gid_t group, mode_t mode) {
-    ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-}
-
-// The folders of a scene: `shared` is sticky and anyone may write it (like /tmp), `team` is
-// a group folder of the two users' group, `home` the victim's own (root's when root is the
-// victim), `attackers` the attacker's own.
-struct Scene {
-    uid_t victim;
-    FolderUnderTmp shared{0, 0, 01777};
-    FolderUnderTmp team{0, kTeam, 02770};
-    FolderUnderTmp home;
-    FolderUnderTmp attackers{kAttacker, kAttackerGroup, 0755};
-
-    explicit Scene(uid_t victimUser)
-        : victim(victimUser), home(victimUser, victimUser == 0 ? 0 : kVictimGroup, 0700) {
-        const Bytes key(kKey.begin(), kKey.end());
-        writeFile(home / "k.key", key);
+// The kit's scene, with the user's key file, input and a private file in their home, and
+// the neighbour's own key in theirs.
+struct Scene : SharedFolderScene {
+    explicit Scene(Account user) : SharedFolderScene(user) {
+        writeFile(home / "k.key", Bytes(kKey.begin(), kKey.end()));
         writeFile(home / "plain", kPlain);
         writeFile(home / "private", kPrivate);
         for (const char* name : {"k.key", "plain", "private"}) {
-            own(home / name, victimUser, victimUser == 0 ? 0 : kVictimGroup, 0600);
+            test_support::giveTo(home / name, user, 0600);
         }
-        writeFile(attackers / "team.key", Bytes(kAttackersKey.begin(), kAttackersKey.end()));
-        own(attackers / "team.key", kAttacker, kAttackerGroup, 0644);
+        writeFile(theirs / "team.key", Bytes(kNeighboursKey.begin(), kNeighboursKey.end()));
+        test_support::giveTo(theirs / "team.key", test_support::kOtherAccount, 0644);
     }
 };
 
-// What the attacker does, as the attacker (a member of the team).
-void asAttacker(const std::function<bool()>& action) {
-    const auto done =
-        test_support::asUser(kAttacker, kAttackerGroup,
-                          [&] { return std::string(action() ? "done" : "failed"); }, {kTeam});
-    ASSERT_EQ(done, std::string("done"));
+// What the neighbour does, as the neighbour (a member of the team).
+void asNeighbour(const std::function<bool()>& action) {
+    ASSERT_TRUE(neighbourDoes(action));
+}
+
+// What the user does, as the user.
+void asTheUser(const Scene& scene, const std::function<bool()>& action) {
+    ASSERT_EQ(scene.asTheUser([&] { return std::string(action() ? "done" : "failed"); }),
+              std::string("done"));
 }
 
 // A named pipe with exactly `mode`, whatever the umask.
@@ -84,142 +74,210 @@ bool makePipe(const fs::path& path, mode_t mode) {
 }
 
 void plantLink(const fs::path& target, const fs::path& link) {
-    asAttacker([&] { return ::symlink(target.c_str(), link.c_str()) == 0; });
+    asNeighbour([&] { return ::symlink(target.c_str(), link.c_str()) == 0; });
 }
 
-// The program run by the victim in their home; its exit status, or -1 when it did not
-// exit by itself.
-int runAsVictim(const Scene& scene, const std::vector<std::string>& words) {
-    auto run = [&] {
+// The program run by the user in their home: its exit status (-1 when it did not exit by
+// itself, -2 when the user could not be played) and its standard error.
+std::pair<int, std::string> runAsTheUser(const Scene& scene,
+                                         const std::vector<std::string>& words) {
+    const auto ran = scene.asTheUser([&] {
         const test_support::RunResult result = test_support::runProgram(scene.home.path(), words);
-        return std::to_string(result.exited ? result.status : -1);
-    };
-    const auto status = scene.victim == 0 ? std::optional<std::string>(run())
-                                          : test_support::asUser(kVictim, kVictimGroup, run, {kTeam});
-    return status ? std::stoi(*status) : -2;
+        return std::to_string(result.exited ? result.status : -1) + ":" + result.errors;
+    });
+    if (!ran) {
+        return {-2, ""};
+    }
+    const std::size_t colon = ran->find(':');
+    return {std::stoi(ran->substr(0, colon)), ran->substr(colon + 1)};
 }
+
+const std::string kNotAnOutputThere =
+    "ideacrypt: Cannot write the output file (a link or pipe in a shared folder): ";
 
 TEST(SharedFolderCommand, WhatAnotherUserPlantsTakesNoOutputKeyOrInput) {
     REQUIRE_ROOT();
     struct Case {
         const char* what;
-        uid_t victim;
-        // Sets the scene as the attacker; returns the words the victim runs.
+        Account user;
+        // Sets the scene as the neighbour (or as the user, for what the neighbour may have
+        // moved there of theirs); returns the words the user runs.
         std::function<std::vector<std::string>(Scene&)> plant;
-        // What must hold afterwards (the victim's files as they were, nothing received).
-        std::function<void(Scene&)> check;
+        // What must hold afterwards besides the user's files as they were and nothing
+        // received.
+        std::function<void(Scene&)> check{};
+        // All of standard error, where the row judges it (in C.UTF-8, English).
+        std::function<std::string(Scene&)> errors{};
     };
     const std::vector<Case> cases = {
-        {"their pipe in the shared folder, read by them, as the output",
-         kVictim,
+        {"their pipe in the shared folder, read by them, as the output", kSecondAccount,
          [](Scene& s) {
-             asAttacker([&] { return makePipe(s.shared / "result.txt", 0666); });
+             asNeighbour([&] { return makePipe(s.sticky / "result.txt", 0666); });
              return std::vector<std::string>{"encrypt", "-k", "k.key", "plain",
-                                             (s.shared / "result.txt").string()};
-         },
-         {}},
-        {"their pipe in the group folder as the output",
-         kVictim,
+                                             (s.sticky / "result.txt").string()};
+         }},
+        {"their pipe in the group folder as the output", kSecondAccount,
          [](Scene& s) {
-             asAttacker([&] { return makePipe(s.team / "result.txt", 0660); });
+             asNeighbour([&] { return makePipe(s.team / "result.txt", 0660); });
              return std::vector<std::string>{"encrypt", "-k", "k.key", "plain",
                                              (s.team / "result.txt").string()};
-         },
-         {}},
-        {"their link to my folder, used as a folder of the output",
-         kVictim,
+         }},
+        // The neighbour may have moved one of the user's pipes there (a 0644 one, as umask
+        // 022 makes it) and wait at its other end: what is written would be theirs to read.
+        {"even my own pipe in the shared folder, as the output", kSecondAccount,
          [](Scene& s) {
-             plantLink(s.home.path(), s.shared / "dirlnk");
+             asTheUser(s, [&] { return makePipe(s.sticky / "mine", 0644); });
+             return std::vector<std::string>{"encrypt", "-k", "k.key", "plain",
+                                             (s.sticky / "mine").string()};
+         }},
+        {"their link to my folder, used as a folder of the output", kSecondAccount,
+         [](Scene& s) {
+             plantLink(s.home.path(), s.sticky / "dirlnk");
              return std::vector<std::string>{"encrypt", "-f",
                                              "-k",      "k.key",
-                                             "plain",   (s.shared / "dirlnk" / "private").string()};
-         },
-         {}},
-        {"the same, with root as the victim",
-         0,
+                                             "plain",   (s.sticky / "dirlnk" / "private").string()};
+         }},
+        {"the same, with root as the user", kRootAccount,
          [](Scene& s) {
-             plantLink(s.home.path(), s.shared / "dirlnk");
+             plantLink(s.home.path(), s.sticky / "dirlnk");
              return std::vector<std::string>{"encrypt", "-f",
                                              "-k",      "k.key",
-                                             "plain",   (s.shared / "dirlnk" / "private").string()};
+                                             "plain",   (s.sticky / "dirlnk" / "private").string()};
+         }},
+        // The neighbour may have moved the user's own link into the sticky folder from a
+        // folder they may write: it would lead where they chose.
+        {"my own link in the sticky folder, used as a folder", kSecondAccount,
+         [](Scene& s) {
+             asTheUser(s, [&] {
+                 return ::symlink(s.home.path().c_str(), (s.sticky / "mine").c_str()) == 0;
+             });
+             return std::vector<std::string>{"encrypt", "-k", "k.key", "plain",
+                                             (s.sticky / "mine" / "result").string()};
          },
-         {}},
-        {"their link in the group folder to my private file",
-         kVictim,
+         [](Scene& s) { EXPECT_FALSE(fs::exists(s.home / "result")); }},
+        {"their link in the group folder to my private file", kSecondAccount,
          [](Scene& s) {
              plantLink(s.home / "private", s.team / "report.idea");
              return std::vector<std::string>{"encrypt", "-f",    "-k",
                                              "k.key",   "plain", (s.team / "report.idea").string()};
-         },
-         {}},
-        {"their link in the group folder to a new name in my folder", kVictim,
+         }},
+        {"their link in the group folder to a new name in my folder", kSecondAccount,
          [](Scene& s) {
              plantLink(s.home / "created", s.team / "report.idea");
              return std::vector<std::string>{"encrypt", "-f",    "-k",
                                              "k.key",   "plain", (s.team / "report.idea").string()};
          },
          [](Scene& s) { EXPECT_FALSE(fs::exists(fs::symlink_status(s.home / "created"))); }},
-        {"their file, open to all, in the shared folder, replaced by root", 0,
+        // Anyone in the group may have renamed one of root's links to the name there.
+        {"root's link in the group folder", kSecondAccount,
          [](Scene& s) {
-             asAttacker([&] {
-                 const int fd = ::open((s.shared / "x").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+             fs::create_symlink(s.home / "result", s.team / "result");
+             return std::vector<std::string>{"encrypt", "-k", "k.key", "plain",
+                                             (s.team / "result").string()};
+         },
+         [](Scene& s) { EXPECT_FALSE(fs::exists(s.home / "result")); }},
+        {"their file, open to all, in the shared folder, replaced by root", kRootAccount,
+         [](Scene& s) {
+             asNeighbour([&] {
+                 const int fd =
+                     ::open((s.sticky / "x").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
                  return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::write(fd, "bait", 4) == 4 &&
                         ::close(fd) == 0;
              });
              return std::vector<std::string>{"encrypt", "-f",    "-k",
-                                             "k.key",   "plain", (s.shared / "x").string()};
+                                             "k.key",   "plain", (s.sticky / "x").string()};
          },
          [](Scene& s) {
-             EXPECT_EQ(readFile(s.shared / "x"), Bytes({'b', 'a', 'i', 't'}));
+             EXPECT_EQ(readFile(s.sticky / "x"), Bytes({'b', 'a', 'i', 't'}));
              struct stat status {};
-             ASSERT_EQ(::lstat((s.shared / "x").c_str(), &status), 0);
-             EXPECT_EQ(status.st_uid, kAttacker);
+             ASSERT_EQ(::lstat((s.sticky / "x").c_str(), &status), 0);
+             EXPECT_EQ(status.st_uid, test_support::kOtherUser);
          }},
-        {"a new key file through their link used as a folder",
-         kVictim,
+        {"a new key file through their link used as a folder", kSecondAccount,
          [](Scene& s) {
-             plantLink(s.home.path(), s.shared / "dirlnk");
+             plantLink(s.home.path(), s.sticky / "dirlnk");
              return std::vector<std::string>{"genkey", "-f",
-                                             (s.shared / "dirlnk" / "private").string()};
-         },
-         {}},
-        {"their link in the shared folder to their own key, as my key file", kVictim,
+                                             (s.sticky / "dirlnk" / "private").string()};
+         }},
+        {"their link in the shared folder to their own key, as my key file", kSecondAccount,
          [](Scene& s) {
-             plantLink(s.attackers / "team.key", s.shared / "team.key");
-             return std::vector<std::string>{"encrypt", "-k", (s.shared / "team.key").string(),
+             plantLink(s.theirs / "team.key", s.sticky / "team.key");
+             return std::vector<std::string>{"encrypt", "-k", (s.sticky / "team.key").string(),
                                              "plain", "out"};
          },
          [](Scene& s) { EXPECT_FALSE(fs::exists(s.home / "out")); }},
-        {"their pipe in the shared folder, as my key file", kVictim,
+        {"their pipe in the shared folder, as my key file", kSecondAccount,
          [](Scene& s) {
-             asAttacker([&] { return makePipe(s.shared / "team.key", 0666); });
-             return std::vector<std::string>{"encrypt", "-k", (s.shared / "team.key").string(),
+             asNeighbour([&] { return makePipe(s.sticky / "team.key", 0666); });
+             return std::vector<std::string>{"encrypt", "-k", (s.sticky / "team.key").string(),
                                              "plain", "out"};
          },
          [](Scene& s) { EXPECT_FALSE(fs::exists(s.home / "out")); }},
-        {"their link in the group folder to a file of theirs, as my input", kVictim,
+        {"their link in the group folder to a file of theirs, as my input", kSecondAccount,
          [](Scene& s) {
-             plantLink(s.attackers / "team.key", s.team / "in");
+             plantLink(s.theirs / "team.key", s.team / "in");
              return std::vector<std::string>{"encrypt", "-k", "k.key", (s.team / "in").string(),
                                              "out"};
          },
          [](Scene& s) { EXPECT_FALSE(fs::exists(s.home / "out")); }},
+        // Whether a name reaches the input is decided by the walk that opens it, under the
+        // shared-folder rule, not by a look at where every link leads: neither their link to
+        // my input nor my own is followed, and each says so, not that the output is the
+        // input.
+        {"their link to my input in the shared folder, as the output", kSecondAccount,
+         [](Scene& s) {
+             plantLink(s.home / "plain", s.sticky / "theirs");
+             return std::vector<std::string>{"encrypt", "-k", "k.key", "plain",
+                                             (s.sticky / "theirs").string()};
+         },
+         {},
+         [](Scene& s) {
+             return kNotAnOutputThere + (s.sticky / "theirs").string() + " (Permission denied)\n";
+         }},
+        {"their link to my input in the shared folder, as the input with my input as the output",
+         kSecondAccount,
+         [](Scene& s) {
+             plantLink(s.home / "plain", s.sticky / "theirs");
+             return std::vector<std::string>{"encrypt", "-k", "k.key",
+                                             (s.sticky / "theirs").string(), "plain"};
+         },
+         {},
+         [](Scene& s) {
+             return "ideacrypt: Cannot open the input file: " + (s.sticky / "theirs").string() +
+                    " (Permission denied)\n";
+         }},
+        {"my own link to my input in the shared folder, as the output", kSecondAccount,
+         [](Scene& s) {
+             asTheUser(s, [&] {
+                 return ::symlink((s.home / "plain").c_str(), (s.sticky / "mine").c_str()) == 0;
+             });
+             return std::vector<std::string>{"encrypt", "-k", "k.key", "plain",
+                                             (s.sticky / "mine").string()};
+         },
+         {},
+         [](Scene& s) {
+             return kNotAnOutputThere + (s.sticky / "mine").string() + " (Permission denied)\n";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scene scene(c.victim);
+        Scene scene(c.user);
         const std::vector<std::string> words = c.plant(scene);
-        // Every pipe the attacker made has a reader lying in wait, opened before the job.
+        // Every pipe in the shared folders has a reader lying in wait, opened before the job.
         std::vector<int> readers;
-        for (const fs::path& folder : {scene.shared.path(), scene.team.path()}) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                if (fs::is_fifo(entry.symlink_status())) {
-                    readers.push_back(::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK));
+        for (const fs::path& folder : {scene.sticky.path(), scene.team.path()}) {
+            for (const auto& [name, entry] : test_support::snapshotOf(folder)) {
+                if (entry.type == fs::file_type::fifo) {
+                    readers.push_back(::open((folder / name).c_str(), O_RDONLY | O_NONBLOCK));
                     ASSERT_GE(readers.back(), 0);
                 }
             }
         }
-        EXPECT_EQ(runAsVictim(scene, words), 1);
+        const auto [status, errors] = runAsTheUser(scene, words);
+        EXPECT_EQ(status, 1);
+        if (c.errors) {
+            EXPECT_EQ(errors, c.errors(scene));
+        }
         for (const int reader : readers) {
             char byte;
             EXPECT_EQ(::read(reader, &byte, 1), 0) << "a pipe received data";
@@ -227,73 +285,14 @@ TEST(SharedFolderCommand, WhatAnotherUserPlantsTakesNoOutputKeyOrInput) {
         }
         EXPECT_EQ(readFile(scene.home / "private"), kPrivate);
         EXPECT_EQ(readFile(scene.home / "k.key"), Bytes(kKey.begin(), kKey.end()));
+        EXPECT_EQ(readFile(scene.home / "plain"), kPlain);
         if (c.check) {
             c.check(scene);
         }
-        EXPECT_TRUE(test_support::temporaryFilesIn(scene.shared.path()).empty());
+        EXPECT_TRUE(test_support::temporaryFilesIn(scene.sticky.path()).empty());
         EXPECT_TRUE(test_support::temporaryFilesIn(scene.team.path()).empty());
         EXPECT_TRUE(test_support::temporaryFilesIn(scene.home.path()).empty());
     }
-}
-
-TEST(SharedFolderCommand, NoLinkInASharedFolderIsFollowedWhoeverMadeIt) {
-    REQUIRE_ROOT();
-    // The neighbour may have moved the user's own link into the sticky folder from a folder
-    // they may write, or one of root's to the name in the group folder, where anyone in the
-    // group may rename: either would lead where they chose.
-    struct Case {
-        const char* what;
-        std::function<fs::path(Scene&)> plant;  // returns the output name
-        fs::path (*notWritten)(Scene&);         // where the link leads
-    };
-    const std::vector<Case> cases = {
-        {"my own link in the sticky folder, used as a folder",
-         [](Scene& s) {
-             EXPECT_EQ(test_support::asUser(kVictim, kVictimGroup,
-                                         [&] {
-                                             return std::string(
-                                                 ::symlink(s.home.path().c_str(),
-                                                           (s.shared / "mine").c_str()) == 0
-                                                     ? "made"
-                                                     : "failed");
-                                         }),
-                       std::string("made"));
-             return s.shared / "mine" / "result";
-         },
-         [](Scene& s) { return s.home / "result"; }},
-        {"root's link in the group folder",
-         [](Scene& s) {
-             fs::create_symlink(s.home / "result", s.team / "result");
-             return s.team / "result";
-         },
-         [](Scene& s) { return s.home / "result"; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scene scene(kVictim);
-        const fs::path output = c.plant(scene);
-        EXPECT_EQ(runAsVictim(scene, {"encrypt", "-k", "k.key", "plain", output.string()}), 1);
-        EXPECT_FALSE(fs::exists(c.notWritten(scene)));
-    }
-}
-
-TEST(SharedFolderCommand, EvenMyOwnPipeInASharedFolderReceivesNoOutput) {
-    REQUIRE_ROOT();
-    // The neighbour may have moved one of the user's pipes there (a 0644 one, as umask 022
-    // makes it) and wait at its other end: what is written would be theirs to read.
-    Scene scene(kVictim);
-    const fs::path pipe = scene.shared / "mine";
-    ASSERT_EQ(test_support::asUser(
-                  kVictim, kVictimGroup,
-                  [&] { return std::string(::mkfifo(pipe.c_str(), 0644) == 0 ? "made" : "no"); }),
-              std::string("made"));
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    EXPECT_EQ(runAsVictim(scene, {"encrypt", "-k", "k.key", "plain", pipe.string()}), 1);
-    Bytes received(kEncrypted.size() + 8);
-    const ssize_t got = ::read(reader, received.data(), received.size());
-    ::close(reader);
-    EXPECT_EQ(got, 0) << "the pipe received data";
 }
 
 // Names of the program's own descriptors: what the shell connected them to is written,

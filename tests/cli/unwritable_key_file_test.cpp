@@ -1,7 +1,7 @@
 // A key file the user may not write is left as it is, by the dialogue's key menu (after a
 // "yes" to replacing it) and by `genkey -f` alike: its bytes, owner and mode stay, the
 // failure is said, and no temporary file stays. Played by an ordinary user (root may
-// write anything).
+// write anything) in the kit's shared-folder scene: their home, and the sticky folder.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 
 #include "child_process.h"
 #include "cli/report.h"
-#include "other_user.h"
 #include "scratch.h"
+#include "shared_folder_scene.h"
 #include "terminal/command_line_texts.h"
 #include "terminal/console.h"
 #include "terminal/messages.h"
@@ -21,19 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Bytes;
-using test_support::FolderUnderTmp;
 using test_support::kOtherGroup;
 using test_support::kOtherUser;
+using test_support::kSecondAccount;
+using test_support::kSecondGroup;
+using test_support::kSecondUser;
 using test_support::readFile;
 using test_support::writeFile;
 
 const Bytes kOldKey(16, 0x4b);
-
-// The user's own folder and a sticky one anyone may write (like /tmp).
-struct Scene {
-    FolderUnderTmp own{kOtherUser, kOtherGroup, 0755};
-    FolderUnderTmp shared{0, 0, 01777};
-};
 
 // How the user asks for a new key in a file that exists: the program's exit status and
 // whether it said the key was not saved.
@@ -78,23 +74,23 @@ TEST(UnwritableKeyFile, IsLeftAsItIs) {
         unsigned mode;
     };
     const std::vector<Case> cases = {
-        {"their own key file, read-only", false, kOtherUser, kOtherGroup, 0400},
+        {"their own key file, read-only", false, kSecondUser, kSecondGroup, 0400},
         {"root's key file in their folder", false, 0, 0, 0644},
-        {"another user's key file, open to all, in the shared folder", true, test_support::kSecondUser,
-         test_support::kSecondGroup, 0666},
+        {"another user's key file, open to all, in the shared folder", true, kOtherUser,
+         kOtherGroup, 0666},
     };
     for (const Way& way : {kKeyMenu, kGenkey}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(way.what) + ": " + c.what);
-            Scene scene;
+            const test_support::SharedFolderScene scene(kSecondAccount);
             const fs::path keyFile =
-                (c.inShared ? scene.shared.path() : scene.own.path()) / "k.key";
+                (c.inShared ? scene.sticky.path() : scene.home.path()) / "k.key";
             writeFile(keyFile, kOldKey);
             ASSERT_EQ(::chown(keyFile.c_str(), c.owner, c.group), 0);
             ASSERT_EQ(::chmod(keyFile.c_str(), c.mode), 0);
 
             const auto outcome =
-                test_support::asOtherUser([&] { return way.run(scene.own.path(), keyFile); });
+                scene.asTheUser([&] { return way.run(scene.home.path(), keyFile); });
             EXPECT_EQ(outcome, std::to_string(way.exitStatus) + " not saved");
             EXPECT_EQ(readFile(keyFile), kOldKey);
             struct stat status {};

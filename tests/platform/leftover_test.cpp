@@ -18,6 +18,7 @@
 #include "other_user.h"
 #include "platform/output_file.h"
 #include "scratch.h"
+#include "shared_folder_scene.h"
 #include "test_key.h"
 #include "wait_until.h"
 
@@ -124,22 +125,21 @@ TEST(Leftover, AnotherUsersOrOneWhereOthersMayRenameStays) {
     REQUIRE_ROOT();
     struct Case {
         const char* what;
-        mode_t folderMode;
-        gid_t folderGroup;
-        bool giveAway;  // the leftover is made another user's
+        bool inTeamFolder;  // else in root's own
+        bool giveAway;      // the leftover is made another user's
     };
-    for (const Case& c : {Case{"another user's leftover", 0755, 0, true},
-                          Case{"in a group folder others may rename in", 02770,
-                               test_support::kOtherGroup, false}}) {
+    for (const Case& c : {Case{"another user's leftover", false, true},
+                          Case{"in a group folder others may rename in", true, false}}) {
         SCOPED_TRACE(c.what);
-        FolderUnderTmp folder{0, c.folderGroup, c.folderMode};
+        const test_support::SharedFolderScene scene;
+        const FolderUnderTmp& folder = c.inTeamFolder ? scene.team : scene.roots;
         StuckJob job(folder.path(), "out");
         ASSERT_TRUE(job.begun());
         job.kill();
         const auto left = temporaryFilesIn(folder.path());
         ASSERT_EQ(left.size(), 1u);
         if (c.giveAway) {
-            ASSERT_EQ(::chown((folder / left[0]).c_str(), test_support::kOtherUser, test_support::kOtherGroup), 0);
+            test_support::giveTo(folder / left[0], test_support::kOtherAccount, 0700);
         }
         EXPECT_TRUE(writeOutput(folder / "out").empty());
         EXPECT_EQ(temporaryFilesIn(folder.path()), left);

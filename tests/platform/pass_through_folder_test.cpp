@@ -1,6 +1,7 @@
-// A folder the user may pass through and write but not read (mode 0333, their own or one
-// open to all): a new output, a replaced one and a key file are written there as any other
-// tool writes there. Played by an ordinary user (root may read any folder).
+// A folder the user may pass through and write but not read (mode 0333, their own or the
+// scene's, root's and open to all): a new output, a replaced one and a key file are written
+// there as any other tool writes there. Played by an ordinary user (root may read any
+// folder).
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -11,9 +12,9 @@
 #include "accepting_events.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
-#include "other_user.h"
 #include "save_key_file.h"
 #include "scratch.h"
+#include "shared_folder_scene.h"
 #include "test_key.h"
 
 namespace {
@@ -21,9 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::FolderUnderTmp;
-using test_support::kOtherGroup;
-using test_support::kOtherUser;
+using test_support::giveTo;
+using test_support::kSecondAccount;
+using test_support::kSecondGroup;
+using test_support::kSecondUser;
 using test_support::readFile;
+using test_support::SharedFolderScene;
 using test_support::writeFile;
 
 using test_support::kKey;
@@ -44,49 +48,47 @@ std::string whatAnyToolCanDo(const fs::path& folder) {
 }
 
 TEST(PassThroughFolder, TakesOutputsAndKeyFiles) {
-    if (!test_support::canPlayOtherUser()) {
-        GTEST_SKIP() << "playing another user needs root (as in CI)";
-    }
+    REQUIRE_ROOT();
     struct Case {
         const char* what;
-        uid_t folderOwner;
-        bool existed;  // the output replaces a file of theirs (mode 0640)
-        bool keyFile;  // a key file saved, else a job's output
+        bool usersOwn;  // the user's own folder, else root's open to all
+        bool existed;   // the output replaces a file of the user's (mode 0640)
+        bool keyFile;   // a key file saved, else a job's output
     };
     const std::vector<Case> cases = {
-        {"their own folder, a new output", kOtherUser, false, false},
-        {"their own folder, a replaced output", kOtherUser, true, false},
-        {"their own folder, a key file", kOtherUser, false, true},
-        {"root's folder open to all, a new output", 0, false, false},
-        {"root's folder open to all, a replaced output", 0, true, false},
-        {"root's folder open to all, a key file", 0, false, true},
+        {"their own folder, a new output", true, false, false},
+        {"their own folder, a replaced output", true, true, false},
+        {"their own folder, a key file", true, false, true},
+        {"root's folder open to all, a new output", false, false, false},
+        {"root's folder open to all, a replaced output", false, true, false},
+        {"root's folder open to all, a key file", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FolderUnderTmp own{kOtherUser, kOtherGroup, 0755};
-        FolderUnderTmp passThrough{c.folderOwner, c.folderOwner == 0 ? 0 : kOtherGroup, 0333};
-        writeFile(own / "in", kPlain);
-        ASSERT_EQ(::chmod((own / "in").c_str(), 0644), 0);
+        const SharedFolderScene scene(kSecondAccount);
+        const FolderUnderTmp usersPassThrough{kSecondUser, kSecondGroup, 0333};
+        const FolderUnderTmp& passThrough = c.usersOwn ? usersPassThrough : scene.passThrough;
+        writeFile(scene.home / "in", kPlain);
+        giveTo(scene.home / "in", kSecondAccount, 0644);
         const fs::path output = passThrough / "out";
         if (c.existed) {
             writeFile(output, Bytes(6, 6));
-            ASSERT_EQ(::chown(output.c_str(), kOtherUser, kOtherGroup), 0);
-            ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+            giveTo(output, kSecondAccount, 0640);
         }
 
-        const auto outcome = test_support::asOtherUser([&] {
-            const std::string scene = whatAnyToolCanDo(passThrough.path());
+        const auto outcome = scene.asTheUser([&] {
+            const std::string seen = whatAnyToolCanDo(passThrough.path());
             if (c.keyFile) {
-                return scene + ": " +
+                return seen + ": " +
                        (test_support::saveKeyFileAt(output.string(), kKey) ? "saved" : "failed");
             }
             test_support::AcceptingEvents events;
             const jobs::JobResult result = jobs::encryptFile(
-                jobs::FileJob{(own / "in").string(), output.string(), kKey}, events);
+                jobs::FileJob{(scene.home / "in").string(), output.string(), kKey}, events);
             if (result.outcome != jobs::Outcome::failed) {
-                return scene + ": " + std::to_string(static_cast<int>(result.outcome));
+                return seen + ": " + std::to_string(static_cast<int>(result.outcome));
             }
-            return scene + ": failed at step " +
+            return seen + ": failed at step " +
                    std::to_string(static_cast<int>(result.failure.step)) + "/" +
                    std::to_string(result.failure.error);
         });
@@ -98,7 +100,7 @@ TEST(PassThroughFolder, TakesOutputsAndKeyFiles) {
                             : test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey)));
         struct stat status {};
         ASSERT_EQ(::lstat(output.c_str(), &status), 0);
-        EXPECT_EQ(status.st_uid, kOtherUser);
+        EXPECT_EQ(status.st_uid, kSecondUser);
         if (c.existed || c.keyFile) {
             EXPECT_EQ(status.st_mode & 07777, c.keyFile ? 0600u : 0640u);
         }

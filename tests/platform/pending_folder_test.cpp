@@ -19,22 +19,22 @@
 #include "folder_snapshot.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
-#include "other_user.h"
 #include "output_hooks.h"
 #include "save_key_file.h"
 #include "scratch.h"
+#include "shared_folder_scene.h"
 #include "test_key.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::asOtherUser;
+using test_support::asNeighbour;
 using test_support::Bytes;
-using test_support::FolderUnderTmp;
 using test_support::HookAt;
 using test_support::kOtherUser;
 using test_support::OutputMoment;
 using test_support::readFile;
+using test_support::SharedFolderScene;
 using test_support::temporaryFilesIn;
 using test_support::writeFile;
 
@@ -44,9 +44,6 @@ const Bytes kEncrypted = test_support::transformByBlocks(kPlain, idea::encryptio
 const Bytes kKeyBytes(kKey.begin(), kKey.end());
 const Bytes kTheirs(16, 0x66);  // what the neighbour's file holds: a key of their choosing
 const Bytes kOld(9, 0x09);      // the user's file at the name, when one is replaced
-
-// The group the user's folder is shared with; the neighbour is a member.
-constexpr gid_t kTeam = 4252;
 
 // What the user saves in the group folder: a job's output or a key file, to a new name or
 // over a file of their own.
@@ -62,6 +59,15 @@ const Save kSaves[] = {
     {"a job's output to a new name", false, false},
     {"a job's output over the user's file", false, true},
 };
+
+// The user's files in the group folder before the save: the input, and their own file at
+// the name when one is replaced.
+void placeUsersFiles(const test_support::FolderUnderTmp& folder, const Save& save) {
+    writeFile(folder / "in", kPlain);
+    if (save.existing) {
+        writeFile(folder / "out", kOld);
+    }
+}
 
 Bytes writtenBy(const Save& save) {
     return save.keyFile ? kKeyBytes : kEncrypted;
@@ -111,14 +117,12 @@ TEST(PendingFolder, ANeighbourExchangingThePendingFileBeforeTheRenameGetsNothing
     REQUIRE_ROOT();
     for (const Save& save : kSaves) {
         SCOPED_TRACE(save.what);
-        FolderUnderTmp folder(0, kTeam, 02770);
-        writeFile(folder / "in", kPlain);
-        if (save.existing) {
-            writeFile(folder / "out", kOld);
-        }
+        const SharedFolderScene scene;
+        const auto& folder = scene.team;
+        placeUsersFiles(folder, save);
         std::string seen = "no neighbour";  // until the hook runs
         const HookAt neighbour(OutputMoment::beforeTakingName, [&] {
-            seen = asOtherUser([&] { return exchangePending(folder.path(), "out"); }, {kTeam})
+            seen = asNeighbour([&] { return exchangePending(folder.path(), "out"); })
                        .value_or("no neighbour");
         });
         const bool done = saveTo(save, folder / "in", folder / "out");
@@ -151,23 +155,20 @@ TEST(PendingFolder, SuccessIsSaidOnlyWhenTheNameHoldsTheFileWritten) {
     REQUIRE_ROOT();
     for (const Save& save : kSaves) {
         SCOPED_TRACE(save.what);
-        FolderUnderTmp folder(0, kTeam, 02770);
-        writeFile(folder / "in", kPlain);
-        if (save.existing) {
-            writeFile(folder / "out", kOld);
-        }
+        const SharedFolderScene scene;
+        const auto& folder = scene.team;
+        placeUsersFiles(folder, save);
         // The instant after the rename, the neighbour exchanges the name with a file of
         // theirs.
         const HookAt neighbour(OutputMoment::afterTakingName, [&] {
-            const auto moved = asOtherUser(
+            const auto moved = asNeighbour(
                 [&] {
                     writeFile(folder / "theirs", kTheirs);
                     return std::string(::renameat2(AT_FDCWD, (folder / "theirs").c_str(), AT_FDCWD,
                                                    (folder / "out").c_str(), RENAME_EXCHANGE) == 0
                                            ? "exchanged"
                                            : "not exchanged");
-                },
-                {kTeam});
+                });
             ASSERT_EQ(moved, "exchanged");
         });
         EXPECT_FALSE(saveTo(save, folder / "in", folder / "out"));
@@ -184,9 +185,9 @@ TEST(PendingFolder, AFailedJobRemovesOnlyItsOwnPendingOutput) {
             continue;  // the failure comes from the replaced file being swapped
         }
         SCOPED_TRACE(save.what);
-        FolderUnderTmp folder(0, kTeam, 02770);
-        writeFile(folder / "in", kPlain);
-        writeFile(folder / "out", kOld);
+        const SharedFolderScene scene;
+        const auto& folder = scene.team;
+        placeUsersFiles(folder, save);
         // Before the rename, the neighbour moves the pending output away and puts an empty
         // folder and a file of theirs at its name, then their file at the output's name:
         // the job fails, and what is theirs stays.
@@ -195,7 +196,7 @@ TEST(PendingFolder, AFailedJobRemovesOnlyItsOwnPendingOutput) {
             const auto pending = temporaryFilesIn(folder.path());
             ASSERT_EQ(pending.size(), 1u);
             pendingName = pending[0];
-            const auto moved = asOtherUser(
+            const auto moved = asNeighbour(
                 [&] {
                     std::error_code error;
                     fs::rename(folder / pendingName, folder / "moved", error);
@@ -203,8 +204,7 @@ TEST(PendingFolder, AFailedJobRemovesOnlyItsOwnPendingOutput) {
                     writeFile(folder / "theirs", kTheirs);
                     fs::rename(folder / "theirs", folder / "out", error);
                     return std::string(error ? error.message() : "moved");
-                },
-                {kTeam});
+                });
             ASSERT_EQ(moved, "moved");
         });
         EXPECT_FALSE(saveTo(save, folder / "in", folder / "out"));
@@ -240,19 +240,16 @@ TEST(PendingFolder, ATakenPendingNameIsNeverWrittenThrough) {
     for (const Save& save : kSaves) {
         for (const Plant& plant : plants) {
             SCOPED_TRACE(std::string(save.what) + ", " + plant.what);
-            FolderUnderTmp folder(0, kTeam, 02770);
-            FolderUnderTmp mine(0, 0, 0777);
-            writeFile(folder / "in", kPlain);
-            if (save.existing) {
-                writeFile(folder / "out", kOld);
-            }
+            const SharedFolderScene scene;
+            const auto& folder = scene.team;
+            const auto& mine = scene.roots;
+            placeUsersFiles(folder, save);
             const fs::path at = folder / ".out.ideacrypt-Taken1.tmp";
-            const auto planted = asOtherUser(
+            const auto planted = asNeighbour(
                 [&] {
                     plant.make(at, mine.path());
                     return std::string("planted");
-                },
-                {kTeam});
+                });
             ASSERT_EQ(planted, "planted");
             struct stat before {};
             ASSERT_EQ(::lstat(at.c_str(), &before), 0);

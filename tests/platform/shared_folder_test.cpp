@@ -1,7 +1,8 @@
-// The file jobs where other users share the folder: another user's links, files that
-// change while the job runs, the owner, group, access list and attributes of a replaced
-// file, outputs the user may not write. Other users are played by child processes that
-// drop to an unprivileged account (see other_user.h).
+// The file jobs where other users share the folder: links where others may have put them,
+// files that change while the job runs, the owner, group, access list and attributes of a
+// replaced file, outputs the user may not write. The folders are the kit's shared-folder
+// scene (shared_folder_scene.h); other users are played by child processes that drop to an
+// unprivileged account.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,20 +16,24 @@
 #include "access_lists.h"
 #include "jobs/file_job.h"
 #include "keys/key_file.h"
-#include "other_user.h"
 #include "save_key_file.h"
 #include "scratch.h"
+#include "shared_folder_scene.h"
 #include "test_key.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::asNeighbour;
 using test_support::asOtherUser;
 using test_support::Bytes;
+using test_support::FolderUnderRoot;
 using test_support::FolderUnderTmp;
 using test_support::kOtherGroup;
 using test_support::kOtherUser;
+using test_support::kTeamGroup;
 using test_support::readFile;
+using test_support::SharedFolderScene;
 using test_support::temporaryFilesIn;
 using test_support::writeFile;
 
@@ -97,19 +102,11 @@ void chownPath(const fs::path& path, uid_t user, gid_t group) {
 const Bytes kPlain = test_support::patternBytes((1 << 20) + 77, 4);
 const Bytes kEncrypted = test_support::transformByBlocks(kPlain, idea::encryptionTable(kKey));
 
-// --- Links ----------------------------------------------------------------------------------
+// --- Links ---------------------------------------------------------------------------------
 
-// Folders of a scene: `shared` is sticky and anyone may write it (like /tmp), `theirs`
-// belongs to the other user, `mine` to the user running the job (root here).
-struct Scene {
-    FolderUnderTmp shared{0, 0, 01777};
-    FolderUnderTmp theirs{kOtherUser, kOtherGroup, 0755};
-    FolderUnderTmp mine{0, 0, 0700};
-};
-
-// A link made by the other user, from inside their child process.
-void plantLinkAsOtherUser(const fs::path& target, const fs::path& link) {
-    const auto planted = asOtherUser([&] {
+// A link made by the neighbour, from inside their child process.
+void plantLinkAsNeighbour(const fs::path& target, const fs::path& link) {
+    const auto planted = asNeighbour([&] {
         std::error_code error;
         fs::create_symlink(target, link, error);
         return std::string(error ? "failed" : "planted");
@@ -117,96 +114,150 @@ void plantLinkAsOtherUser(const fs::path& target, const fs::path& link) {
     ASSERT_EQ(planted, "planted") << link;
 }
 
+// The scene of a link, and a folder outside every shared one: directly under "/", root's,
+// holding one of the neighbour's (`theirs`), where root typing the name may make a new file.
+struct LinkScene {
+    SharedFolderScene folders;
+    FolderUnderRoot outside{0, 0, 0755};
+    fs::path theirsOutside = outside / "theirs";
+
+    LinkScene() {
+        fs::create_directory(theirsOutside);
+        test_support::giveTo(theirsOutside, test_support::kOtherAccount, 0755);
+    }
+};
+
 TEST(SharedFolder, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     REQUIRE_ROOT();
     struct Case {
         const char* what;
-        std::function<fs::path(Scene&)> plant;  // makes the scene, returns the output name
+        std::function<fs::path(LinkScene&)> plant;  // makes the scene, returns the output name
         bool followed;
-        std::function<void(Scene&)> check;
+        std::function<void(LinkScene&)> check;
+    };
+    // Where root's links below lead: a new name in the neighbour's folder outside every
+    // shared one, by an absolute path or climbing out by "..".
+    const auto newOutside = [](LinkScene& s) { return s.theirsOutside / "new"; };
+    const auto climbingOut = [&](LinkScene& s) {
+        return fs::path("../..") / newOutside(s).relative_path();
+    };
+    const auto nothingMadeOutside = [&](LinkScene& s) { EXPECT_FALSE(fs::exists(newOutside(s))); };
+    // A link of root's in the scene's `folder`, to what `target` gives, as the output.
+    using Folder = const FolderUnderTmp SharedFolderScene::*;
+    const auto rootsLinkThere = [](Folder folder, std::function<fs::path(LinkScene&)> target) {
+        return [folder, target](LinkScene& s) {
+            const fs::path link = s.folders.*folder / "link";
+            fs::create_symlink(target(s), link);
+            return link;
+        };
     };
     const std::vector<Case> cases = {
         {"their link into their own folder, where they wait for the file",
-         [](Scene& s) {
-             plantLinkAsOtherUser(s.theirs / "catch", s.shared / "out");
-             return s.shared / "out";
+         [](LinkScene& s) {
+             plantLinkAsNeighbour(s.folders.theirs / "catch", s.folders.sticky / "out");
+             return s.folders.sticky / "out";
          },
          false,
-         [](Scene& s) {
-             EXPECT_FALSE(fs::exists(s.theirs / "catch"));
-             EXPECT_TRUE(temporaryFilesIn(s.theirs.path()).empty());
+         [](LinkScene& s) {
+             EXPECT_FALSE(fs::exists(s.folders.theirs / "catch"));
+             EXPECT_TRUE(temporaryFilesIn(s.folders.theirs.path()).empty());
          }},
         {"their link to a file of mine",
-         [](Scene& s) {
-             writeFile(s.mine / "precious", Bytes(10, 1));
-             plantLinkAsOtherUser(s.mine / "precious", s.shared / "out");
-             return s.shared / "out";
+         [](LinkScene& s) {
+             writeFile(s.folders.roots / "precious", Bytes(10, 1));
+             plantLinkAsNeighbour(s.folders.roots / "precious", s.folders.sticky / "out");
+             return s.folders.sticky / "out";
          },
-         false, [](Scene& s) { EXPECT_EQ(readFile(s.mine / "precious"), Bytes(10, 1)); }},
+         false,
+         [](LinkScene& s) { EXPECT_EQ(readFile(s.folders.roots / "precious"), Bytes(10, 1)); }},
         // Even mine: the neighbour may have moved it there from a folder they may write.
         {"my own link there",
-         [](Scene& s) {
-             fs::create_symlink(s.mine / "made", s.shared / "out");
-             return s.shared / "out";
+         [](LinkScene& s) {
+             fs::create_symlink(s.folders.roots / "made", s.folders.sticky / "out");
+             return s.folders.sticky / "out";
          },
-         false, [](Scene& s) { EXPECT_FALSE(fs::exists(s.mine / "made")); }},
+         false, [](LinkScene& s) { EXPECT_FALSE(fs::exists(s.folders.roots / "made")); }},
         // Their folder is theirs alone, but it was reached through a shared one (/tmp),
         // where they may have put it: what it holds is judged as shared.
         {"their link in their own folder, reached through a shared one",
-         [](Scene& s) {
-             plantLinkAsOtherUser(s.mine / "made", s.theirs / "out");
-             return s.theirs / "out";
+         [](LinkScene& s) {
+             plantLinkAsNeighbour(s.folders.roots / "made", s.folders.theirs / "out");
+             return s.folders.theirs / "out";
          },
-         false, [](Scene& s) { EXPECT_FALSE(fs::exists(s.mine / "made")); }},
+         false, [](LinkScene& s) { EXPECT_FALSE(fs::exists(s.folders.roots / "made")); }},
+        // Owning the shared folder makes their link no more the user's choice: the link is
+        // judged by its owner alone, not by the folder's.
+        {"their link in a shared folder of their own",
+         [](LinkScene& s) {
+             const fs::path folder = s.folders.theirs / "drop";
+             fs::create_directory(folder);
+             test_support::giveTo(folder, test_support::kOtherAccount, 01777);
+             plantLinkAsNeighbour(s.folders.roots / "made", folder / "out");
+             return folder / "out";
+         },
+         false, [](LinkScene& s) { EXPECT_FALSE(fs::exists(s.folders.roots / "made")); }},
+        // Outside every shared folder, typed as it is, root may make a new file in the
+        // neighbour's folder; root's own links that lead there, from a sticky folder
+        // (someone may have moved one in from a folder they may write) or from one where
+        // anyone may rename (or renamed it there), are not followed.
+        {"the neighbour's folder outside every shared one, typed as it is", newOutside, true,
+         [&](LinkScene& s) { EXPECT_EQ(readFile(newOutside(s)), kEncrypted); }},
+        {"root's link there, absolute, from a sticky folder",
+         rootsLinkThere(&SharedFolderScene::sticky, newOutside), false, nothingMadeOutside},
+        {"root's link there, relative, from a sticky folder",
+         rootsLinkThere(&SharedFolderScene::sticky, climbingOut), false, nothingMadeOutside},
+        {"root's link there, absolute, where anyone may rename",
+         rootsLinkThere(&SharedFolderScene::open, newOutside), false, nothingMadeOutside},
+        {"root's link there, relative, where anyone may rename",
+         rootsLinkThere(&SharedFolderScene::open, climbingOut), false, nothingMadeOutside},
+        // Where fs.protected_hardlinks is off, anyone may give root's link a second name in
+        // a shared folder, and the link then leads from a place root never chose. Root
+        // makes that name here, for the neighbour.
+        {"a second name of root's own link, in a sticky folder",
+         [](LinkScene& s) {
+             writeFile(s.folders.roots / "precious", Bytes(40, 0x77));
+             fs::create_symlink(s.folders.roots / "precious", s.folders.roots / "link");
+             fs::create_hard_link(s.folders.roots / "link", s.folders.sticky / "out");
+             return s.folders.sticky / "out";
+         },
+         false,
+         [](LinkScene& s) { EXPECT_EQ(readFile(s.folders.roots / "precious"), Bytes(40, 0x77)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scene scene;
-        writeFile(scene.mine / "in", kPlain);
+        LinkScene scene;
+        writeFile(scene.folders.roots / "in", kPlain);
         const fs::path output = c.plant(scene);
         HookedEvents events;
-        const jobs::JobResult result = encrypt(scene.mine / "in", output, events);
+        const jobs::JobResult result = encrypt(scene.folders.roots / "in", output, events);
         // Followed or not, the link is taken as a new name: no question.
         EXPECT_EQ(summary(result, events.told),
                   c.followed ? summary(jobs::JobResult{}, {"table", "progress"})
-                             : summary(jobs::Outcome::failed,
-                                       platform::Step::foreign, result.failure.error, {"table"}));
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(output)));
-        EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
+                             : summary(jobs::Outcome::failed, platform::Step::foreign,
+                                       result.failure.error, {"table"}));
+        if (!c.followed) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(output)));
+        }
+        EXPECT_TRUE(temporaryFilesIn(scene.folders.sticky.path()).empty());
         c.check(scene);
     }
 }
 
-TEST(SharedFolder, TheLinkIsJudgedByItsOwnerAloneNotByTheFolders) {
-    REQUIRE_ROOT();
-    // A shared folder that belongs to the other user: owning the folder makes their link
-    // no more the user's choice, and it is not followed.
-    FolderUnderTmp folder{kOtherUser, kOtherGroup, 01777};
-    FolderUnderTmp mine{0, 0, 0700};
-    writeFile(mine / "in", kPlain);
-    plantLinkAsOtherUser(mine / "made", folder / "out");
-    HookedEvents events;
-    const jobs::JobResult result = encrypt(mine / "in", folder / "out", events);
-    EXPECT_EQ(result.outcome, jobs::Outcome::failed);
-    EXPECT_EQ(result.failure.step, platform::Step::foreign);
-    EXPECT_FALSE(fs::exists(mine / "made"));
-}
-
 TEST(SharedFolder, NothingReachesAPipeBehindAnotherUsersLink) {
     REQUIRE_ROOT();
-    Scene scene;
+    const SharedFolderScene scene;
     // Small enough for the pipe's buffer: a job that wrongly wrote there could not block.
-    writeFile(scene.mine / "in", Bytes(100, 7));
-    const auto made = asOtherUser([&] {
+    writeFile(scene.roots / "in", Bytes(100, 7));
+    const auto made = asNeighbour([&] {
         return std::string(::mkfifo((scene.theirs / "pipe").c_str(), 0622) == 0 ? "made" : "no");
     });
     ASSERT_EQ(made, "made");
-    plantLinkAsOtherUser(scene.theirs / "pipe", scene.shared / "out");
+    plantLinkAsNeighbour(scene.theirs / "pipe", scene.sticky / "out");
     // Their end of the pipe, open before the job starts, as a reader lying in wait would be.
     const int reader = ::open((scene.theirs / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     HookedEvents events;
-    const jobs::JobResult result = encrypt(scene.mine / "in", scene.shared / "out", events);
+    const jobs::JobResult result = encrypt(scene.roots / "in", scene.sticky / "out", events);
     char byte;
     const ssize_t got = ::read(reader, &byte, 1);
     ::close(reader);
@@ -218,21 +269,21 @@ TEST(SharedFolder, NothingReachesAPipeBehindAnotherUsersLink) {
 
 TEST(SharedFolder, AKeyFileIsNotSavedThroughAnotherUsersLink) {
     REQUIRE_ROOT();
-    Scene scene;
-    plantLinkAsOtherUser(scene.theirs / "stolen.key", scene.shared / "my.key");
-    EXPECT_FALSE(test_support::saveKeyFileAt((scene.shared / "my.key").string(), kKey));
+    const SharedFolderScene scene;
+    plantLinkAsNeighbour(scene.theirs / "stolen.key", scene.sticky / "my.key");
+    EXPECT_FALSE(test_support::saveKeyFileAt((scene.sticky / "my.key").string(), kKey));
     EXPECT_FALSE(fs::exists(scene.theirs / "stolen.key"));
-    EXPECT_TRUE(temporaryFilesIn(scene.shared.path()).empty());
+    EXPECT_TRUE(temporaryFilesIn(scene.sticky.path()).empty());
     EXPECT_TRUE(temporaryFilesIn(scene.theirs.path()).empty());
 
     // Nor through my own link there, which may have been moved in; a key file saved at a
     // new name there is owner-only.
-    fs::create_symlink(scene.mine / "real.key", scene.shared / "mine.key");
-    EXPECT_FALSE(test_support::saveKeyFileAt((scene.shared / "mine.key").string(), kKey));
-    EXPECT_FALSE(fs::exists(scene.mine / "real.key"));
-    ASSERT_TRUE(test_support::saveKeyFileAt((scene.shared / "new.key").string(), kKey));
-    EXPECT_EQ(readFile(scene.shared / "new.key"), Bytes(kKey.begin(), kKey.end()));
-    EXPECT_EQ(modeOf(scene.shared / "new.key"), 0600u);
+    fs::create_symlink(scene.roots / "real.key", scene.sticky / "mine.key");
+    EXPECT_FALSE(test_support::saveKeyFileAt((scene.sticky / "mine.key").string(), kKey));
+    EXPECT_FALSE(fs::exists(scene.roots / "real.key"));
+    ASSERT_TRUE(test_support::saveKeyFileAt((scene.sticky / "new.key").string(), kKey));
+    EXPECT_EQ(readFile(scene.sticky / "new.key"), Bytes(kKey.begin(), kKey.end()));
+    EXPECT_EQ(modeOf(scene.sticky / "new.key"), 0600u);
 }
 
 TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
@@ -242,17 +293,17 @@ TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
     // puts a link to a root-only file at its name. The pending file, in a private folder
     // reached through its descriptor, is out of their reach: the job completes, the linked
     // file keeps its own owner, mode and bytes, and their link stays.
-    Scene scene;
-    FolderUnderTmp team{0, kOtherGroup, 02770};
-    writeFile(scene.mine / "in", kPlain);
-    writeFile(scene.mine / "secret", Bytes(32, 5));
-    ASSERT_EQ(::chmod((scene.mine / "secret").c_str(), 0600), 0);
+    const SharedFolderScene scene;
+    const FolderUnderTmp& team = scene.team;
+    writeFile(scene.roots / "in", kPlain);
+    writeFile(scene.roots / "secret", Bytes(32, 5));
+    ASSERT_EQ(::chmod((scene.roots / "secret").c_str(), 0600), 0);
     writeFile(team / "out", Bytes(3, 3));
     ASSERT_EQ(::chmod((team / "out").c_str(), 0644), 0);
 
     HookedEvents events;
     events.duringWrite = [&] {
-        const auto swapped = asOtherUser([&] {
+        const auto swapped = asNeighbour([&] {
             const auto pending = temporaryFilesIn(team.path());
             if (pending.size() != 1) {
                 return std::string("no pending file");
@@ -260,19 +311,19 @@ TEST(SharedFolder, APendingFileSwappedForALinkHandsNothingOver) {
             std::error_code error;
             fs::rename(team / pending[0], team / "moved", error);
             if (!error) {
-                fs::create_symlink(scene.mine / "secret", team / pending[0], error);
+                fs::create_symlink(scene.roots / "secret", team / pending[0], error);
             }
             return std::string(error ? error.message() : "swapped");
         });
         ASSERT_EQ(swapped, "swapped");
     };
-    const jobs::JobResult result = encrypt(scene.mine / "in", team / "out", events);
+    const jobs::JobResult result = encrypt(scene.roots / "in", team / "out", events);
     EXPECT_EQ(events.told, (std::vector<std::string>{"table", "question", "progress"}));
     EXPECT_EQ(result.outcome, jobs::Outcome::done);
-    const struct stat secret = statusOf(scene.mine / "secret");
+    const struct stat secret = statusOf(scene.roots / "secret");
     EXPECT_EQ(secret.st_uid, 0u);
     EXPECT_EQ(secret.st_mode & 07777, 0600u);
-    EXPECT_EQ(readFile(scene.mine / "secret"), Bytes(32, 5));
+    EXPECT_EQ(readFile(scene.roots / "secret"), Bytes(32, 5));
     EXPECT_EQ(readFile(team / "out"), kEncrypted);
     const auto planted = temporaryFilesIn(team.path());
     ASSERT_EQ(planted.size(), 1u);
@@ -291,18 +342,18 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
     for (const Case& c : {Case{"a file appears where none was", false},
                           Case{"the file agreed to is swapped for another", true}}) {
         SCOPED_TRACE(c.what);
-        Scene scene;
+        const SharedFolderScene scene;
         // A folder anyone may write, without the sticky bit: there another user may swap
         // the user's own file for theirs.
-        FolderUnderTmp open{0, 0, 0777};
-        writeFile(scene.mine / "in", kPlain);
+        const FolderUnderTmp& open = scene.open;
+        writeFile(scene.roots / "in", kPlain);
         const fs::path output = open / "out";
         if (c.existedBefore) {
             writeFile(output, Bytes(4, 4));
         }
         HookedEvents events;
         events.duringWrite = [&] {
-            const auto done = asOtherUser([&] {
+            const auto done = asNeighbour([&] {
                 // Written beside it and moved in place: a new file, not the same one changed.
                 writeFile(open / "theirs", Bytes(6, 6));
                 ::chmod((open / "theirs").c_str(), 0640);
@@ -312,7 +363,7 @@ TEST(SharedFolder, ANameThatChangesDuringTheJobIsLeftAlone) {
             });
             ASSERT_EQ(done, "done");
         };
-        const jobs::JobResult result = encrypt(scene.mine / "in", output, events);
+        const jobs::JobResult result = encrypt(scene.roots / "in", output, events);
         EXPECT_EQ(result.outcome, jobs::Outcome::failed);
         EXPECT_EQ(result.failure.step, platform::Step::changed);
         EXPECT_EQ(readFile(output), Bytes(6, 6));
@@ -357,16 +408,27 @@ TEST(SharedFolder, AReplacedFileKeepsItsAccessListAndAttributes) {
     EXPECT_EQ(modeOf(folder / "old"), 0660u);
 }
 
+// A colleague of the team (no entry in the password file needed).
+constexpr uid_t kColleague = 4243;
+
+// In the neighbour's own folder, where they run the job: an input anyone may read, and the
+// colleague's report, of the team's group, which the job replaces.
+void placeColleaguesReport(const FolderUnderTmp& folder) {
+    writeFile(folder / "in", kPlain);
+    ASSERT_EQ(::chmod((folder / "in").c_str(), 0644), 0);
+    writeFile(folder / "report", Bytes(9, 9));
+    chownPath(folder / "report", kColleague, kTeamGroup);
+}
+
 TEST(SharedFolder, WhenTheOwnerCannotBeKeptTheGroupIs) {
     REQUIRE_ROOT();
-    // A colleague's file, their group, and another member of the group replacing it in a
-    // folder of their own that no one else may write (in a folder others may write, the
+    // A colleague's file, their group, and another member of the group (the neighbour of
+    // the scene, here the one who runs the job) replacing it in their own folder, which no
+    // one else may write (in a folder others may write, the
     // colleague's file would not be replaced at all). Not being the owner, they cannot keep
     // the owner, but they can keep the group. Someone outside the group keeps neither, and
     // the group bits, meant for the group, go. The job runs in the folder, so that its walk
     // starts there and not in the shared /tmp above it.
-    constexpr gid_t kTeam = 4242;
-    constexpr uid_t kColleague = 4243;
     struct Case {
         const char* what;
         std::vector<gid_t> groups;
@@ -374,14 +436,12 @@ TEST(SharedFolder, WhenTheOwnerCannotBeKeptTheGroupIs) {
         gid_t group;
         unsigned mode;
     };
-    for (const Case& c : {Case{"a member of the group", {kTeam}, 0664, kTeam, 0664},
+    for (const Case& c : {Case{"a member of the group", {kTeamGroup}, 0664, kTeamGroup, 0664},
                           Case{"someone outside it", {}, 0666, kOtherGroup, 0606}}) {
         SCOPED_TRACE(c.what);
-        FolderUnderTmp folder{kOtherUser, kTeam, 0755};
-        writeFile(folder / "in", kPlain);
-        ASSERT_EQ(::chmod((folder / "in").c_str(), 0644), 0);
-        writeFile(folder / "report", Bytes(9, 9));
-        chownPath(folder / "report", kColleague, kTeam);
+        const SharedFolderScene scene;
+        const FolderUnderTmp& folder = scene.theirs;
+        placeColleaguesReport(folder);
         ASSERT_EQ(::chmod((folder / "report").c_str(), c.modeBefore), 0);
         const auto answer = asOtherUser(
             [&] {
@@ -426,14 +486,10 @@ TEST(SharedFolder, WhenTheGroupCannotBeKeptTheAccessListGrantsTheNewGroupNothing
     // one else may write. Replaced by that user, it gets their group: what the list granted
     // its group class must go, as the group bits go without a list. (The job runs in the
     // folder, as above.)
-    constexpr gid_t kTeam = 4242;
-    constexpr uid_t kColleague = 4243;
     constexpr std::uint32_t kNone = 0xffffffff;
-    FolderUnderTmp folder{kOtherUser, kTeam, 0755};
-    writeFile(folder / "in", kPlain);
-    ASSERT_EQ(::chmod((folder / "in").c_str(), 0644), 0);
-    writeFile(folder / "report", Bytes(9, 9));
-    chownPath(folder / "report", kColleague, kTeam);
+    const SharedFolderScene scene;
+    const FolderUnderTmp& folder = scene.theirs;
+    placeColleaguesReport(folder);
     const std::string list = accessList({{0x01, 6, kNone},
                                          {0x02, 6, kOtherUser},
                                          {0x04, 6, kNone},
@@ -472,9 +528,8 @@ TEST(SharedFolder, ALoopOfLinksIsAnOutputThatCannotBeWritten) {
     for (const char* name : {"a", "b"}) {
         HookedEvents events;
         const jobs::JobResult result = encrypt(folder / "in", folder / name, events);
-        EXPECT_EQ(
-            summary(result, events.told),
-            summary(jobs::Outcome::failed, platform::Step::place, ELOOP, {"table"}))
+        EXPECT_EQ(summary(result, events.told),
+                  summary(jobs::Outcome::failed, platform::Step::place, ELOOP, {"table"}))
             << name;
     }
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "a")));
@@ -493,8 +548,8 @@ TEST(SharedFolder, AnOutputTheUserMayNotWriteIsLeftAsItIsBeforeAnythingIsWritten
         bool sameName;  // the output is the input (same name typed twice)
         std::string expected;
     };
-    const auto notWritable = summary(jobs::Outcome::failed, platform::Step::create,
-                                     EACCES, {"table", "question"});
+    const auto notWritable =
+        summary(jobs::Outcome::failed, platform::Step::create, EACCES, {"table", "question"});
     const std::vector<Case> cases = {
         {"a read-only file of one's own", true, false, kOtherUser, 0444, false, notWritable},
         {"the same name twice, read-only", true, false, kOtherUser, 0444, true,
@@ -505,13 +560,13 @@ TEST(SharedFolder, AnOutputTheUserMayNotWriteIsLeftAsItIsBeforeAnythingIsWritten
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scene scene;
-        const fs::path own = c.asOther ? scene.theirs.path() : scene.mine.path();
+        const SharedFolderScene scene;
+        const fs::path own = c.asOther ? scene.theirs.path() : scene.roots.path();
         const fs::path input = own / "in";
         writeFile(input, kPlain);
         ASSERT_EQ(::chmod(input.c_str(), 0644), 0);
         const fs::path output =
-            c.sameName ? input : (c.inShared ? scene.shared.path() : own) / "out";
+            c.sameName ? input : (c.inShared ? scene.sticky.path() : own) / "out";
         const Bytes before = c.sameName ? kPlain : Bytes(5, 5);
         writeFile(output, before);
         chownPath(output, c.owner, c.owner == 0 ? 0 : kOtherGroup);
@@ -521,7 +576,7 @@ TEST(SharedFolder, AnOutputTheUserMayNotWriteIsLeftAsItIsBeforeAnythingIsWritten
             HookedEvents events;
             return summary(encrypt(input, output, events), events.told);
         };
-        EXPECT_EQ(c.asOther ? asOtherUser(run) : std::optional<std::string>(run()), c.expected);
+        EXPECT_EQ(c.asOther ? asNeighbour(run) : std::optional<std::string>(run()), c.expected);
         const bool replaced = c.expected.find("progress") != std::string::npos;
         EXPECT_EQ(readFile(output), replaced ? kEncrypted : before);
         EXPECT_EQ(modeOf(output), c.mode);

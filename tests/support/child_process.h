@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "other_user.h"
+
 namespace test_support {
 
 enum class Stream {
@@ -20,12 +22,6 @@ enum class Stream {
     terminal,    // a pseudo-terminal the test reads
     closedPipe,  // a pipe whose reader is gone before the program starts (output only)
     held,        // a pipe whose other end the test holds, to type or read as it goes
-};
-
-// A user and group a child runs as, which the test may play when it runs as root.
-struct Account {
-    uid_t user;
-    gid_t group;
 };
 
 struct RunOptions {

@@ -22,6 +22,16 @@ inline constexpr gid_t kOtherGroup = 65534;
 inline constexpr uid_t kSecondUser = 65533;
 inline constexpr gid_t kSecondGroup = 65533;
 
+// A user and group a child runs as, which the test may play when it runs as root.
+struct Account {
+    uid_t user;
+    gid_t group;
+};
+
+inline constexpr Account kRootAccount{0, 0};
+inline constexpr Account kOtherAccount{kOtherUser, kOtherGroup};
+inline constexpr Account kSecondAccount{kSecondUser, kSecondGroup};
+
 // True when this process may play the other user (it runs as root).
 bool canPlayOtherUser();
 
