@@ -36,7 +36,7 @@ TEST(CommandLineOracle, FilesAndPipesMatchAnEstablishedLibraryBothWays) {
 
             // Ours through pipes, against the oracle's file.
             RunOptions piped;
-            piped.input.assign(plain.begin(), plain.end());
+            piped.input = std::string(plain.begin(), plain.end());
             const RunResult ours =
                 test_support::runProgram(folder.path(), {"encrypt", "-k", "key", "-", "-"}, piped);
             EXPECT_EQ(ours.status, 0);

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::readFile;
 using test_support::writeFile;
+using test_support::Input;
+using test_support::Output;
 using test_support::RunOptions;
 using test_support::snapshotOf;
 using test_support::runProgram;
@@ -301,31 +303,26 @@ TEST(CommandLine, StandardStreamsThatCannotTakeTheJobFailWithTheFileUntouched) {
          "ideacrypt: Cannot write the output file: standard output (Broken pipe)\n"},
         {"standard output is a full device",
          {"decrypt", "-k", "good.key", "blocks", "-"},
-         {.outputFile = "/dev/full"},
+         {.output = Output::appendedTo("/dev/full")},
          "ideacrypt: Cannot write the output file: standard output (No space left on "
          "device)\n"},
         {"standard output appends to the input",
          {"encrypt", "-f", "-k", "good.key", "plain", "-"},
-         {.outputFile = "plain"},
+         {.output = Output::appendedTo("plain")},
          "ideacrypt: Standard output leads into the input file: plain\n"},
         {"standard output appends to standard input's file",
          {"encrypt", "-f", "-k", "good.key", "-", "-"},
-         {.inputFile = "plain", .outputFile = "plain"},
+         {.input = Input::file("plain"), .output = Output::appendedTo("plain")},
          "ideacrypt: Standard output leads into the input file: standard input\n"},
         {"standard input is the output, without --force",
          {"encrypt", "-k", "good.key", "-", "plain"},
-         {.inputFile = "plain"},
+         {.input = Input::file("plain")},
          "ideacrypt: The input and the output are one file (to replace it: -f): plain\n"},
     };
-    for (auto c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture fixture;
-        // Files the streams are opened on lie in the case's folder.
-        for (auto* file : {&c.options.inputFile, &c.options.outputFile}) {
-            if (*file && file->value().is_relative()) {
-                *file = fixture.folder.path() / file->value();
-            }
-        }
+        // Files the streams are opened on lie in the case's folder, where the program runs.
         const auto before = snapshotOf(fixture.folder.path());
         const RunResult run = runProgram(fixture.folder.path(), c.words, c.options);
         ASSERT_TRUE(run.exited);
@@ -342,7 +339,7 @@ TEST(CommandLine, StandardInputRedirectedFromALargeFileIsReadWhole) {
     const Bytes plain = test_support::patternBytes((3u << 20) + 5u, 13);
     writeFile(fixture.folder / "large", plain);
     RunOptions options;
-    options.inputFile = fixture.folder / "large";
+    options.input = Input::file(fixture.folder / "large");
     const RunResult run =
         runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "-", "out"}, options);
     EXPECT_EQ(run.status, 0);
@@ -371,7 +368,7 @@ TEST(CommandLine, StandardInputFromAFileReadInPartBeforeIsReadFromWhereItStands)
 TEST(CommandLine, StandardInputOntoItsOwnFileWorksWithForce) {
     Fixture fixture;
     RunOptions options;
-    options.inputFile = fixture.folder / "plain";
+    options.input = Input::file(fixture.folder / "plain");
     const RunResult run = runProgram(fixture.folder.path(),
                                      {"encrypt", "-f", "-k", "good.key", "-", "plain"}, options);
     EXPECT_EQ(run.status, 0);
@@ -421,7 +418,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
                                   "\nCipher kernel: " + idea::fastestKernel().name + "\n");
 
     RunOptions full;
-    full.outputFile = "/dev/full";
+    full.output = Output::appendedTo("/dev/full");
     const RunResult unwritten = runProgram(folder.path(), {"--help"}, full);
     EXPECT_EQ(unwritten.status, 1);
     EXPECT_EQ(unwritten.errors, "ideacrypt: Cannot write the output file: standard output\n");

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::readFile;
 using test_support::writeFile;
+using test_support::Input;
 using test_support::RunOptions;
 using test_support::runProgram;
 using test_support::RunResult;
@@ -143,7 +144,7 @@ std::vector<Case> cases() {
         // The key from standard input.
         {"-k - at a terminal: refused, nothing read, nothing shown",
          {"encrypt", "-k", "-", "plain", "out"},
-         {.input = "short\n\x04", .inputIsTerminal = true},
+         {.input = Input::terminal("short\n\x04")},
          1,
          "",
          "ideacrypt: A key is not typed at the terminal: name a key file (-k FILE; genkey "

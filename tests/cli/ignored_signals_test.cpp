@@ -54,7 +54,7 @@ TEST(IgnoredSignals, StayIgnoredWhileTheJobWrites) {
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         test_support::RunOptions options;
-        options.inputDescriptor = ends[0];
+        options.input = test_support::Input::descriptor(ends[0]);
         if (c.ignored) {
             options.ignoredSignals = {c.signal};
         }

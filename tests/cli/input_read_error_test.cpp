@@ -69,7 +69,7 @@ TEST(InputReadError, APartlyReadInputFailsTheJobAndLeavesTheOutputAlone) {
             ASSERT_EQ(::send(programEnd, "x", 1, MSG_NOSIGNAL), 1);
         }
         test_support::RunOptions options;
-        options.inputDescriptor = programEnd;
+        options.input = test_support::Input::descriptor(programEnd);
         test_support::StartedProgram program = test_support::startProgram(
             folder.path(), {"encrypt", "-f", "-k", "k.key", "-", "out"}, options);
         ::close(programEnd);

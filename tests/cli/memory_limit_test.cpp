@@ -44,7 +44,7 @@ const std::string kNoConversionNotice =
 unsigned long long leastToStart(const fs::path& folder) {
     const auto starts = [&](unsigned long long limit) {
         RunOptions options;
-        options.addressSpaceLimit = limit;
+        options.limits.addressSpace = limit;
         const auto run = runProgram(folder, {"--version"}, options);
         return run.exited && run.status == 0;
     };
@@ -81,7 +81,7 @@ TEST(MemoryLimit, AJobWithoutMemoryFailsWithItsLineAndLeavesTheTargetAsItWas) {
                          std::to_string(limit / 1024) + " KiB");
             writeFile(folder / "out", old);
             RunOptions options;
-            options.addressSpaceLimit = limit;
+            options.limits.addressSpace = limit;
             options.workers = workers;
             const auto run =
                 runProgram(folder.path(), {"encrypt", "-f", "-k", "k.key", "in", "out"}, options);

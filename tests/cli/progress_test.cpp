@@ -161,7 +161,7 @@ TEST(CommandLineProgress, APipedInputShowsItsBytesAndAnInterruptErasesTheLine) {
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     test_support::RunOptions options;
-    options.inputDescriptor = ends[0];
+    options.input = test_support::Input::descriptor(ends[0]);
     options.errors = test_support::Stream::terminal;
     test_support::StartedProgram program =
         test_support::startProgram(folder.path(), {"encrypt", "-k", "k.key", "-o", "out"}, options);

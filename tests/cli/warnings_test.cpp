@@ -16,6 +16,7 @@ namespace {
 using test_support::Bytes;
 using test_support::readFile;
 using test_support::writeFile;
+using test_support::Input;
 using test_support::RunOptions;
 using test_support::runProgram;
 using test_support::RunResult;
@@ -78,12 +79,12 @@ TEST(Warnings, EachMistakeIsOneLineAndTheJobGoesOn) {
          [](const Fixture& f) { return encrypted(f.odd); }},
         {"standard input on a terminal",
          {"encrypt", "-k", "my.key", "-", "out"},
-         {.input = kTyped + "\x04", .inputIsTerminal = true},
+         {.input = Input::terminal(kTyped + "\x04")},
          fromTerminal,
          [](const Fixture&) { return encrypted(bytesOf(kTyped)); }},
         {"a terminal on standard input that is not read",
          {"encrypt", "-k", "my.key", "whole", "out"},
-         {.input = "\x04", .inputIsTerminal = true},
+         {.input = Input::terminal("\x04")},
          "",
          [](const Fixture& f) { return encrypted(f.whole); }},
         {"-kFILE is -k FILE",

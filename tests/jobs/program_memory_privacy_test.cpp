@@ -65,7 +65,7 @@ TEST(ProgramMemoryPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
     }
     test_support::RunOptions options;
     options.input = "2\nbig\nout\ny\n4\n";
-    options.coreFilesAllowed = true;
+    options.limits.coreFiles = true;
     auto program = test_support::startProgram(folder.path(), {}, options);
     const bool writing = test_support::waitUntil([&] { return folder.pendingBytes() > 0; });
     ::kill(program.pid, SIGQUIT);
@@ -82,7 +82,7 @@ TEST(ProgramMemoryPrivacy, CtrlBackslashDuringAJobWritesNoCoreFile) {
 std::string triesOnTheRunningProgram() {
     // In /tmp, which every user may enter.
     test_support::RunOptions options;
-    options.inputHeld = true;
+    options.input = test_support::Input::held();
     options.output = test_support::Stream::held;
     auto program = test_support::startProgram("/tmp", {}, options);
     const pid_t pid = program.pid;

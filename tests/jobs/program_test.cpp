@@ -34,7 +34,7 @@ TEST(Program, AWriteFailurePartWayLeavesTheTargetAsItWas) {
     // Files of this child may not grow past 512 KiB: the first chunk's write fails, and
     // raises SIGXFSZ, which must not end the program.
     test_support::RunOptions options;
-    options.fileSizeLimit = 512 * 1024;
+    options.limits.fileSize = 512 * 1024;
     for (const std::string& session : {std::string("2\nin\nout\ny\ny\n4\n"),  // replacing
                                        std::string("3\nin\nnew\ny\n4\n")}) {  // creating
         SCOPED_TRACE(session);
@@ -202,7 +202,7 @@ TEST(Program, AClosedPipeOnStandardOutputDoesNotEndTheJob) {
     // Writing to the program after it has gone does not end this test either: the test
     // programs' main has such a write fail (test_main.cpp).
     test_support::RunOptions options;
-    options.inputHeld = true;
+    options.input = test_support::Input::held();
     options.output = test_support::Stream::held;
     auto program = test_support::startProgram(folder.path(), {}, options);
     ASSERT_GE(program.pid, 0);
@@ -236,7 +236,7 @@ TEST(Program, AWriteFailureInOneWorkerDiscardsTheWholeOutput) {
     // from it on fail, whichever worker has them.
     test_support::RunOptions options;
     options.input = "2\nin\nout\ny\ny\n4\n";
-    options.fileSizeLimit = (2u << 20) + 4096;
+    options.limits.fileSize = (2u << 20) + 4096;
     for (const unsigned workers : {1u, 2u, 4u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         options.workers = workers;

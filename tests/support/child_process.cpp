@@ -137,22 +137,35 @@ Channel fileChannel(const std::filesystem::path& path, int flags) {
     return Channel{descriptor, -1};
 }
 
-Channel inputChannel(const RunOptions& options) {
-    if (options.inputFile) {
-        return fileChannel(*options.inputFile, O_RDONLY);
-    }
-    if (options.inputDescriptor) {
-        // A copy of our own, closed like every child's end once the child has it.
-        const int copy = ::fcntl(*options.inputDescriptor, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) {
-            throw std::runtime_error("cannot copy the input's descriptor");
-        }
-        return Channel{copy, -1};
-    }
-    return options.inputIsTerminal ? terminalChannel() : pipeChannel(false);
+// A file the child's stream is opened on: a relative name is in the folder it runs in, as a
+// shell's redirection there would take it.
+std::filesystem::path inFolder(const std::filesystem::path& folder,
+                               const std::filesystem::path& path) {
+    return path.is_relative() ? folder / path : path;
 }
 
-Channel outputChannel(Stream stream) {
+Channel inputChannel(const Input& input, const std::filesystem::path& folder) {
+    switch (input.from()) {
+        case Input::From::file:
+            return fileChannel(inFolder(folder, input.path()), O_RDONLY);
+        case Input::From::descriptor: {
+            // A copy of our own, closed like every child's end once the child has it.
+            const int copy = ::fcntl(input.fd(), F_DUPFD_CLOEXEC, 0);
+            if (copy < 0) {
+                throw std::runtime_error("cannot copy the input's descriptor");
+            }
+            return Channel{copy, -1};
+        }
+        case Input::From::terminal:
+            return terminalChannel();
+        case Input::From::pipe:
+        case Input::From::held:
+            break;
+    }
+    return pipeChannel(false);
+}
+
+Channel streamChannel(Stream stream) {
     switch (stream) {
         case Stream::pipe:
         case Stream::held:
@@ -166,6 +179,13 @@ Channel outputChannel(Stream stream) {
         }
     }
     return pipeChannel(true);
+}
+
+Channel outputChannel(const Output& output, const std::filesystem::path& folder) {
+    if (output.file()) {
+        return fileChannel(inFolder(folder, *output.file()), O_WRONLY | O_CREAT | O_APPEND);
+    }
+    return streamChannel(output.stream());
 }
 
 bool isLocaleVariable(std::string_view entry) {
@@ -331,10 +351,10 @@ bool limitIfSet(int resource, const std::optional<unsigned long long>& bytes) {
         }
     }
     const rlimit core =
-        options.coreFilesAllowed ? rlimit{RLIM_INFINITY, RLIM_INFINITY} : rlimit{0, 0};
+        options.limits.coreFiles ? rlimit{RLIM_INFINITY, RLIM_INFINITY} : rlimit{0, 0};
     ::setrlimit(RLIMIT_CORE, &core);
-    if (!limitIfSet(RLIMIT_AS, options.addressSpaceLimit) ||
-        !limitIfSet(RLIMIT_FSIZE, options.fileSizeLimit)) {
+    if (!limitIfSet(RLIMIT_AS, options.limits.addressSpace) ||
+        !limitIfSet(RLIMIT_FSIZE, options.limits.fileSize)) {
         ::_exit(126);
     }
     ::execve(argv.pointers.front(), argv.pointers.data(), envp.pointers.data());
@@ -356,6 +376,38 @@ struct Exchange {
     std::string errors;
     std::thread thread;
 };
+
+Input Input::terminal(std::string typed) {
+    Input input(std::move(typed));
+    input.from_ = From::terminal;
+    return input;
+}
+
+Input Input::file(std::filesystem::path path) {
+    Input input;
+    input.from_ = From::file;
+    input.path_ = std::move(path);
+    return input;
+}
+
+Input Input::descriptor(int descriptor) {
+    Input input;
+    input.from_ = From::descriptor;
+    input.descriptor_ = descriptor;
+    return input;
+}
+
+Input Input::held() {
+    Input input;
+    input.from_ = From::held;
+    return input;
+}
+
+Output Output::appendedTo(std::filesystem::path path) {
+    Output output;
+    output.file_ = std::move(path);
+    return output;
+}
 
 StartedProgram::StartedProgram() = default;
 StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
@@ -390,11 +442,9 @@ StartedProgram startCommand(const std::string& program, const std::filesystem::p
     const WordVector argv(std::move(words));
     const WordVector envp(childEnvironment(options));
 
-    exchange->in = inputChannel(options);
-    exchange->out = options.outputFile
-                        ? fileChannel(*options.outputFile, O_WRONLY | O_CREAT | O_APPEND)
-                        : outputChannel(options.output);
-    exchange->err = outputChannel(options.errors);
+    exchange->in = inputChannel(options.input, folder);
+    exchange->out = outputChannel(options.output, folder);
+    exchange->err = streamChannel(options.errors);
 
     const pid_t child = ::fork();
     if (child == 0) {
@@ -412,14 +462,14 @@ StartedProgram startCommand(const std::string& program, const std::filesystem::p
 
     StartedProgram started;
     started.pid = child;
-    if (options.inputHeld) {
+    if (options.input.from() == Input::From::held) {
         std::swap(started.input, exchange->in.test);
     }
-    if (options.output == Stream::held && !options.outputFile) {
+    if (options.output.stream() == Stream::held && !options.output.file()) {
         std::swap(started.output, exchange->out.test);
     }
-    exchange->inputIsTerminal = options.inputIsTerminal;
-    exchange->input = options.input;
+    exchange->inputIsTerminal = options.input.from() == Input::From::terminal;
+    exchange->input = options.input.text();
     Exchange& running = *exchange;
     exchange->thread = std::thread([&running] {
         feedAndCollect(running.in, running.inputIsTerminal, running.input, running.out,

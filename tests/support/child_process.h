@@ -1,7 +1,7 @@
 // Runs the built program (or any other command) as a child, the way a user or a script
 // would: in a folder, with arguments, standard input fed from a text, a file, a terminal or
 // a descriptor of the test's, standard output and standard error collected, sent to a
-// terminal or to a closed pipe, or handed to the test to read as the program goes on.
+// terminal, a file or a closed pipe, or handed to the test to read as the program goes on.
 #pragma once
 
 #include <sys/types.h>
@@ -17,37 +17,80 @@
 
 namespace test_support {
 
+// Where an output stream of the child goes.
 enum class Stream {
-    pipe,        // a pipe the test feeds or reads
+    pipe,        // a pipe the test reads
     terminal,    // a pseudo-terminal the test reads
-    closedPipe,  // a pipe whose reader is gone before the program starts (output only)
-    held,        // a pipe whose other end the test holds, to type or read as it goes
+    closedPipe,  // a pipe whose reader is gone before the program starts
+    held,        // a pipe whose other end the test holds, to read as it goes (output only)
+};
+
+// What the child's standard input is. A text fed through a pipe the test closes once it is
+// fed (the default: none), given as the text itself; or one of the others below.
+class Input {
+  public:
+    enum class From { pipe, terminal, file, descriptor, held };
+
+    Input(std::string text = {}) : text_(std::move(text)) {}
+    Input(const char* text) : text_(text) {}
+
+    // Typed at a terminal, where a line ending in Ctrl-D ("\x04") ends the input.
+    static Input terminal(std::string typed);
+    // Read from a file (a relative name is in the folder the child runs in).
+    static Input file(std::filesystem::path path);
+    // A descriptor of the test's, which keeps its own copy.
+    static Input descriptor(int descriptor);
+    // A pipe whose writing end the test holds, to type as it goes (StartedProgram::input).
+    static Input held();
+
+    From from() const { return from_; }
+    const std::string& text() const { return text_; }
+    const std::filesystem::path& path() const { return path_; }
+    int fd() const { return descriptor_; }
+
+  private:
+    From from_ = From::pipe;
+    std::string text_;
+    std::filesystem::path path_;
+    int descriptor_ = -1;
+};
+
+// Where the child's standard output goes: a stream (a pipe the test reads, by default), or
+// a file it is appended to, as after `>>`.
+class Output {
+  public:
+    Output(Stream stream = Stream::pipe) : stream_(stream) {}
+
+    // Appended to a file (a relative name is in the folder the child runs in).
+    static Output appendedTo(std::filesystem::path path);
+
+    Stream stream() const { return stream_; }
+    const std::optional<std::filesystem::path>& file() const { return file_; }
+
+  private:
+    Stream stream_;
+    std::optional<std::filesystem::path> file_;
+};
+
+// The resource limits the child starts with, as `ulimit` sets them; none by default, but
+// for core files, of which it may write none.
+struct Limits {
+    std::optional<unsigned long long> addressSpace{};  // RLIMIT_AS, bytes (ulimit -v)
+    // RLIMIT_FSIZE, bytes (ulimit -f). The signal a write past it raises (SIGXFSZ) starts
+    // at its default: the program must turn it into a failed write itself.
+    std::optional<unsigned long long> fileSize{};
+    bool coreFiles = false;  // RLIMIT_CORE unlimited, as after `ulimit -c unlimited`
 };
 
 struct RunOptions {
-    // What standard input delivers: through a pipe the test closes once it is fed, or
-    // through a terminal, where a line ending in Ctrl-D ("\x04") ends the input.
-    std::string input{};
-    bool inputIsTerminal = false;
-    std::optional<std::filesystem::path> inputFile{};  // standard input read from this file
-    // Standard input is this descriptor of the test's (which keeps its own copy).
-    std::optional<int> inputDescriptor{};
-    // Standard input is a pipe whose writing end the test holds (StartedProgram::input).
-    bool inputHeld = false;
-    std::optional<std::filesystem::path> outputFile{};  // standard output appended to this file
-    Stream output = Stream::pipe;
-    Stream errors = Stream::pipe;
+    Input input{};
+    Output output{};
+    Stream errors = Stream::pipe;  // held is for standard output only
     // The child's locale: these variables, and none of the caller's LC_*, LANG, LANGUAGE or
     // LOCPATH.
     std::vector<std::string> locale{"LC_ALL=C.UTF-8"};
-    std::optional<unsigned> workers{};                      // IDEACRYPT_WORKERS of the child
-    std::optional<unsigned long long> addressSpaceLimit{};  // RLIMIT_AS of the child, bytes
-    // RLIMIT_FSIZE of the child. The signal a write past it raises (SIGXFSZ) starts at its
-    // default: the program must turn it into a failed write itself.
-    std::optional<unsigned long long> fileSizeLimit{};
-    // Core files allowed (RLIMIT_CORE unlimited, as after `ulimit -c unlimited`); by
-    // default the child may write none.
-    bool coreFilesAllowed = false;
+    std::optional<unsigned> workers{};  // IDEACRYPT_WORKERS of the child
+    Limits limits{};
     // SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE and SIGXFSZ start at their defaults, as
     // from an interactive shell, except these, which start ignored, as a shell starts a
     // command under `nohup` or in the background.
