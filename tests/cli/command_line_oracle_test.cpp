@@ -11,9 +11,9 @@ namespace {
 
 using test_support::Bytes;
 using test_support::readFile;
-using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::RunResult;
+using test_support::writeFile;
 
 RunResult runOracle(const test_support::ScratchFolder& folder, const std::string& verb,
                     const idea::Key& key, const std::string& in, const std::string& out) {

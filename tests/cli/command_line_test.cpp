@@ -20,15 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Bytes;
-using test_support::readFile;
-using test_support::writeFile;
 using test_support::Input;
 using test_support::Output;
+using test_support::readFile;
 using test_support::RunOptions;
-using test_support::snapshotOf;
 using test_support::runProgram;
 using test_support::RunResult;
+using test_support::snapshotOf;
 using test_support::Stream;
+using test_support::writeFile;
 using Words = std::vector<std::string>;
 
 using test_support::kKey;

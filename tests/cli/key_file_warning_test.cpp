@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::readFile;
-using test_support::writeFile;
 using test_support::RunOptions;
+using test_support::writeFile;
 
 using test_support::kKey;
 
@@ -56,9 +56,9 @@ TEST(KeyFileWarning, AKeyFileOthersCouldHaveWrittenIsUsedWithOneWarning) {
         writeFile(folder / "plain", plain);
         ASSERT_EQ(::chmod((folder / "k.key").c_str(), c.mode), 0);
         if (c.othersFile) {
-            ASSERT_EQ(
-                ::chown((folder / "k.key").c_str(), test_support::kOtherUser, test_support::kOtherGroup),
-                0);
+            ASSERT_EQ(::chown((folder / "k.key").c_str(), test_support::kOtherUser,
+                              test_support::kOtherGroup),
+                      0);
         }
         const auto run = test_support::runProgram(folder.path(),
                                                   {"encrypt", "-k", c.keyArgument, "plain", "out"});
@@ -98,14 +98,15 @@ TEST(KeyFileWarning, AKeyFromProcessSubstitutionIsAPipeOfTheUsersOwnAndWorksQuie
     for (const bool asOtherUser : users) {
         SCOPED_TRACE(asOtherUser ? "as another user" : "as the test's user");
         test_support::FolderUnderTmp folder(asOtherUser ? test_support::kOtherUser : ::geteuid(),
-                                         asOtherUser ? test_support::kOtherGroup : ::getegid(), 0700);
+                                            asOtherUser ? test_support::kOtherGroup : ::getegid(),
+                                            0700);
         writeFile(folder / "plain", plain);
         writeFile(folder / "k.key", Bytes(kKey.begin(), kKey.end()));
         if (asOtherUser) {
             for (const char* name : {"plain", "k.key"}) {
-                ASSERT_EQ(
-                    ::chown((folder / name).c_str(), test_support::kOtherUser, test_support::kOtherGroup),
-                    0);
+                ASSERT_EQ(::chown((folder / name).c_str(), test_support::kOtherUser,
+                                  test_support::kOtherGroup),
+                          0);
             }
         }
         RunOptions options;

@@ -16,9 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::readFile;
-using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
+using test_support::writeFile;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;

@@ -453,7 +453,8 @@ TEST_P(NeighbourAtEveryStep, TheJobWritesWhereTheUserSaidOrFailsAndChangesNothin
     std::optional<fs::path> written;
     for (const fs::path& place : {scene.typed, scene.movedUsersOutput}) {
         const auto found = after.find(place);
-        if (!place.empty() && found != after.end() && found->second.type == fs::file_type::regular &&
+        if (!place.empty() && found != after.end() &&
+            found->second.type == fs::file_type::regular &&
             found->second.content == std::string(kEncrypted.begin(), kEncrypted.end())) {
             written = place;
         }

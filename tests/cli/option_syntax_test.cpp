@@ -14,10 +14,10 @@ namespace {
 
 using test_support::Bytes;
 using test_support::readFile;
-using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
 using test_support::RunResult;
+using test_support::writeFile;
 using Words = std::vector<std::string>;
 
 using test_support::kKey;
@@ -35,7 +35,7 @@ std::string keyText() {
 
 std::string encryptedPlain() {
     return text(test_support::transformByBlocks(Bytes(kPlain.begin(), kPlain.end()),
-                                             idea::encryptionTable(kKey)));
+                                                idea::encryptionTable(kKey)));
 }
 
 // Standard input: empty, the key's bytes, one byte short of them, or the plain text.

@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Bytes;
-using test_support::writeFile;
 using test_support::RunOptions;
 using test_support::runProgram;
+using test_support::writeFile;
 
 struct ReasonCase {
     std::vector<std::string> words;

@@ -179,8 +179,7 @@ TEST(SharedFolderCommand, WhatAnotherUserPlantsTakesNoOutputKeyOrInput) {
         {"their file, open to all, in the shared folder, replaced by root", kRootAccount,
          [](Scene& s) {
              asNeighbour([&] {
-                 const int fd =
-                     ::open((s.sticky / "x").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                 const int fd = ::open((s.sticky / "x").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
                  return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::write(fd, "bait", 4) == 4 &&
                         ::close(fd) == 0;
              });
@@ -224,7 +223,8 @@ TEST(SharedFolderCommand, WhatAnotherUserPlantsTakesNoOutputKeyOrInput) {
         // shared-folder rule, not by a look at where every link leads: neither their link to
         // my input nor my own is followed, and each says so, not that the output is the
         // input.
-        {"their link to my input in the shared folder, as the output", kSecondAccount,
+        {"their link to my input in the shared folder, as the output",
+         kSecondAccount,
          [](Scene& s) {
              plantLink(s.home / "plain", s.sticky / "theirs");
              return std::vector<std::string>{"encrypt", "-k", "k.key", "plain",
@@ -246,7 +246,8 @@ TEST(SharedFolderCommand, WhatAnotherUserPlantsTakesNoOutputKeyOrInput) {
              return "ideacrypt: Cannot open the input file: " + (s.sticky / "theirs").string() +
                     " (Permission denied)\n";
          }},
-        {"my own link to my input in the shared folder, as the output", kSecondAccount,
+        {"my own link to my input in the shared folder, as the output",
+         kSecondAccount,
          [](Scene& s) {
              asTheUser(s, [&] {
                  return ::symlink((s.home / "plain").c_str(), (s.sticky / "mine").c_str()) == 0;

@@ -14,12 +14,12 @@
 namespace {
 
 using test_support::Bytes;
-using test_support::readFile;
-using test_support::writeFile;
 using test_support::Input;
+using test_support::readFile;
 using test_support::RunOptions;
 using test_support::runProgram;
 using test_support::RunResult;
+using test_support::writeFile;
 
 using test_support::kKey;
 

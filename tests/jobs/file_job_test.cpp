@@ -22,10 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using jobs::Outcome;
+using platform::Step;
 using test_support::Bytes;
 using test_support::readFile;
 using test_support::writeFile;
-using platform::Step;
 
 using test_support::kKey;
 constexpr std::uint64_t kMiB = 1 << 20;

@@ -80,7 +80,8 @@ TEST(Program, FilesMatchAnEstablishedLibraryUnderKeysLoadedFromKeyFiles) {
             EXPECT_TRUE(ours == readFile(folder / ("peer" + n + ".enc")));
             EXPECT_TRUE(readFile(folder / ("ours" + n + ".dec")) ==
                         readFile(folder / ("peer" + n + ".dec")));
-            EXPECT_TRUE(readFile(folder / ("ours" + n + ".dec")) == test_support::withZeroFill(plain));
+            EXPECT_TRUE(readFile(folder / ("ours" + n + ".dec")) ==
+                        test_support::withZeroFill(plain));
         }
         for (const auto& entry : fs::directory_iterator(folder.path())) {
             fs::remove(entry.path());

@@ -27,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::FolderUnderTmp;
-using test_support::temporaryFilesIn;
 using test_support::kKey;
+using test_support::temporaryFilesIn;
 
 // A job writing `name` in `folder` from a pipe that gave it some data and then nothing: it
 // waits, with its pending file begun, until it is killed.

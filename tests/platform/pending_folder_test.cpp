@@ -122,8 +122,9 @@ TEST(PendingFolder, ANeighbourExchangingThePendingFileBeforeTheRenameGetsNothing
         placeUsersFiles(folder, save);
         std::string seen = "no neighbour";  // until the hook runs
         const HookAt neighbour(OutputMoment::beforeTakingName, [&] {
-            seen = asNeighbour([&] { return exchangePending(folder.path(), "out"); })
-                       .value_or("no neighbour");
+            seen = asNeighbour([&] {
+                       return exchangePending(folder.path(), "out");
+                   }).value_or("no neighbour");
         });
         const bool done = saveTo(save, folder / "in", folder / "out");
         SCOPED_TRACE("the neighbour: " + seen);
@@ -161,8 +162,8 @@ TEST(PendingFolder, SuccessIsSaidOnlyWhenTheNameHoldsTheFileWritten) {
         // The instant after the rename, the neighbour exchanges the name with a file of
         // theirs.
         const HookAt neighbour(OutputMoment::afterTakingName, [&] {
-            const auto moved = asNeighbour(
-                [&] {
+            const auto moved =
+                asNeighbour([&] {
                     writeFile(folder / "theirs", kTheirs);
                     return std::string(::renameat2(AT_FDCWD, (folder / "theirs").c_str(), AT_FDCWD,
                                                    (folder / "out").c_str(), RENAME_EXCHANGE) == 0
@@ -196,15 +197,14 @@ TEST(PendingFolder, AFailedJobRemovesOnlyItsOwnPendingOutput) {
             const auto pending = temporaryFilesIn(folder.path());
             ASSERT_EQ(pending.size(), 1u);
             pendingName = pending[0];
-            const auto moved = asNeighbour(
-                [&] {
-                    std::error_code error;
-                    fs::rename(folder / pendingName, folder / "moved", error);
-                    fs::create_directory(folder / pendingName, error);
-                    writeFile(folder / "theirs", kTheirs);
-                    fs::rename(folder / "theirs", folder / "out", error);
-                    return std::string(error ? error.message() : "moved");
-                });
+            const auto moved = asNeighbour([&] {
+                std::error_code error;
+                fs::rename(folder / pendingName, folder / "moved", error);
+                fs::create_directory(folder / pendingName, error);
+                writeFile(folder / "theirs", kTheirs);
+                fs::rename(folder / "theirs", folder / "out", error);
+                return std::string(error ? error.message() : "moved");
+            });
             ASSERT_EQ(moved, "moved");
         });
         EXPECT_FALSE(saveTo(save, folder / "in", folder / "out"));
@@ -245,11 +245,10 @@ TEST(PendingFolder, ATakenPendingNameIsNeverWrittenThrough) {
             const auto& mine = scene.roots;
             placeUsersFiles(folder, save);
             const fs::path at = folder / ".out.ideacrypt-Taken1.tmp";
-            const auto planted = asNeighbour(
-                [&] {
-                    plant.make(at, mine.path());
-                    return std::string("planted");
-                });
+            const auto planted = asNeighbour([&] {
+                plant.make(at, mine.path());
+                return std::string("planted");
+            });
             ASSERT_EQ(planted, "planted");
             struct stat before {};
             ASSERT_EQ(::lstat(at.c_str(), &before), 0);

@@ -47,10 +47,10 @@ enum class Moment {
 
 // What saves at the name.
 enum class Saver {
-    job,       // a job's output (jobs::encryptFile)
-    keyFile,   // a key file, found and then saved (keys::findKeyFile, keys::saveKeyFile)
-    genkey,    // the command line's `genkey`, in process
-    keyMenu,   // the dialogue's key menu, in process
+    job,      // a job's output (jobs::encryptFile)
+    keyFile,  // a key file, found and then saved (keys::findKeyFile, keys::saveKeyFile)
+    genkey,   // the command line's `genkey`, in process
+    keyMenu,  // the dialogue's key menu, in process
 };
 
 // Runs `swap` at `moment` of the job and answers yes to the question.
@@ -171,8 +171,9 @@ void expectKeyMenuSaysTheNameChanged(const fs::path& name, bool existed,
     console::runMainLoop(console, work);
     whileTheKeyIsMade = nullptr;
 
-    EXPECT_EQ(out.str().find(terminal::toConsole(terminal::msg::kOutputExists)) != std::string::npos,
-              existed);
+    EXPECT_EQ(
+        out.str().find(terminal::toConsole(terminal::msg::kOutputExists)) != std::string::npos,
+        existed);
     ASSERT_TRUE(keySaving.has_value());
     ASSERT_FALSE(keySaving->ok());
     EXPECT_EQ(keySaving->failure().step, platform::Step::changed);

@@ -78,6 +78,6 @@ class FolderUnderRoot : public OwnedFolder {
 
 // Skips the test (inside a gtest body) unless this process may play the other user.
 #define REQUIRE_ROOT()                                                \
-    if (!test_support::canPlayOtherUser()) {                             \
+    if (!test_support::canPlayOtherUser()) {                          \
         GTEST_SKIP() << "playing another user needs root (as in CI)"; \
     }
