@@ -63,7 +63,6 @@ class PrivateFolderTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        platform::testing::setAfterPrivateFolderMade(nullptr);
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
@@ -253,14 +252,6 @@ std::string longDefaultListForAnotherUser() {
     return test_support::accessList(entries);
 }
 
-// What the hook of the instant after mkdirat runs.
-std::function<void()> atHook;
-void runAtHook() {
-    if (atHook) {
-        atHook();
-    }
-}
-
 TEST_F(PrivateFolderTest, AFolderPutAtItsNameBeforeTheCheckIsNeitherUsedNorRemoved) {
     // The instant the folder exists, it is renamed away and something else is put at its
     // name, as another user with write access to the output's folder could: a folder that
@@ -326,22 +317,21 @@ TEST_F(PrivateFolderTest, AFolderPutAtItsNameBeforeTheCheckIsNeitherUsedNorRemov
         fs::remove_all(elsewhere);
         std::string name;
         struct stat putThere {};
-        atHook = [&] {
-            const std::vector<std::string> made = privateFolders();
-            ASSERT_EQ(made.size(), 1u);
-            name = made[0];
-            fs::rename(folder / name, folder / "ours");
-            c.put(folder / name);
-            ASSERT_EQ(::lstat((folder / name).c_str(), &putThere), 0);
-        };
-        platform::testing::setAfterPrivateFolderMade(&runAtHook);
         {
+            // The instant the folder exists, what the case puts there takes its place.
+            const test_support::HookAt another(
+                test_support::OutputMoment::afterPrivateFolderMade, [&] {
+                    const std::vector<std::string> made = privateFolders();
+                    ASSERT_EQ(made.size(), 1u);
+                    name = made[0];
+                    fs::rename(folder / name, folder / "ours");
+                    c.put(folder / name);
+                    ASSERT_EQ(::lstat((folder / name).c_str(), &putThere), 0);
+                });
             PrivateFolder made;
             EXPECT_NE(made.make(held.get(), kOutput), 0);
             EXPECT_EQ(made.stage(), Stage::none);
         }
-        platform::testing::setAfterPrivateFolderMade(nullptr);
-        atHook = nullptr;
         ASSERT_FALSE(name.empty());
 
         // What was put there is still there, as it was; so is ours, empty where it went.
