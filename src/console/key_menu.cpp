@@ -108,8 +108,7 @@ void generateAndSaveKey(Console& console, idea::Key& key, const FileWork& work) 
 
 // A key file that others could have written or put at its name is loaded, as on the
 // command line, with the same warning beside the dialogue.
-void warnAboutKeyFile(Console& console, const std::string& name,
-                      platform::FileExposure exposure) {
+void warnAboutKeyFile(Console& console, const std::string& name, platform::FileExposure exposure) {
     if (const terminal::Bilingual* warning = terminal::keyFileWarning(exposure)) {
         terminal::warnBesideDialogue(console, *warning, name);
     }
@@ -122,9 +121,9 @@ void loadKey(Console& console, idea::Key& key, const FileWork& work) {
         return;
     }
     const keys::KeyFileLoad load =
-        file->tooLong ? keys::KeyFileLoad{keys::KeyFileOutcome::failed,
-                                          {platform::Step::find, ENAMETOOLONG}}
-                      : work.loadKeyFile(file->name, key);
+        file->tooLong
+            ? keys::KeyFileLoad{keys::KeyFileOutcome::failed, {platform::Step::find, ENAMETOOLONG}}
+            : work.loadKeyFile(file->name, key);
     if (!load) {
         reportKeyFile(console, msg::kKeyNotLoaded, *file);
         return;

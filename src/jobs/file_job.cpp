@@ -122,8 +122,7 @@ bool suitsWorkers(const Input& input, const platform::OutputFile& output, const 
 // `wholeBlocksOnly`, a pipe's length is checked at its end, before its last chunk is
 // written.
 JobResult transformInTurn(const Input& input, Chunk& chunk, platform::OutputFile& output,
-                          const idea::SubkeyTable& table, bool wholeBlocksOnly,
-                          JobEvents& events) {
+                          const idea::SubkeyTable& table, bool wholeBlocksOnly, JobEvents& events) {
     std::uint64_t done = 0;
     for (;;) {
         if (isLastChunk(chunk) && refusesLength(wholeBlocksOnly, done + chunk.length)) {
@@ -222,10 +221,10 @@ JobResult runSteps(const FileJob& job, Direction direction, JobEvents& events) {
 
     // The data from the first chunk (read already) to the end of the input, with progress
     // after every chunk written.
-    const JobResult result = suitsWorkers(input, output, *first)
-                                 ? transformWithWorkers(input, output, table, job.settings, events)
-                                 : transformInTurn(input, *first, output, table,
-                                                   wholeBlocksOnly, events);
+    const JobResult result =
+        suitsWorkers(input, output, *first)
+            ? transformWithWorkers(input, output, table, job.settings, events)
+            : transformInTurn(input, *first, output, table, wholeBlocksOnly, events);
     // The input is closed before the output replaces it (the same name typed twice).
     input.stream.reset();
     if (result.outcome != Outcome::done) {

@@ -106,8 +106,7 @@ class Schedule {
 // file's lock and takes the processor from the workers still reading and enciphering
 // (measured on tmpfs with 2 workers: a sixth less processor time, a tenth less wall time).
 JobResult transformChunk(const ParallelTransform& work, const idea::SubkeyTable& table,
-                               std::uint64_t chunk, std::span<std::uint8_t> buffer,
-                               std::mutex& writing) {
+                         std::uint64_t chunk, std::span<std::uint8_t> buffer, std::mutex& writing) {
     const std::uint64_t offset = chunk * work.chunkBytes;
     const auto length =
         static_cast<std::size_t>(std::min<std::uint64_t>(work.chunkBytes, work.size - offset));
@@ -171,7 +170,7 @@ class Reporter {
 }  // namespace
 
 JobResult transformInParallel(const ParallelTransform& work, const idea::SubkeyTable& table,
-                                    const ProgressReport& progress) {
+                              const ProgressReport& progress) {
     const std::uint64_t chunkCount = (work.size + work.chunkBytes - 1) / work.chunkBytes;
     const auto workers =
         static_cast<unsigned>(std::clamp<std::uint64_t>(chunkCount, 1, std::max(work.workers, 1u)));

@@ -34,6 +34,6 @@ using ProgressReport = std::function<bool(std::uint64_t done)>;
 // as it is, for the caller to discard. Workers whose thread cannot be started are
 // left out (the calling thread always works); no exception leaves it.
 JobResult transformInParallel(const ParallelTransform& work, const idea::SubkeyTable& table,
-                                    const ProgressReport& progress);
+                              const ProgressReport& progress);
 
 }  // namespace jobs

@@ -96,7 +96,7 @@ bool isHexadecimalKey(std::span<const std::uint8_t> bytes) {
 // device without end (/dev/zero) ends the read too.
 KeyFileLoad readWholeKey(std::FILE* file, idea::Key& key, platform::FileExposure exposure) {
     const std::uint64_t size = platform::fileSize(file);  // 0 for a pipe or a device
-    std::setvbuf(file, nullptr, _IONBF, 0);  // as readKey: no copy left in a buffer
+    std::setvbuf(file, nullptr, _IONBF, 0);               // as readKey: no copy left in a buffer
     std::array<std::uint8_t, kLongestLookedAt> read{};
     const secure::WipeOnExit wipeRead(read);
     errno = 0;
@@ -121,8 +121,8 @@ KeyFileLoad readWholeKey(std::FILE* file, idea::Key& key, platform::FileExposure
         KeyFileLoad refused{KeyFileOutcome::tooLong, {}, exposure, size};
         refused.sizeKnown = size > 0 || length < read.size();
         refused.size = size > 0 ? size : length;
-        refused.hexadecimal = (size == 0 || size == length) &&
-                              isHexadecimalKey(std::span(read.data(), length));
+        refused.hexadecimal =
+            (size == 0 || size == length) && isHexadecimalKey(std::span(read.data(), length));
         return refused;
     }
     std::copy_n(read.begin(), key.size(), key.begin());

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_identity.h"
 #include "platform/failure.h"
+#include "platform/file_identity.h"
 #include "platform/output_kinds.h"
 
 namespace platform {

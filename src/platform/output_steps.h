@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_identity.h"
 #include "platform/failure.h"
+#include "platform/file_identity.h"
 #include "platform/file_name_limit.h"
 #include "platform/output_kinds.h"
 #include "platform/system_handle.h"

@@ -25,7 +25,9 @@ class SystemHandle {
     SystemHandle() = default;
     // Takes `value` over: what open, openat or CreateFileW returned, kNone included.
     explicit SystemHandle(Value value) : value_(value) {}
-    ~SystemHandle() { close(); }
+    ~SystemHandle() {
+        close();
+    }
     SystemHandle(SystemHandle&& other) noexcept : value_(other.release()) {}
     SystemHandle& operator=(SystemHandle&& other) noexcept {
         if (this != &other) {
@@ -37,8 +39,12 @@ class SystemHandle {
     SystemHandle(const SystemHandle&) = delete;
     SystemHandle& operator=(const SystemHandle&) = delete;
 
-    Value get() const { return value_; }
-    bool isOpen() const { return value_ != kNone; }
+    Value get() const {
+        return value_;
+    }
+    bool isOpen() const {
+        return value_ != kNone;
+    }
 
     // Hands the value to whatever closes it from now on (fdopen's stream, fdopendir's
     // listing); this holds nothing afterwards.

@@ -113,8 +113,8 @@ inline constexpr Bilingual kHexadecimalConversion = {
     "to convert it: certutil -decodehex HEXFILE KEYFILE",
     "преобразовать: certutil -decodehex ФАЙЛ_HEX ФАЙЛ_КЛЮЧА"};
 #else
-inline constexpr Bilingual kHexadecimalConversion = {"to convert it: xxd -r -p HEXFILE KEYFILE",
-                                                     "преобразовать: xxd -r -p ФАЙЛ_HEX ФАЙЛ_КЛЮЧА"};
+inline constexpr Bilingual kHexadecimalConversion = {
+    "to convert it: xxd -r -p HEXFILE KEYFILE", "преобразовать: xxd -r -p ФАЙЛ_HEX ФАЙЛ_КЛЮЧА"};
 #endif
 // "-k -" while standard input is the terminal; nothing follows.
 inline constexpr Bilingual kKeyFromTerminal = {

@@ -33,7 +33,7 @@ struct Progress {
     std::uint64_t total = 0;      // 0: not known (a pipe), the line shows the bytes done
     std::chrono::steady_clock::time_point lastShown{};
     int shownColumns = 0;  // columns of the line now on screen after its "\r", 0 when none
-    std::string unit{};  // after the sizes, in the console's encoding: " МиБ"
+    std::string unit{};    // after the sizes, in the console's encoding: " МиБ"
     // When set, the rate since the first line and the time left follow the sizes
     // ("  210 MiB/s  6 s"), once there is a second's worth of work to tell them by.
     std::optional<RateUnits> rate{};

@@ -138,7 +138,8 @@ TEST(CommandLine, EachFailureHasItsStatusAndLineAndLeavesEveryFileAsItWas) {
         {{"genkey", "plain.link"},
          1,
          "ideacrypt: The key file exists (to replace it: -f): plain.link\n"},
-        {{"genkey", "-f", "sub"}, 1,
+        {{"genkey", "-f", "sub"},
+         1,
          "ideacrypt: Cannot save the key to the file: sub (Is a directory)\n"},
         {{"encrypt"}, 2, "ideacrypt: No key file given: -k KEY" + hint},
         {{"encrypt", "plain", "out"}, 2, "ideacrypt: No key file given: -k KEY" + hint},
@@ -191,7 +192,9 @@ TEST(CommandLine, EachJobWritesItsTargetAndNothingElse) {
         {{"encrypt", "plain", "out", "--key", "good.key"}, "out", encryptedPlain},
         {{"encrypt", "--key=good.key", "plain", "sub/out"}, "sub/out", encryptedPlain},
         {{"encrypt", "-f", "-k", "good.key", "plain", "existing"}, "existing", encryptedPlain},
-        {{"decrypt", "-k", "good.key", "blocks", "existing", "--force"}, "existing", decryptedBlocks},
+        {{"decrypt", "-k", "good.key", "blocks", "existing", "--force"},
+         "existing",
+         decryptedBlocks},
         {{"encrypt", "--force", "-k", "good.key", "plain", "plain"}, "plain", encryptedPlain},
         // A named output is replaced through a temporary file, so the hard link gets the
         // new content as a file of its own and the input keeps its own.
@@ -227,7 +230,8 @@ TEST(CommandLine, AStoppedJobsLeftoverAtTheNameIsRemovedWithOneLine) {
     };
     leaveBehind(".out.ideacrypt-Ab3dE9.tmp", "out");
     leaveBehind(".other.ideacrypt-Zz9yX8.tmp", "other");
-    const RunResult run = runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "plain", "out"});
+    const RunResult run =
+        runProgram(fixture.folder.path(), {"encrypt", "-k", "good.key", "plain", "out"});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "ideacrypt: Removed the partial file a stopped job had left for: out\n");

@@ -87,10 +87,8 @@ TEST(InputReadError, APartlyReadInputFailsTheJobAndLeavesTheOutputAlone) {
             continue;
         }
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(
-            result.errors,
-            "ideacrypt: Cannot read the input file: standard input (" +
-                std::string(std::strerror(ECONNRESET)) + ")\n");
+        EXPECT_EQ(result.errors, "ideacrypt: Cannot read the input file: standard input (" +
+                                     std::string(std::strerror(ECONNRESET)) + ")\n");
         if (c.existed) {
             EXPECT_EQ(readFile(folder / "out"), kFoundBytes);
         } else {

@@ -65,8 +65,7 @@ std::optional<ShownLines> shownLines(const std::string& errors) {
     }
     ShownLines shown;
     shown.blanked = errors.size() - blankStart - 2;
-    if (shown.blanked == 0 ||
-        errors.find_first_not_of(' ', blankStart + 1) != errors.size() - 1) {
+    if (shown.blanked == 0 || errors.find_first_not_of(' ', blankStart + 1) != errors.size() - 1) {
         return std::nullopt;
     }
     for (std::size_t at = 1; at <= blankStart;) {
@@ -169,8 +168,8 @@ TEST(CommandLineProgress, APipedInputShowsItsBytesAndAnInterruptErasesTheLine) {
     // 70 MiB in the pipe: the program has read all but the last 64 KiB, and waits for more.
     const bool fed = writeAll(ends[1], std::string(std::size_t{70} << 20, 'p'));
     const bool pending = fed && test_support::waitUntil([&] {
-        return folder.pendingBytes() >= (std::uintmax_t{69} << 20);
-    });
+                             return folder.pendingBytes() >= (std::uintmax_t{69} << 20);
+                         });
     if (pending) {
         ::kill(program.pid, SIGINT);
     }

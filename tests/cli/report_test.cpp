@@ -86,7 +86,8 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
          .russian = "ideacrypt: Не удалось записать выходной файл: out.idea (Permission denied)\n"},
         {.result = JobResult::failedAt(Step::flush, EIO),
          .english = "ideacrypt: Cannot write the output file: out.idea (Input/output error)\n",
-         .russian = "ideacrypt: Не удалось записать выходной файл: out.idea (Input/output error)\n"},
+         .russian =
+             "ideacrypt: Не удалось записать выходной файл: out.idea (Input/output error)\n"},
         {.result = JobResult::failedAt(Step::carryOver, EPERM),
          .english = "ideacrypt: Cannot write the output file: out.idea (Operation not permitted)\n",
          .russian = "ideacrypt: Не удалось записать выходной файл: out.idea (Operation not "
@@ -96,7 +97,8 @@ TEST(Report, EachJobFailureIsOneLineNamingTheFileAndTheReason) {
          .russian = "ideacrypt: Не удалось записать выходной файл: out.idea (File exists)\n"},
         {.result = JobResult::failedAt(Step::memory, ENOMEM),
          .english = "ideacrypt: Not enough memory for the job: out.idea (Cannot allocate memory)\n",
-         .russian = "ideacrypt: Не хватило памяти для задания: out.idea (Cannot allocate memory)\n"},
+         .russian =
+             "ideacrypt: Не хватило памяти для задания: out.idea (Cannot allocate memory)\n"},
         // The ways a job stops short.
         {.result = JobResult::endedBy(Outcome::declined),
          .english = "ideacrypt: The output file exists (to replace it: -f): out.idea\n",
@@ -190,7 +192,9 @@ TEST(Report, AKeyFileThatCannotBeLoadedNamesTheStepThatFailed) {
     };
     for (const KeyFileCase& c : cases) {
         SCOPED_TRACE(c.english);
-        const auto event = [&](cli::Report& report) { report.keyFileFailed("k\x1b.key\n", c.load); };
+        const auto event = [&](cli::Report& report) {
+            report.keyFileFailed("k\x1b.key\n", c.load);
+        };
         EXPECT_EQ(said(Language::english, event), c.english);
         EXPECT_EQ(said(Language::russian, event), c.russian);
     }
@@ -253,17 +257,24 @@ TEST(Report, EachEventIsItsOneLineOnTheErrorStream) {
          .english = "ideacrypt: No source of random numbers for the key: k.key\n",
          .russian = "ideacrypt: Нет источника случайных чисел для ключа: k.key\n"},
         // A failed save says the system's reason, whichever step failed.
-        {.event = [](cli::Report& report) { report.keyNotSaved("k\x1b.key", {Step::create, EACCES}); },
+        {.event =
+             [](cli::Report& report) {
+                 report.keyNotSaved("k\x1b.key", {Step::create, EACCES});
+             },
          .english = "ideacrypt: Cannot save the key to the file: k?.key (Permission denied)\n",
          .russian = "ideacrypt: Не удалось сохранить ключ в файл: k?.key (Permission denied)\n"},
-        {.event = [](cli::Report& report) { report.keyNotSaved("k.key", {Step::place, EISDIR}); },
+        {.event =
+             [](cli::Report& report) {
+                 report.keyNotSaved("k.key", {Step::place, EISDIR});
+             },
          .english = "ideacrypt: Cannot save the key to the file: k.key (Is a directory)\n",
          .russian = "ideacrypt: Не удалось сохранить ключ в файл: k.key (Is a directory)\n"},
         {.event = [](cli::Report& report) { report.leftoverRemoved("out\x1b.idea"); },
          .english = "ideacrypt: Removed the partial file a stopped job had left for: out?.idea\n",
          .russian = "ideacrypt: Удалён неполный файл, оставленный прерванным заданием для: "
                     "out?.idea\n"},
-        {.event = [](cli::Report& report) { report.programFailed(cli::ProgramFailure::outOfMemory); },
+        {.event =
+             [](cli::Report& report) { report.programFailed(cli::ProgramFailure::outOfMemory); },
          .english = "ideacrypt: Out of memory (Cannot allocate memory)\n",
          .russian = "ideacrypt: Не хватило памяти (Cannot allocate memory)\n"},
         // What an exception says is shown like a name: no control bytes reach the terminal.
@@ -290,7 +301,10 @@ TEST(Report, EachEventIsItsOneLineOnTheErrorStream) {
          .english = "ideacrypt: Warning: other users may change the key file: team.key\n",
          .russian = "ideacrypt: Предупреждение: файл ключа могут изменить другие пользователи: "
                     "team.key\n"},
-        {.event = [](cli::Report& report) { report.keyFileExposed("/dev/zero", FileExposure::notAFile); },
+        {.event =
+             [](cli::Report& report) {
+                 report.keyFileExposed("/dev/zero", FileExposure::notAFile);
+             },
          .english = "ideacrypt: Warning: the key file is neither a regular file nor a pipe of your "
                     "own: /dev/zero\n",
          .russian = "ideacrypt: Предупреждение: файл ключа - не обычный файл и не свой канал: "
@@ -303,7 +317,8 @@ TEST(Report, EachEventIsItsOneLineOnTheErrorStream) {
                     "so choose it: team/k.key\n",
          .russian = "ideacrypt: Предупреждение: там, где лежит файл ключа, другие пользователи "
                     "могут переименовывать файлы и так подменить его: team/k.key\n"},
-        {.event = [](cli::Report& report) { report.keyFileExposed("-", FileExposure::othersMayWrite); },
+        {.event =
+             [](cli::Report& report) { report.keyFileExposed("-", FileExposure::othersMayWrite); },
          .english = "ideacrypt: Warning: other users may change the key file: standard input\n",
          .russian = "ideacrypt: Предупреждение: файл ключа могут изменить другие пользователи: "
                     "стандартный ввод\n"},

@@ -38,8 +38,8 @@ TEST(Dialogue, EachRunStartsWithTheZeroKey) {
 
 #ifndef _WIN32
 TEST(Dialogue, AStoppedJobsLeftoverIsRemovedWithOneLineBesideTheDialogue) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("ideacrypt-leftover-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("ideacrypt-leftover-" + std::to_string(::getpid()));
     std::filesystem::create_directory(folder);
     std::ofstream(folder / "in", std::ios::binary) << "sixteen bytes!!!";
     const std::filesystem::path leftover = folder / ".out.ideacrypt-Qw3rT5.tmp";

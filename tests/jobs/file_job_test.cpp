@@ -221,8 +221,7 @@ TEST_F(FileJob, ADeclinedQuestionLeavesTheOutputAndItsTimesAlone) {
     fs::last_write_time(folder / "out", past);
     for (const JobFunction job : {jobs::encryptFile, jobs::decryptFile}) {
         const JobRun declined = run(job, folder / "in", folder / "out", declining());
-        EXPECT_EQ(declined.told(),
-                  (Told{Outcome::declined, kNoStep, 0, {"table", "question"}}));
+        EXPECT_EQ(declined.told(), (Told{Outcome::declined, kNoStep, 0, {"table", "question"}}));
         EXPECT_EQ(declined.events.askedAbout, std::vector<std::string>{(folder / "out").string()});
         EXPECT_EQ(readFile(folder / "out"), old);
         EXPECT_EQ(fs::last_write_time(folder / "out"), past);
@@ -371,8 +370,7 @@ TEST_F(FileJob, APipeWhoseReaderGoesAwayIsAFailedWriteNotTheEnd) {
     });
     const JobRun ran = run(jobs::encryptFile, folder / "in", folder / "pipe");
     reader.join();
-    EXPECT_EQ(ran.told(),
-              (Told{Outcome::failed, Step::write, EPIPE, {"table", "question"}}));
+    EXPECT_EQ(ran.told(), (Told{Outcome::failed, Step::write, EPIPE, {"table", "question"}}));
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
     EXPECT_TRUE(folder.temporaryFiles().empty());
 }

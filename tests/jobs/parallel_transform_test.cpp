@@ -193,8 +193,7 @@ TEST_F(ParallelTransform, FalseFromTheProgressReportStopsEveryWorker) {
         Reports reports;
         reports.output = output.get();
         reports.stopAfter = 3;
-        const jobs::JobResult result =
-            run(input.get(), output.get(), whole, workers, 48, reports);
+        const jobs::JobResult result = run(input.get(), output.get(), whole, workers, 48, reports);
         EXPECT_EQ(result.outcome, Outcome::interrupted);
         EXPECT_EQ(reports.done, (std::vector<std::uint64_t>{48, 96, 144}));
         struct stat status {};
@@ -259,8 +258,7 @@ TEST_F(ParallelTransform, AWriteErrorComesBackWithItsErrorNumber) {
     for (const unsigned workers : {1u, 3u}) {
         SCOPED_TRACE(workers);
         Reports reports;
-        const jobs::JobResult result =
-            run(input.get(), full.get(), 48 * 20, workers, 48, reports);
+        const jobs::JobResult result = run(input.get(), full.get(), 48 * 20, workers, 48, reports);
         EXPECT_EQ(result.outcome, Outcome::failed);
         EXPECT_EQ(result.failure, (Failure{Step::write, ENOSPC}));
         EXPECT_TRUE(reports.done.empty());
@@ -302,8 +300,7 @@ TEST_F(ParallelTransform, AFileSizeLimitPartWayIsAWriteFailure) {
         const Descriptor input = openInput(folder / "in");
         const Descriptor output = openOutput(folder / "out");
         const jobs::ParallelTransform work{input.get(), output.get(), plain.size(), workers, chunk};
-        EXPECT_EQ(runUnderFileSizeLimit(work, table, limit),
-                  100 + EFBIG);
+        EXPECT_EQ(runUnderFileSizeLimit(work, table, limit), 100 + EFBIG);
         // Whatever was written lies below the limit, in its place.
         const Bytes written = test_support::readFile(folder / "out");
         EXPECT_LE(written.size(), limit);

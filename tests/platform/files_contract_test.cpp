@@ -135,12 +135,11 @@ TEST_F(FilesContract, WhatANameHoldsDecidesWhatAnOutputThereIs) {
         std::optional<OutputKind> kind{};
         int refusedWith = 0;  // the reason checked for a refused name; 0: not checked
     };
-    for (const Case& c : {Case{.name = name("file"), .kind = OutputKind::file},
-                          Case{.name = name("none"), .kind = OutputKind::newFile},
-                          Case{.name = name("dir"), .refusedWith = EISDIR},
-                          Case{.name = name("none") + "/inside"},
-                          Case{.name = name("file") + "/inside"},
-                          Case{.name = ""}}) {
+    for (const Case& c :
+         {Case{.name = name("file"), .kind = OutputKind::file},
+          Case{.name = name("none"), .kind = OutputKind::newFile},
+          Case{.name = name("dir"), .refusedWith = EISDIR}, Case{.name = name("none") + "/inside"},
+          Case{.name = name("file") + "/inside"}, Case{.name = ""}}) {
         SCOPED_TRACE(c.name);
         const auto output = platform::OutputFile::find(c.name, OutputAccess::likeReplaced);
         const auto refusal = output.refusal();

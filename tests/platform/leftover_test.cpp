@@ -47,7 +47,8 @@ class StuckJob {
         }
         writer_ = ::open(pipe.c_str(), O_WRONLY);
         const Bytes data = test_support::patternBytes(3 << 20, 9);
-        if (writer_ < 0 || ::write(writer_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+        if (writer_ < 0 ||
+            ::write(writer_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
             throw std::runtime_error("no data for the job");
         }
         begun_ = test_support::waitUntil([&] {
@@ -85,7 +86,8 @@ class StuckJob {
 
 // An output written at `name`: the leftovers its opening removed.
 std::vector<std::string> writeOutput(const fs::path& name) {
-    platform::OutputFile output = platform::OutputFile::find(name.string(), platform::OutputAccess::likeReplaced);
+    platform::OutputFile output =
+        platform::OutputFile::find(name.string(), platform::OutputAccess::likeReplaced);
     EXPECT_TRUE(output.open().ok());
     std::vector<std::string> removed = output.leftoversRemoved();
     const Bytes bytes(8, 1);

@@ -177,8 +177,9 @@ TEST(OutputObject, AKeyFileWhoseWriteFailsIsReportedAndLeavesNoFile) {
     EXPECT_NE(dialogue.find("exit status 0"), std::string::npos) << dialogue;
     // The command line: one line naming the file, exit status 1.
     const std::string genkey = runWithoutFileGrowth(folder.path(), "genkey cli.key", "");
-    EXPECT_EQ(genkey, "ideacrypt: Cannot save the key to the file: cli.key (File too large)\n"
-                      "exit status 1\n");
+    EXPECT_EQ(genkey,
+              "ideacrypt: Cannot save the key to the file: cli.key (File too large)\n"
+              "exit status 1\n");
     EXPECT_FALSE(fs::exists(folder / "new.key"));
     EXPECT_FALSE(fs::exists(folder / "cli.key"));
     EXPECT_TRUE(folder.temporaryFiles().empty());

@@ -162,14 +162,13 @@ TEST(PendingFolder, SuccessIsSaidOnlyWhenTheNameHoldsTheFileWritten) {
         // The instant after the rename, the neighbour exchanges the name with a file of
         // theirs.
         const HookAt neighbour(OutputMoment::afterTakingName, [&] {
-            const auto moved =
-                asNeighbour([&] {
-                    writeFile(folder / "theirs", kTheirs);
-                    return std::string(::renameat2(AT_FDCWD, (folder / "theirs").c_str(), AT_FDCWD,
-                                                   (folder / "out").c_str(), RENAME_EXCHANGE) == 0
-                                           ? "exchanged"
-                                           : "not exchanged");
-                });
+            const auto moved = asNeighbour([&] {
+                writeFile(folder / "theirs", kTheirs);
+                return std::string(::renameat2(AT_FDCWD, (folder / "theirs").c_str(), AT_FDCWD,
+                                               (folder / "out").c_str(), RENAME_EXCHANGE) == 0
+                                       ? "exchanged"
+                                       : "not exchanged");
+            });
             ASSERT_EQ(moved, "exchanged");
         });
         EXPECT_FALSE(saveTo(save, folder / "in", folder / "out"));

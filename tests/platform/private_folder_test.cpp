@@ -172,8 +172,9 @@ TEST_F(PrivateFolderTest, WhatIsLeftOfItGoesWithTheObject) {
         Stage stage;                    // reached before the object goes
         std::vector<std::string> left;  // what the output's folder then holds
     };
-    for (const Case& c : {Case{"made", Stage::made, {}}, Case{"holding its file", Stage::holdsFile, {}},
-                          Case{"emptied", Stage::emptied, {kOutput}}}) {
+    for (const Case& c :
+         {Case{"made", Stage::made, {}}, Case{"holding its file", Stage::holdsFile, {}},
+          Case{"emptied", Stage::emptied, {kOutput}}}) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder / kOutput);
         {

@@ -106,10 +106,11 @@ TEST(TrustRule, InAFolderOfTheUsersOwnEverythingIsFollowedOrUsed) {
 }
 
 TEST(TrustRule, PastASharedFolderOnlyWhatTheUserOrRootOwnsIsFollowedOrWritten) {
-    for (const struct stat& shared :
-         {folder(02770, kUser), folder(0757, kRoot), folder(01777, kRoot), folder(0755, kNeighbour)}) {
+    for (const struct stat& shared : {folder(02770, kUser), folder(0757, kRoot),
+                                      folder(01777, kRoot), folder(0755, kNeighbour)}) {
         const Trail trail = afterLookupIn(Trail{}, shared, kUser);
-        SCOPED_TRACE(std::to_string(shared.st_mode & 07777) + " of " + std::to_string(shared.st_uid));
+        SCOPED_TRACE(std::to_string(shared.st_mode & 07777) + " of " +
+                     std::to_string(shared.st_uid));
         // Even the user's own link: the neighbour may have moved it there.
         const Verdict ownLink = Verdict::refuse;
         const NodeRow rows[] = {

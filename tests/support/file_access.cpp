@@ -56,8 +56,8 @@ std::string accessOf(const std::filesystem::path& path) {
 bool isExistingFile(const std::string& typedName) {
     // Opened, not asked for its attributes, which would describe a symbolic link itself.
     const HANDLE file = CreateFileW(platform::wideFromTyped(typedName).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }

@@ -65,7 +65,8 @@ class OwnedFolder {
 // Under /tmp, so that every user can reach it (01777 for a folder shared like /tmp itself).
 class FolderUnderTmp : public OwnedFolder {
   public:
-    FolderUnderTmp(uid_t owner, gid_t group, mode_t mode) : OwnedFolder("/tmp", owner, group, mode) {}
+    FolderUnderTmp(uid_t owner, gid_t group, mode_t mode)
+        : OwnedFolder("/tmp", owner, group, mode) {}
 };
 
 // Directly under "/", which only root may write: no shared folder is on the way to it.

@@ -114,7 +114,8 @@ TEST(Progress, WithoutRateUnitsTheLineIsTheSizesAlone) {
 TEST(Progress, NothingForSmallInputsOrWhenNotATerminal) {
     PseudoTerminal pty;
     ASSERT_NE(pty.terminal, nullptr);
-    terminal::Progress small = terminal::startProgress(terminal::kProgressThreshold, " MiB", pty.terminal);
+    terminal::Progress small =
+        terminal::startProgress(terminal::kProgressThreshold, " MiB", pty.terminal);
     terminal::showProgress(small, terminal::kProgressThreshold / 2);
     terminal::endProgress(small);
     EXPECT_EQ(pty.shown(), "");

@@ -13,8 +13,8 @@
 #include <span>
 #include <string>
 
-#include "platform/output_file.h"
 #include "output_hooks.h"
+#include "platform/output_file.h"
 
 namespace {
 

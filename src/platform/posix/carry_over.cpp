@@ -70,7 +70,6 @@ bool openReplaced(const OutputPlace& place, ReplacedFile& replaced) {
     return true;
 }
 
-
 ssize_t listAttributes(const ReplacedFile& file, char* names, std::size_t size) {
     return file.pathOnly ? ::listxattr(heldPath(file.fd.get()).c_str(), names, size)
                          : ::flistxattr(file.fd.get(), names, size);
@@ -229,16 +228,16 @@ Status takeAccessOf(const OutputPlace& place, int to) {
         // The new file keeps its own group, so the replaced file's bits count for it only
         // as far as they granted the same people.
         const bool accessList = getAttribute(replaced, kAccessListName, nullptr, 0) > 0;
-        const FileSharing agreed{accessList ? 0u : static_cast<unsigned>(replaced.status.st_mode & 077),
-                                 static_cast<std::uint64_t>(replaced.status.st_gid)};
+        const FileSharing agreed{
+            accessList ? 0u : static_cast<unsigned>(replaced.status.st_mode & 077),
+            static_cast<std::uint64_t>(replaced.status.st_gid)};
         mode = ((replaced.status.st_mode & 0700) | bitsFor(agreed, sharingGroupOf(to, asNew))) &
                asNew.st_mode;
     }
     if (::fchmod(to, mode) != 0) {
         return Failure{Step::carryOver, errno};
     }
-    if (const int error = copyAttributes(replaced, to, !groupKept, !boundedByNewFile);
-        error != 0) {
+    if (const int error = copyAttributes(replaced, to, !groupKept, !boundedByNewFile); error != 0) {
         return Failure{Step::carryOver, error};
     }
     return {};

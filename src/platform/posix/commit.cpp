@@ -94,7 +94,8 @@ Status finishPending(PendingOutput& pending, const OutputPlace& place, OutputAcc
 
 }  // namespace
 
-Status commitPendingOutput(PendingOutputPtr pending, const OutputPlace& place, OutputAccess access) {
+Status commitPendingOutput(PendingOutputPtr pending, const OutputPlace& place,
+                           OutputAccess access) {
     Status result = finishPending(*pending, place, access);
     if (result) {
         testing::runBeforeTakingName();

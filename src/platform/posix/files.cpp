@@ -120,8 +120,7 @@ ReadOpening openForReading(const std::string& name) {
         return notOpened(errno);
     }
     descriptor.release();  // the stream's now: fclose closes it
-    return {stream, {}, exposureOf(*walked.status, walked.trail.shared),
-            walked.trail.shared};
+    return {stream, {}, exposureOf(*walked.status, walked.trail.shared), walked.trail.shared};
 }
 
 FileExposure exposureOf(std::FILE* stream) {

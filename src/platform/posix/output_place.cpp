@@ -62,9 +62,10 @@ void describeExisting(OutputPlace& place, const struct stat& status, const struc
     // As an open for writing would decide: the mode bits for the effective user (anything
     // for the superuser) and the kernel's rule for sticky folders; and never a file the
     // trust rule refuses, another user's where others may write.
-    place.writable = verdict == posix::Verdict::use &&
-                     ::faccessat(place.directory.get(), place.entry.c_str(), W_OK, AT_EACCESS) == 0 &&
-                     !stickyForbidsReplacing(status, folder);
+    place.writable =
+        verdict == posix::Verdict::use &&
+        ::faccessat(place.directory.get(), place.entry.c_str(), W_OK, AT_EACCESS) == 0 &&
+        !stickyForbidsReplacing(status, folder);
 }
 
 // A name of one of the program's descriptors: written directly, whatever it is.

@@ -3,8 +3,8 @@
 #include "platform/posix/path_walk.h"
 
 #include <cerrno>
-#include <string>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -93,7 +93,7 @@ Position startAtWorkingFolder(WalkPurpose purpose) {
     if (!at.folder.isOpen()) {
         return at;
     }
-    constexpr int kDeepest = 4096;  // beyond any path the system can name
+    constexpr int kDeepest = 4096;        // beyond any path the system can name
     std::vector<struct stat> upwards(1);  // the working folder first, the root last
     bool known = ::fstat(at.folder.get(), &upwards[0]) == 0;
     bool atRoot = false;
@@ -169,7 +169,8 @@ WalkedName walkName(const std::string& name, WalkPurpose purpose) {
         SystemHandle node(::openat(at.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!node.isOpen()) {
             if (errno == ENOENT && last) {
-                return endOfWalk(at, folderStatus, part, SystemHandle(), std::nullopt, Verdict::use);
+                return endOfWalk(at, folderStatus, part, SystemHandle(), std::nullopt,
+                                 Verdict::use);
             }
             return failedWalk(errno);
         }

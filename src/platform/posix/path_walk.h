@@ -28,13 +28,13 @@ std::vector<std::string> namesIn(int folder);
 // what it holds, each opened for lookups only (O_PATH) and held, so that what was judged
 // stays what it was (an open file's identity cannot pass to another file).
 struct WalkedName {
-    int error = 0;         // the system's error number when the walk failed
-    bool refused = false;  // the trust rule refused a link on the way (error is EACCES)
-    Verdict verdict = Verdict::use;            // of what the name holds (nothing: use)
-    Verdict folderVerdict = Verdict::follow;   // of the folder that holds it
-    bool folderChosenByOthers = false;         // that folder was found where others may
-                                               // rename, or is a working folder of unknown path
-    Trail trail;                               // after the last part was looked up
+    int error = 0;                   // the system's error number when the walk failed
+    bool refused = false;            // the trust rule refused a link on the way (error is EACCES)
+    Verdict verdict = Verdict::use;  // of what the name holds (nothing: use)
+    Verdict folderVerdict = Verdict::follow;  // of the folder that holds it
+    bool folderChosenByOthers = false;        // that folder was found where others may
+                                              // rename, or is a working folder of unknown path
+    Trail trail;                              // after the last part was looked up
     SystemHandle folder;
     struct stat folderStatus {};
     std::string entry;

@@ -49,7 +49,8 @@ std::FILE* streamOf(PendingOutput& pending) {
     return pending.stream;
 }
 
-Status createPendingOutput(const OutputPlace& place, PendingOutputPtr& pending, OutputAccess access) {
+Status createPendingOutput(const OutputPlace& place, PendingOutputPtr& pending,
+                           OutputAccess access) {
     if (place.kind != OutputKind::newFile && place.kind != OutputKind::file) {
         return Failure{Step::create, EINVAL};
     }
@@ -89,10 +90,9 @@ Status openDeviceOutput(const OutputPlace& place, std::FILE*& stream) {
         return Failure{Step::create, EINVAL};
     }
     // One of the program's descriptors: a copy of it, written where the shell pointed it.
-    SystemHandle fd(place.descriptor >= 0
-                        ? ::fcntl(place.descriptor, F_DUPFD_CLOEXEC, 0)
-                        : ::openat(folderOf(place), place.entry.c_str(),
-                                   O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    SystemHandle fd(place.descriptor >= 0 ? ::fcntl(place.descriptor, F_DUPFD_CLOEXEC, 0)
+                                          : ::openat(folderOf(place), place.entry.c_str(),
+                                                     O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (!fd.isOpen()) {
         return Failure{Step::create, errno};
     }

@@ -76,7 +76,8 @@ Status moveIntoPlace(const OutputPlace& place, const PendingOutput& pending) {
 
 }  // namespace
 
-Status commitPendingOutput(PendingOutputPtr pending, const OutputPlace& place, OutputAccess access) {
+Status commitPendingOutput(PendingOutputPtr pending, const OutputPlace& place,
+                           OutputAccess access) {
     Status result = finishPending(*pending, place, access);
     if (result) {
         testing::runBeforeTakingName();

@@ -19,9 +19,9 @@ ReadOpening openForReading(const std::string& name) {
     // one checked and read: no name is looked up again. Without FILE_SHARE_DELETE no one
     // can rename or remove the file while it is open, so it stays the file checked; others
     // may still read and write it, as on any system.
-    const HANDLE file = CreateFileW(wideFromTyped(name).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file =
+        CreateFileW(wideFromTyped(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // Whatever kept the name from being looked up, it leads to no file.
@@ -37,7 +37,8 @@ ReadOpening openForReading(const std::string& name) {
         CloseHandle(file);
         return {nullptr, {Step::find, EISDIR}};
     }
-    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
         CloseHandle(file);
         return {nullptr, {Step::open, EMFILE}};

@@ -50,8 +50,8 @@ std::wstring pendingEntryFor(const std::string& entry) {
     if (pending.size() > kPendingNamePart) {
         pending.resize(kPendingNamePart);
     }
-    return pending + std::wstring(kPendingMark) + std::to_wstring(GetCurrentProcessId()) +
-           L"-" + std::to_wstring(counter++) + std::wstring(kPendingSuffix);
+    return pending + std::wstring(kPendingMark) + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(counter++) + std::wstring(kPendingSuffix);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // a Russian system, 437 or 850 elsewhere), which is neither the ANSI code page the "A"
 // functions assume nor anything the file system stores; a name read from a pipe or a file
 // with no console attached comes in the ANSI code page (1251, 1252). Either is converted to
-// UTF-16 and every file function is called in its wide ("W") form. Names the system hands back (a final path)
-// are kept in UTF-8 in the platform's own structures, which holds any character.
+// UTF-16 and every file function is called in its wide ("W") form. Names the system hands back (a
+// final path) are kept in UTF-8 in the platform's own structures, which holds any character.
 #pragma once
 
 #include <string>
