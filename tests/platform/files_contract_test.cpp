@@ -3,7 +3,6 @@
 // the way a file's access rules are read back differs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -84,14 +83,7 @@ class FilesContract : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return test_support::namesIn(folder); }
 
     // An output holding `bytes`, as a job leaves it before the commit.
     static void writeInto(platform::OutputFile& output, const std::string& bytes) {

@@ -13,7 +13,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "access_lists.h"
+#include "file_access.h"
 #include "output_hooks.h"
 #include "platform/posix/private_folder.h"
 #include "platform/system_handle.h"
@@ -68,14 +68,7 @@ class PrivateFolderTest : public ::testing::Test {
     }
 
     // What the output's folder holds, sorted.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return test_support::namesIn(folder); }
 
     // The private folders of the output in it.
     std::vector<std::string> privateFolders() const {

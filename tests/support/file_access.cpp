@@ -1,5 +1,7 @@
 #include "file_access.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 // After windows.h.
@@ -107,5 +109,14 @@ bool isOwnerOnly(const std::string& access) {
 }
 
 #endif
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace test_support

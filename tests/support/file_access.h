@@ -1,8 +1,10 @@
-// Who may use a file, and whether there is one, as the tests of both systems read it back.
+// Who may use a file, whether there is one, and what a folder holds, as the tests of both
+// systems read it back.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -21,6 +23,9 @@ bool isOwnerOnly(const std::string& access);
 // leads to something that is not a directory, symbolic links followed. A plain look, with
 // none of the rule of whom to trust that the program applies to the names it opens.
 bool isExistingFile(const std::string& typedName);
+
+// The names `folder` holds, sorted: what a test compares before and after a step.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 #ifdef _WIN32
 // The user running the test, as a security identifier in text ("S-1-5-21-...").
