@@ -29,28 +29,21 @@ std::string systemReason(int error) {
     return error == 0 ? std::string() : platform::systemText(error);
 }
 
-struct StepLine {
-    const terminal::Bilingual& message;
-    bool namesInput;  // the input file, else the output
-};
-constexpr bool kInputFile = true;
-constexpr bool kOutputFile = false;
-
-// The job's table: each step that can fail, the line that says it and the file it names.
-// A name that leads to nothing is "not found"; one that leads to a folder, past a folder
-// that may not be entered, or to what a shared folder holds and is not trusted, could not
-// be opened, for the reason given.
-StepLine jobLineFor(Step step) {
+// The job's table: each step that can fail and the line that says it (naming the input
+// for a reading step, else the output). A name that leads to nothing is "not found"; one
+// that leads to a folder, past a folder that may not be entered, or to what a shared folder
+// holds and is not trusted, could not be opened, for the reason given.
+const terminal::Bilingual& jobLineFor(Step step) {
     switch (step) {
         case Step::missing:
-            return {text::kInputNotFound, kInputFile};
+            return text::kInputNotFound;
         case Step::find:
         case Step::open:
-            return {text::kInputNotOpened, kInputFile};
+            return text::kInputNotOpened;
         case Step::read:
-            return {text::kInputNotRead, kInputFile};
+            return text::kInputNotRead;
         case Step::foreign:
-            return {text::kOutputForeignLink, kOutputFile};
+            return text::kOutputForeignLink;
         case Step::place:
         case Step::create:
         case Step::write:
@@ -58,11 +51,11 @@ StepLine jobLineFor(Step step) {
         case Step::carryOver:
         case Step::changed:
         case Step::replace:
-            return {text::kOutputNotWritten, kOutputFile};
+            return text::kOutputNotWritten;
         case Step::memory:
-            return {text::kJobOutOfMemory, kOutputFile};
+            return text::kJobOutOfMemory;
     }
-    return {text::kOutputNotWritten, kOutputFile};
+    return text::kOutputNotWritten;
 }
 
 // The key file's table: finding or opening it, and reading it.
@@ -146,12 +139,11 @@ void Report::jobFailed(const jobs::FileJob& job, const jobs::JobResult& result) 
     switch (result.outcome) {
         case jobs::Outcome::done:
             return;
-        case jobs::Outcome::failed: {
-            const StepLine line = jobLineFor(result.failure.step);
-            say(line.message, line.namesInput ? inputShown(job) : outputShown(job),
+        case jobs::Outcome::failed:
+            say(jobLineFor(result.failure.step),
+                platform::isReadingStep(result.failure.step) ? inputShown(job) : outputShown(job),
                 systemReason(result.failure.error));
             return;
-        }
         case jobs::Outcome::outputIsInput:
             // Standard output into the input is never written; a named output is, with
             // --force.

@@ -59,26 +59,20 @@ class DialogueEvents final : public jobs::JobEvents {
     terminal::JobProgress progress_;
 };
 
-struct StepLine {
-    const terminal::Windows1251Text& message;
-    bool namesInput;  // the input file, else the output
-};
-constexpr bool kInputFile = true;
-constexpr bool kOutputFile = false;
-
-// The dialogue's table: each step that can fail, the line that says it and the file it
-// names. A name that leads to no file that may be read is "not found", as a folder is.
-StepLine jobLineFor(platform::Step step) {
+// The dialogue's table: each step that can fail and the line that says it (naming the
+// input for a reading step, else the output). A name that leads to no file that may be read
+// is "not found", as a folder is.
+const terminal::Windows1251Text& jobLineFor(platform::Step step) {
     using platform::Step;
     switch (step) {
         case Step::missing:
         case Step::find:
-            return {msg::kInputNotFound, kInputFile};
+            return msg::kInputNotFound;
         case Step::open:
         case Step::read:
-            return {msg::kInputNotRead, kInputFile};
+            return msg::kInputNotRead;
         case Step::foreign:
-            return {msg::kOutputForeignLink, kOutputFile};
+            return msg::kOutputForeignLink;
         case Step::place:
         case Step::create:
         case Step::write:
@@ -86,11 +80,11 @@ StepLine jobLineFor(platform::Step step) {
         case Step::carryOver:
         case Step::changed:
         case Step::replace:
-            return {msg::kOutputNotWritten, kOutputFile};
+            return msg::kOutputNotWritten;
         case Step::memory:
-            return {msg::kJobOutOfMemory, kOutputFile};
+            return msg::kJobOutOfMemory;
     }
-    return {msg::kOutputNotWritten, kOutputFile};
+    return msg::kOutputNotWritten;
 }
 
 // The one line that says how the job ended; a declined question says nothing more.
@@ -99,13 +93,12 @@ void reportResult(Console& console, const jobs::FileJob& job, const jobs::JobRes
         case jobs::Outcome::done:
             writeMessage(console, msg::kDone);
             return;
-        case jobs::Outcome::failed: {
-            const StepLine line = jobLineFor(result.failure.step);
-            writeMessageWithName(console, line.message,
-                                 line.namesInput ? job.inputName : job.outputName);
+        case jobs::Outcome::failed:
+            writeMessageWithName(
+                console, jobLineFor(result.failure.step),
+                platform::isReadingStep(result.failure.step) ? job.inputName : job.outputName);
             writeRaw(console, "\n");
             return;
-        }
         case jobs::Outcome::declined:
         case jobs::Outcome::outputIsInput:  // the question about the input was answered no
         case jobs::Outcome::interrupted:

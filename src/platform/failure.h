@@ -33,6 +33,12 @@ enum class Step {
     memory,  // no memory for the buffers or the workers
 };
 
+// Whether `step` is one of reading a file (missing, find, open, read): a failure there is
+// about the input or key file, any other about the output.
+constexpr bool isReadingStep(Step step) {
+    return step == Step::missing || step == Step::find || step == Step::open || step == Step::read;
+}
+
 struct Failure {
     Step step = Step::place;
     int error = 0;  // the system's error number (errno values on every system); 0 when the
