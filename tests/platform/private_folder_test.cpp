@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -358,16 +359,25 @@ void ownHandler(int) {
 TEST_F(PrivateFolderTest, AnInterruptRemovesWhatIsLeftAtEachStage) {
     struct Case {
         const char* what;
-        Stage stage;                    // reached when the interrupt comes
-        bool removed;                   // and remove() was called before it
-        std::vector<std::string> left;  // what the output's folder then holds
+        Stage stage;   // reached when the interrupt comes
+        bool removed;  // and remove() was called before it
+        // Before it, another user with write access to the output's folder renamed the
+        // private folder to "ours" and put an empty folder of theirs at its name, which
+        // stays: the handler removes by the name only what the name still holds.
+        bool renamedAway;
+        std::vector<std::string> left;  // what the output's folder then holds, theirs aside
     };
-    for (const Case& c : {Case{"made", Stage::made, false, {}},
-                          Case{"holding its file", Stage::holdsFile, false, {}},
-                          Case{"emptied", Stage::emptied, false, {kOutput}},
-                          Case{"removed", Stage::emptied, true, {kOutput}}}) {
+    for (const Case& c :
+         {Case{"made", Stage::made, false, false, {}},
+          Case{"holding its file", Stage::holdsFile, false, false, {}},
+          Case{"emptied", Stage::emptied, false, false, {kOutput}},
+          Case{"removed", Stage::emptied, true, false, {kOutput}},
+          Case{"made, renamed away", Stage::made, false, true, {"ours"}},
+          Case{"holding its file, renamed away", Stage::holdsFile, false, true, {"ours"}},
+          Case{"emptied, renamed away", Stage::emptied, false, true, {"ours", kOutput}}}) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder / kOutput);
+        fs::remove_all(folder / "ours");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -379,6 +389,14 @@ TEST_F(PrivateFolderTest, AnInterruptRemovesWhatIsLeftAtEachStage) {
             }
             if (c.removed) {
                 made.remove();
+            }
+            if (c.renamedAway) {
+                const std::vector<std::string> folders = privateFolders();
+                if (folders.size() != 1 ||
+                    ::rename((folder / folders[0]).c_str(), (folder / "ours").c_str()) != 0 ||
+                    ::mkdir((folder / folders[0]).c_str(), 0700) != 0) {
+                    ::_exit(1);
+                }
             }
             ::raise(SIGINT);
             ::_exit(0);  // not reached: the signal ends the child, one way or the other
@@ -393,8 +411,18 @@ TEST_F(PrivateFolderTest, AnInterruptRemovesWhatIsLeftAtEachStage) {
             ASSERT_TRUE(WIFSIGNALED(status));
             EXPECT_EQ(WTERMSIG(status), SIGINT);
         }
-        EXPECT_EQ(entries(), c.left);
-        if (!c.left.empty()) {
+        std::vector<std::string> left = entries();
+        if (c.renamedAway) {
+            // Theirs is still at the name, and ours is emptied where it went.
+            const std::vector<std::string> theirs = privateFolders();
+            ASSERT_EQ(theirs.size(), 1u);
+            left.erase(std::find(left.begin(), left.end(), theirs[0]));
+            EXPECT_TRUE(fs::is_empty(folder / theirs[0]));
+            EXPECT_TRUE(fs::is_empty(folder / "ours"));
+            fs::remove_all(folder / theirs[0]);
+        }
+        EXPECT_EQ(left, c.left);
+        if (c.stage == Stage::emptied) {
             EXPECT_EQ(read(folder / kOutput), "partial");
         }
     }
