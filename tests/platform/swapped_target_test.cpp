@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cli/command_line.h"
 #include "console/file_work.h"
 #include "console/main_loop.h"
@@ -252,5 +255,80 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"keyMenu_existing_afterQuestion", Saver::keyMenu, true, Moment::afterQuestion},
         Case{"keyMenu_new_afterQuestion", Saver::keyMenu, false, Moment::afterQuestion}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+
+// --- A name whose kind changes ---------------------------------------------------------------
+
+// What another process puts at the name the instant before the pending file would take it, in
+// place of the file found (or where nothing was).
+enum class PutThere { pipe, folder, danglingLink, linkToAFile };
+
+struct KindCase {
+    const char* what;
+    PutThere put;
+    bool existed;  // the name held a file when the output was found
+};
+
+void PrintTo(const KindCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+void putAt(const fs::path& name, PutThere put, const fs::path& linked) {
+    std::error_code ignored;
+    fs::remove(name, ignored);
+    switch (put) {
+        case PutThere::pipe:
+            ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0);
+            break;
+        case PutThere::folder:
+            fs::create_directory(name);
+            break;
+        case PutThere::danglingLink:
+            fs::create_symlink(linked.parent_path() / "nowhere", name);
+            break;
+        case PutThere::linkToAFile:
+            fs::create_symlink(linked, name);
+            break;
+    }
+}
+
+class KindChangedTarget : public ::testing::TestWithParam<KindCase> {};
+
+// Whatever kind of thing now holds the name, it stays, as does what a link leads to: the job
+// says the name changed and leaves no pending file.
+TEST_P(KindChangedTarget, WhatIsPutThereIsLeftAlone) {
+    const KindCase& c = GetParam();
+    test_support::ScratchFolder folder;
+    writeFile(folder / "in", kPlain);
+    writeFile(folder / "linked", kFoundBytes);
+    const fs::path name = folder / "out";
+    if (c.existed) {
+        writeFile(name, kFoundBytes);
+    }
+    struct stat put {};
+    const test_support::HookAt hook(test_support::OutputMoment::beforeTakingName, [&] {
+        putAt(name, c.put, folder / "linked");
+        ASSERT_EQ(::lstat(name.c_str(), &put), 0);
+    });
+    expectJobSaysTheNameChanged(folder / "in", name, Moment::beforeTakingName, [] {});
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(name.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, put.st_ino);
+    EXPECT_EQ(after.st_mode, put.st_mode);
+    EXPECT_EQ(readFile(folder / "linked"), kFoundBytes);
+    EXPECT_TRUE(folder.temporaryFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, KindChangedTarget,
+    ::testing::Values(KindCase{"existing_pipe", PutThere::pipe, true},
+                      KindCase{"existing_folder", PutThere::folder, true},
+                      KindCase{"existing_danglingLink", PutThere::danglingLink, true},
+                      KindCase{"existing_linkToAFile", PutThere::linkToAFile, true},
+                      KindCase{"new_pipe", PutThere::pipe, false},
+                      KindCase{"new_folder", PutThere::folder, false},
+                      KindCase{"new_danglingLink", PutThere::danglingLink, false},
+                      KindCase{"new_linkToAFile", PutThere::linkToAFile, false}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
