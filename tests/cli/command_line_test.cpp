@@ -337,6 +337,44 @@ TEST(CommandLine, StandardStreamsThatCannotTakeTheJobFailWithTheFileUntouched) {
     }
 }
 
+// A file-size limit (ulimit -f) the output or the key file would pass: the write fails,
+// the signal it raises (which starts at its default) ends nothing, and the job fails with
+// its line, leaving no pending file and the name holding what it held.
+TEST(CommandLine, AFileSizeLimitFailsTheJobAndLeavesEveryFileAsItWas) {
+    // Below a key file's 16 bytes; inside the 20005-byte output.
+    const test_support::Limits keyLimit{.fileSize = 8};
+    const test_support::Limits outputLimit{.fileSize = 4096};
+    const std::vector<StreamFailure> cases = {
+        {"a new key file",
+         {"genkey", "new.key"},
+         {.limits = keyLimit},
+         "ideacrypt: Cannot save the key to the file: new.key (File too large)\n"},
+        {"a key file replaced",
+         {"genkey", "-f", "existing"},
+         {.limits = keyLimit},
+         "ideacrypt: Cannot save the key to the file: existing (File too large)\n"},
+        {"a new output",
+         {"encrypt", "-k", "good.key", "plain", "out"},
+         {.limits = outputLimit},
+         "ideacrypt: Cannot write the output file: out (File too large)\n"},
+        {"an output replaced",
+         {"encrypt", "-f", "-k", "good.key", "plain", "existing"},
+         {.limits = outputLimit},
+         "ideacrypt: Cannot write the output file: existing (File too large)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fixture;
+        const auto before = snapshotOf(fixture.folder.path());
+        const RunResult run = runProgram(fixture.folder.path(), c.words, c.options);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(snapshotOf(fixture.folder.path()), before);
+    }
+}
+
 TEST(CommandLine, StandardInputRedirectedFromALargeFileIsReadWhole) {
     Fixture fixture;
     // Several chunks from a regular file: the job may read it at offsets.
